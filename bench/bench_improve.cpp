@@ -1,0 +1,77 @@
+// One improve through ImprovementClient (cache miss) against the fixture
+// service, next to a bare QNetworkAccessManager POST of the same body to the
+// same fixture, in one run.
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "FixtureService.h"
+#include "capture/ImprovementClient.h"
+
+using namespace corvane;
+using corvane::test::FixtureService;
+
+namespace {
+
+FixtureService* fixture = nullptr;
+
+template <typename T>
+T runSync(QCoro::Task<T> task) {
+    std::optional<T> out;
+    auto runner = [](QCoro::Task<T> t, std::optional<T>* o) -> QCoro::Task<> { o->emplace(co_await std::move(t)); }(std::move(task), &out);
+    while (!out) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return std::move(*out);
+}
+
+void BM_ImproveThroughClient(benchmark::State& state) {
+    QTemporaryDir dir;
+    ImprovementCache cache(dir.path() + QStringLiteral("/bench.sqlite"));
+    ImprovementClient client(cache, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("bench-token"); });
+    int i = 0;
+    for (auto _ : state) {
+        ImprovementClient::ImproveInput in;
+        in.text = QStringLiteral("Write a short poem about the sea, number %1").arg(i++);
+        in.modelTier = ModelTier::fast;
+        auto r = runSync(client.improve(in));
+        if (!r) state.SkipWithError("improve failed");
+    }
+}
+
+void BM_BarePost(benchmark::State& state) {
+    QNetworkAccessManager nam;
+    const QUrl url(fixture->baseUrl() + QStringLiteral("/api/improve"));
+    int i = 0;
+    for (auto _ : state) {
+        ImprovementClient::ImproveInput in;
+        in.text = QStringLiteral("Write a short poem about the sea, number %1").arg(i++);
+        const QByteArray body = QJsonDocument(ImprovementClient::improveBody(in, ModelTier::fast)).toJson(QJsonDocument::Compact);
+        QNetworkRequest req(url);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        req.setRawHeader("Authorization", "Bearer bench-token");
+        QNetworkReply* reply = nam.post(req, body);
+        while (!reply->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        benchmark::DoNotOptimize(reply->readAll());
+        reply->deleteLater();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_BarePost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImproveThroughClient)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    FixtureService service;
+    fixture = &service;
+    qputenv("QUILLORY_SERVICE_URL", service.baseUrl().toUtf8());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

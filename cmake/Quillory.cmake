@@ -1,0 +1,26 @@
+# quillory_library(<folder> SOURCES ... DEPENDS ...)
+# One static library per source folder, named corvane_<folder>.
+function(quillory_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(corvane_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(corvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+  target_link_libraries(corvane_${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# quillory_test(<name> LABELS ... SOURCES ... DEPENDS ...)
+# A GoogleTest executable whose tests CTest discovers one by one.
+function(quillory_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} quillory_testsupport GTest::gtest GTest::gmock)
+  # Tests labelled "unit" run on Qt's offscreen platform; the others need the X session.
+  if("unit" IN_LIST ARG_LABELS)
+    target_compile_definitions(${name} PRIVATE QUILLORY_TEST_OFFSCREEN=1)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT})
+endfunction()

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs everything Quillory needs to build, run and test on Debian 12.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # Qt 6 and friends
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins qt6-multimedia-dev
+  libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
+  # storage, X11, accessibility
+  libsqlite3-dev
+  libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libxcb-shape0-dev
+  libatspi2.0-dev libglib2.0-dev
+  # fonts
+  fonts-dejavu-core fonts-inter
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libbenchmark-dev
+  xvfb xauth openbox trayer dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
+  at-spi2-core python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
+  xdotool xclip x11-utils procps
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  echo "install-deps: everything is installed"
+  exit 0
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "install-deps: installed ${#missing[@]} packages"

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds Quillory and runs its tests inside a private desktop session:
+# Xvfb + openbox + trayer, a private D-Bus session bus with an unlocked
+# gnome-keyring and the AT-SPI bus, all in temporary folders that are removed
+# afterwards. Extra arguments go to ctest (e.g. -L unit, -R Cache).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUILLORY_BUILD_DIR:-$root/build}
+jobs=${QUILLORY_JOBS:-$(nproc)}
+
+if [ "${QUILLORY_IN_SESSION:-}" != 1 ] && [ "${QUILLORY_SKIP_DEPS:-}" != 1 ]; then
+  bash "$root/scripts/install-deps.sh"
+fi
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$jobs"
+
+# When called again from inside the session, just run ctest.
+if [ "${QUILLORY_IN_SESSION:-}" = 1 ]; then
+  cd "$build"
+  exec ctest --output-on-failure -j "${QUILLORY_TEST_JOBS:-$jobs}" "$@"
+fi
+
+session=$(mktemp -d /tmp/quillory-session.XXXXXX)
+mkdir -p "$session/home" "$session/runtime"
+chmod 700 "$session/runtime"
+pids=()
+
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  sleep 0.2
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null || true; done
+  rm -rf "$session"
+}
+trap cleanup EXIT
+
+export HOME="$session/home"
+export XDG_RUNTIME_DIR="$session/runtime"
+export XDG_CONFIG_HOME="$session/home/.config"
+export XDG_DATA_HOME="$session/home/.local/share"
+export XDG_CACHE_HOME="$session/home/.cache"
+export XDG_CURRENT_DESKTOP=openbox
+unset WAYLAND_DISPLAY SESSION_MANAGER
+
+# X server: let Xvfb pick a free display number.
+exec 3<> "$session/display"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -ac >"$session/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  [ -s "$session/display" ] && break
+  sleep 0.05
+done
+display=$(head -n1 "$session/display" | tr -d '[:space:]')
+[ -n "$display" ] || { echo "test.sh: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$display"
+
+# D-Bus session bus.
+eval "$(dbus-launch --sh-syntax)"
+pids+=("$DBUS_SESSION_BUS_PID")
+
+# Window manager and tray host.
+openbox --sm-disable >"$session/openbox.log" 2>&1 &
+pids+=($!)
+trayer --edge bottom --align right --widthtype request --height 24 >"$session/trayer.log" 2>&1 &
+pids+=($!)
+
+# Unlocked keyring with a Secret Service collection.
+printf 'quillory-test' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$session/keyring.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
+  sleep 0.05
+done
+
+# AT-SPI bus: starts on first use inside this session bus.
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 || true
+
+set +e
+QUILLORY_IN_SESSION=1 "$0" "$@"
+status=$?
+set -e
+exit $status

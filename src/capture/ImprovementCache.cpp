@@ -1,0 +1,157 @@
+#include "capture/ImprovementCache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "core/Scheduler.h"
+
+namespace corvane {
+
+namespace {
+
+const QString kCreateTable = QStringLiteral(
+    "    create table if not exists cache (\n"
+    "        hash text primary key,\n"
+    "        payload blob not null,\n"
+    "        cached_at real not null\n"
+    "    )");
+const QString kCreateIndex = QStringLiteral("create index if not exists cache_cached_at on cache(cached_at)");
+const QString kSelect = QStringLiteral("select payload, cached_at from cache where hash = ?");
+const QString kInsert = QStringLiteral(
+    "    insert or replace into cache (hash, payload, cached_at)\n"
+    "    values (?, ?, ?)");
+const QString kPrune = QStringLiteral(
+    "    delete from cache where hash in (\n"
+    "        select hash from cache\n"
+    "        order by cached_at asc\n"
+    "        limit max(0, (select count(*) from cache) - ?)\n"
+    "    )");
+
+}  // namespace
+
+// State that lives on the worker thread: the connection, opened on first use.
+struct ImprovementCache::Worker {
+    QString path;
+    std::unique_ptr<SqliteDatabase> db;
+
+    std::expected<SqliteDatabase*, DatabaseError> database() {
+        if (db) return db.get();
+        auto opened = SqliteDatabase::open(path);
+        if (!opened) return std::unexpected(opened.error());
+        auto schema = (*opened)->write([](SqliteDatabase& d) -> std::expected<void, DatabaseError> {
+            if (auto r = d.execute(kCreateTable); !r) return r;
+            return d.execute(kCreateIndex);
+        });
+        if (!schema) return std::unexpected(schema.error());
+        db = std::move(*opened);
+        return db.get();
+    }
+};
+
+ImprovementCache& ImprovementCache::shared() {
+    static auto* cache = new ImprovementCache;
+    return *cache;
+}
+
+QString ImprovementCache::defaultPath() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base + QStringLiteral("/Corvane/improve-cache.sqlite");
+}
+
+ImprovementCache::ImprovementCache(std::optional<QString> dbPath, int maxEntries, double ttl)
+    : dbPath_(dbPath.value_or(defaultPath())), maxEntries_(maxEntries), ttl_(ttl), worker_(std::make_shared<Worker>()) {
+    worker_->path = dbPath_;
+    if (!dbPath) QDir().mkpath(QFileInfo(dbPath_).absolutePath());  // failures show up when opening
+}
+
+ImprovementCache::~ImprovementCache() { queue_.drain(); }
+
+QString ImprovementCache::keyText(const QString& text, const AttachmentList& attachments,
+                                  const std::optional<QString>& transformInstruction,
+                                  const std::optional<QString>& customInstructions, ModelTier tier) {
+    QString key = QStringLiteral("[model: ") + tier.rawValue() + QStringLiteral("]\n");
+    if (transformInstruction && !transformInstruction->isEmpty())
+        key += QStringLiteral("[transform: ") + *transformInstruction + QStringLiteral("]\n\n");
+    else if (customInstructions && !customInstructions->isEmpty())
+        key += QStringLiteral("[memory: ") + *customInstructions + QStringLiteral("]\n\n");
+    key += text;
+    if (!attachments.isEmpty()) {
+        QStringList parts;
+        for (const auto& a : attachments) parts << a.kind + QLatin1Char(':') + a.filename.value_or(QString());
+        key += QStringLiteral("\n\n[attachments: ") + parts.join(QLatin1Char('|')) + QLatin1Char(']');
+    }
+    return key;
+}
+
+QString ImprovementCache::hashKey(const QString& key) {
+    const QByteArray digest = QCryptographicHash::hash(key.trimmed().toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex());
+}
+
+QCoro::Task<std::optional<ImprovementResult>> ImprovementCache::get(QString key) {
+    const QString hash = hashKey(key);
+    const double now = Scheduler::current().wallTime();
+    const double ttl = ttl_;
+    auto worker = worker_;
+    // Outcome: a result, or nothing with an optional log line (level, text).
+    struct Outcome {
+        std::optional<ImprovementResult> result;
+        QString debugLine;
+        QString errorLine;
+    };
+    // (g++ 12 mishandles temporaries inside co_await expressions: build the job first.)
+    auto job = [worker, hash, now, ttl]() -> Outcome {
+        auto db = worker->database();
+        if (!db) return {std::nullopt, {}, db.error().description()};
+        auto row = (*db)->read<std::optional<SqlRow>>([&](SqliteDatabase& d) { return d.fetchOne(kSelect, {hash}); });
+        if (!row) return {std::nullopt, {}, row.error().description()};
+        if (!*row) return {};
+        auto payload = (*row)->bytes(QStringLiteral("payload"));
+        if (!payload) return {std::nullopt, {}, payload.error().description()};
+        auto cachedAt = (*row)->real(QStringLiteral("cached_at"));
+        if (!cachedAt) return {std::nullopt, {}, cachedAt.error().description()};
+        if (now - *cachedAt > ttl) return {std::nullopt, QStringLiteral("cache miss (TTL expired)"), {}};
+        auto result = ImprovementResult::fromJsonBytes(*payload);
+        if (!result) return {std::nullopt, {}, result.error().description};
+        return {*result, {}, {}};
+    };
+    const Outcome outcome = co_await queue_.run(std::move(job));
+    if (!outcome.debugLine.isEmpty()) log_.debug(outcome.debugLine);
+    if (!outcome.errorLine.isEmpty()) log_.error(QStringLiteral("cache get failed: %1").arg(outcome.errorLine));
+    co_return outcome.result;
+}
+
+QCoro::Task<> ImprovementCache::put(ImprovementResult result, QString key) {
+    const QString hash = hashKey(key);
+    const double now = Scheduler::current().wallTime();
+    const qint64 maxEntries = maxEntries_;
+    const QByteArray payload = result.toJsonBytes();
+    auto worker = worker_;
+    auto job = [worker, hash, now, maxEntries, payload]() -> QString {
+        auto db = worker->database();
+        if (!db) return db.error().description();
+        auto written = (*db)->write([&](SqliteDatabase& d) -> std::expected<void, DatabaseError> {
+            if (auto r = d.execute(kInsert, {hash, payload, now}); !r) return r;
+            return d.execute(kPrune, {maxEntries});
+        });
+        return written ? QString() : written.error().description();
+    };
+    const QString error = co_await queue_.run(std::move(job));
+    if (!error.isEmpty()) log_.error(QStringLiteral("cache put failed: %1").arg(error));
+}
+
+QCoro::Task<> ImprovementCache::clear() {
+    auto worker = worker_;
+    auto job = [worker]() -> QString {
+        auto db = worker->database();
+        if (!db) return db.error().description();
+        auto r = (*db)->write([](SqliteDatabase& d) { return d.execute(QStringLiteral("delete from cache")); });
+        return r ? QString() : r.error().description();
+    };
+    const QString error = co_await queue_.run(std::move(job));
+    if (!error.isEmpty()) log_.error(QStringLiteral("cache clear failed: %1").arg(error));
+}
+
+}  // namespace corvane

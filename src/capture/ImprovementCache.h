@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "account/ModelTier.h"
+#include "capture/AttachmentReference.h"
+#include "capture/ImprovementResult.h"
+#include "core/Log.h"
+#include "core/SqliteDatabase.h"
+
+namespace corvane {
+
+// Improve answers on disk for a day, keyed by a hash of what decides them.
+// All SQLite work runs on one private worker thread, one call at a time;
+// a failing cache never fails an improvement (errors are logged and read as
+// a miss or a store that did not happen).
+class ImprovementCache {
+public:
+    static ImprovementCache& shared();
+    static QString defaultPath();
+
+    explicit ImprovementCache(std::optional<QString> dbPath = std::nullopt, int maxEntries = 200, double ttl = 86400.0);
+    ~ImprovementCache();
+
+    QCoro::Task<std::optional<ImprovementResult>> get(QString key);
+    QCoro::Task<> put(ImprovementResult result, QString key);
+    // Removes every row (used when the signed-in user changes).
+    QCoro::Task<> clear();
+
+    // The key text of one improve call (source app, URL and title are not part of it).
+    static QString keyText(const QString& text, const AttachmentList& attachments,
+                           const std::optional<QString>& transformInstruction,
+                           const std::optional<QString>& customInstructions, ModelTier tier);
+    // SHA-256 of the trimmed key text's UTF-8, as 64 lower-case hex digits.
+    static QString hashKey(const QString& key);
+
+    QString dbPath() const { return dbPath_; }
+    int maxEntries() const { return maxEntries_; }
+    double ttl() const { return ttl_; }
+
+private:
+    struct Worker;
+
+    Log log_{"improve-cache"};
+    QString dbPath_;
+    int maxEntries_;
+    double ttl_;
+    std::shared_ptr<Worker> worker_;
+    DatabaseQueue queue_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,124 @@
+#include "core/HttpSession.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace corvane {
+namespace {
+
+std::optional<QByteArray> findHeader(const QList<std::pair<QByteArray, QByteArray>>& headers, const QByteArray& name) {
+    for (const auto& [k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
+    headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+    headers.append({name, value});
+}
+
+std::optional<QByteArray> HttpRequest::header(const QByteArray& name) const { return findHeader(headers, name); }
+
+void HttpRequest::setJsonBody(const QByteArray& json) {
+    setHeader("Content-Type", "application/json");
+    body = json;
+}
+
+std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const { return findHeader(headers, name); }
+
+QString TransportError::description() const {
+    switch (kind) {
+    case Kind::Timeout: return QStringLiteral("The request timed out.");
+    case Kind::Cancelled: return QStringLiteral("The request was cancelled.");
+    case Kind::TooLarge: return QStringLiteral("The answer was too large.");
+    case Kind::Other: break;
+    }
+    return message.isEmpty() ? QStringLiteral("The network request failed.") : message;
+}
+
+HttpSession& HttpSession::shared() {
+    static auto* session = new HttpSession;
+    return *session;
+}
+
+HttpSession::HttpSession() : manager_(new QNetworkAccessManager) {
+    manager_->setAutoDeleteReplies(false);
+    manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+HttpSession::~HttpSession() { delete manager_; }
+
+QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
+    if (request.cancel.isCancelled())
+        co_return std::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError, {}});
+
+    QNetworkRequest req(request.url);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+
+    QNetworkReply* reply = nullptr;
+    if (request.body)
+        reply = manager_->sendCustomRequest(req, request.method, *request.body);
+    else
+        reply = manager_->sendCustomRequest(req, request.method);
+    QPointer<QNetworkReply> guard(reply);
+
+    bool timedOut = false;
+    bool tooLarge = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, guard] {
+        timedOut = true;
+        if (guard) guard->abort();
+    });
+    timer.start(std::max(1, int(request.timeoutSeconds * 1000.0)));
+
+    const qint64 maxBytes = maxBodyBytes_;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&tooLarge, guard, maxBytes](qint64 received, qint64) {
+        if (received > maxBytes && guard && !tooLarge) {
+            tooLarge = true;
+            guard->abort();
+        }
+    });
+    const auto cancelId = request.cancel.onCancel([guard] {
+        if (guard) guard->abort();
+    });
+
+    if (!reply->isFinished()) co_await reply;
+    timer.stop();
+    request.cancel.removeCallback(cancelId);
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply, [](QNetworkReply* r) { r->deleteLater(); });
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut)
+        co_return std::unexpected(TransportError{TransportError::Kind::Timeout, QNetworkReply::TimeoutError, QStringLiteral("timed out")});
+    if (tooLarge)
+        co_return std::unexpected(TransportError{TransportError::Kind::TooLarge, QNetworkReply::UnknownContentError, QStringLiteral("answer too large")});
+    if (request.cancel.isCancelled())
+        co_return std::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError, QStringLiteral("cancelled")});
+
+    if (!statusAttr.isValid()) {
+        if (reply->error() != QNetworkReply::NoError)
+            co_return std::unexpected(TransportError{TransportError::Kind::Other, reply->error(), reply->errorString()});
+        HttpResponse response;
+        response.status = -1;
+        co_return response;
+    }
+
+    HttpResponse response;
+    response.status = statusAttr.toInt();
+    response.body = reply->readAll();
+    if (response.body.size() > maxBytes)
+        co_return std::unexpected(TransportError{TransportError::Kind::TooLarge, QNetworkReply::UnknownContentError, QStringLiteral("answer too large")});
+    for (const auto& pair : reply->rawHeaderPairs()) response.headers.append({pair.first, pair.second});
+    co_return response;
+}
+
+}  // namespace corvane

@@ -1,0 +1,191 @@
+#include "core/SqliteDatabase.h"
+
+#include <QFile>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace corvane {
+
+QString DatabaseError::description() const {
+    return QStringLiteral("SQLite error %1: %2").arg(code).arg(message);
+}
+
+namespace {
+
+DatabaseError columnError(const QString& column, const char* what) {
+    return {SQLITE_MISMATCH, QStringLiteral("column \"%1\" is not %2").arg(column, QLatin1String(what))};
+}
+
+}  // namespace
+
+std::expected<QByteArray, DatabaseError> SqlRow::bytes(const QString& column) const {
+    auto it = columns_.constFind(column);
+    if (it == columns_.constEnd()) return std::unexpected(DatabaseError{SQLITE_RANGE, QStringLiteral("no column \"%1\"").arg(column)});
+    if (auto* b = std::get_if<QByteArray>(&*it)) return *b;
+    if (auto* s = std::get_if<QString>(&*it)) return s->toUtf8();
+    return std::unexpected(columnError(column, "bytes"));
+}
+
+std::expected<double, DatabaseError> SqlRow::real(const QString& column) const {
+    auto it = columns_.constFind(column);
+    if (it == columns_.constEnd()) return std::unexpected(DatabaseError{SQLITE_RANGE, QStringLiteral("no column \"%1\"").arg(column)});
+    if (auto* d = std::get_if<double>(&*it)) return *d;
+    if (auto* i = std::get_if<qint64>(&*it)) return double(*i);
+    return std::unexpected(columnError(column, "a number"));
+}
+
+std::expected<QString, DatabaseError> SqlRow::text(const QString& column) const {
+    auto it = columns_.constFind(column);
+    if (it == columns_.constEnd()) return std::unexpected(DatabaseError{SQLITE_RANGE, QStringLiteral("no column \"%1\"").arg(column)});
+    if (auto* s = std::get_if<QString>(&*it)) return *s;
+    return std::unexpected(columnError(column, "text"));
+}
+
+std::expected<std::unique_ptr<SqliteDatabase>, DatabaseError> SqliteDatabase::open(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    // Create the file ourselves so it is never readable by others.
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return std::unexpected(DatabaseError{SQLITE_CANTOPEN, QStringLiteral("unable to open database file")});
+    ::close(fd);
+
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        DatabaseError err{rc, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+        sqlite3_close(db);
+        return std::unexpected(err);
+    }
+    sqlite3_busy_timeout(db, 2000);
+    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db));
+}
+
+SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
+
+DatabaseError SqliteDatabase::lastError(int code) const {
+    return {code, QString::fromUtf8(sqlite3_errmsg(db_))};
+}
+
+namespace {
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+int bindAll(sqlite3_stmt* stmt, const std::vector<SqlValue>& args) {
+    int index = 1;
+    for (const auto& arg : args) {
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::monostate>(arg)) {
+            rc = sqlite3_bind_null(stmt, index);
+        } else if (auto* i = std::get_if<qint64>(&arg)) {
+            rc = sqlite3_bind_int64(stmt, index, *i);
+        } else if (auto* d = std::get_if<double>(&arg)) {
+            rc = sqlite3_bind_double(stmt, index, *d);
+        } else if (auto* s = std::get_if<QString>(&arg)) {
+            const QByteArray utf8 = s->toUtf8();
+            rc = sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else if (auto* b = std::get_if<QByteArray>(&arg)) {
+            rc = sqlite3_bind_blob(stmt, index, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK) return rc;
+        ++index;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+std::expected<void, DatabaseError> SqliteDatabase::execute(const QString& sql, const std::vector<SqlValue>& args) {
+    Statement s;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.stmt, nullptr);
+    if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
+    if ((rc = bindAll(s.stmt, args)) != SQLITE_OK) return std::unexpected(lastError(rc));
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) return std::unexpected(lastError(rc));
+    return {};
+}
+
+std::expected<std::optional<SqlRow>, DatabaseError> SqliteDatabase::fetchOne(const QString& sql, const std::vector<SqlValue>& args) {
+    Statement s;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.stmt, nullptr);
+    if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
+    if ((rc = bindAll(s.stmt, args)) != SQLITE_OK) return std::unexpected(lastError(rc));
+    rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_DONE) return std::optional<SqlRow>{};
+    if (rc != SQLITE_ROW) return std::unexpected(lastError(rc));
+    SqlRow row;
+    const int n = sqlite3_column_count(s.stmt);
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(s.stmt, i));
+        switch (sqlite3_column_type(s.stmt, i)) {
+        case SQLITE_INTEGER: row.set(name, qint64(sqlite3_column_int64(s.stmt, i))); break;
+        case SQLITE_FLOAT: row.set(name, sqlite3_column_double(s.stmt, i)); break;
+        case SQLITE_TEXT:
+            row.set(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, i)), sqlite3_column_bytes(s.stmt, i)));
+            break;
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(s.stmt, i));
+            row.set(name, QByteArray(data, sqlite3_column_bytes(s.stmt, i)));
+            break;
+        }
+        default: row.set(name, std::monostate{}); break;
+        }
+    }
+    return std::optional<SqlRow>{std::move(row)};
+}
+
+std::expected<qint64, DatabaseError> SqliteDatabase::scalarInteger(const QString& sql, const std::vector<SqlValue>& args) {
+    Statement s;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.stmt, nullptr);
+    if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
+    if ((rc = bindAll(s.stmt, args)) != SQLITE_OK) return std::unexpected(lastError(rc));
+    rc = sqlite3_step(s.stmt);
+    if (rc != SQLITE_ROW) return std::unexpected(lastError(rc == SQLITE_DONE ? SQLITE_NOTFOUND : rc));
+    return qint64(sqlite3_column_int64(s.stmt, 0));
+}
+
+std::expected<void, DatabaseError> SqliteDatabase::write(const std::function<std::expected<void, DatabaseError>(SqliteDatabase&)>& body) {
+    if (auto r = execute(QStringLiteral("BEGIN IMMEDIATE")); !r) return r;
+    auto result = body(*this);
+    if (!result) {
+        execute(QStringLiteral("ROLLBACK"));
+        return result;
+    }
+    if (auto r = execute(QStringLiteral("COMMIT")); !r) {
+        execute(QStringLiteral("ROLLBACK"));
+        return r;
+    }
+    return {};
+}
+
+std::expected<void, DatabaseError> SqliteDatabase::beginRead() {
+    if (auto r = execute(QStringLiteral("PRAGMA query_only = 1")); !r) return r;
+    if (auto r = execute(QStringLiteral("BEGIN DEFERRED")); !r) {
+        execute(QStringLiteral("PRAGMA query_only = 0"));
+        return r;
+    }
+    return {};
+}
+
+void SqliteDatabase::endRead() {
+    execute(QStringLiteral("COMMIT"));
+    execute(QStringLiteral("PRAGMA query_only = 0"));
+}
+
+DatabaseQueue::DatabaseQueue() {
+    pool_.setMaxThreadCount(1);
+    pool_.setExpiryTimeout(-1);
+}
+
+DatabaseQueue::~DatabaseQueue() { pool_.waitForDone(); }
+
+void DatabaseQueue::drain() { pool_.waitForDone(); }
+
+}  // namespace corvane

@@ -1,0 +1,163 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "FileMode.h"
+#include "QtTestSupport.h"
+#include "capture/ImprovementCache.h"
+#include "core/Log.h"
+#include "core/Scheduler.h"
+
+using namespace corvane;
+
+namespace {
+
+ImprovementResult result(const QString& prompt) {
+    return ImprovementResult{QStringLiteral("writing"), prompt, 0.8, true,
+                             Explanation{{ExplanationChange{QStringLiteral("s"), QStringLiteral("w")}}}};
+}
+
+QString key(const QString& text, ModelTier tier = ModelTier::fast, AttachmentList attachments = {},
+            std::optional<QString> transform = std::nullopt, std::optional<QString> memory = std::nullopt) {
+    return ImprovementCache::keyText(text, attachments, transform, memory, tier);
+}
+
+qint64 rowCount(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select count(*) from cache", -1, &st, nullptr);
+    sqlite3_step(st);
+    const qint64 n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+void rawExec(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+class ImprovementCacheTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScopedManualScheduler clock;
+    QString path() const { return dir.path() + QStringLiteral("/improve-cache.sqlite"); }
+};
+
+}  // namespace
+
+TEST(ImprovementCacheKeyTest, KeyTextLayout) {
+    EXPECT_EQ(key(QStringLiteral("hi")), QStringLiteral("[model: fast]\nhi"));
+    EXPECT_EQ(key(QStringLiteral("hi"), ModelTier::great, {{"image", std::nullopt}, {"file", QStringLiteral("a.pdf")}},
+                  QStringLiteral("T"), QStringLiteral("M")),
+              QStringLiteral("[model: great]\n[transform: T]\n\nhi\n\n[attachments: image:|file:a.pdf]"));
+    EXPECT_EQ(key(QStringLiteral("hi"), ModelTier::balanced, {}, QString(), QStringLiteral("M")),
+              QStringLiteral("[model: balanced]\n[memory: M]\n\nhi"));
+    EXPECT_EQ(ImprovementCache::hashKey(QStringLiteral("abc")),
+              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+}
+
+TEST(ImprovementCacheKeyTest, WhatMakesKeysDiffer) {
+    auto h = [](const QString& k) { return ImprovementCache::hashKey(k); };
+    // Trailing white space of the text is trimmed away without attachments ...
+    EXPECT_EQ(h(key(QStringLiteral("text"))), h(key(QStringLiteral("text \n\n"))));
+    // ... but not with attachments, nor at the start of the text.
+    const AttachmentList one{{"image", std::nullopt}};
+    EXPECT_NE(h(key(QStringLiteral("text"), ModelTier::fast, one)), h(key(QStringLiteral("text \n"), ModelTier::fast, one)));
+    EXPECT_NE(h(key(QStringLiteral("text"))), h(key(QStringLiteral(" text"))));
+    EXPECT_NE(h(key(QStringLiteral("t"), ModelTier::fast)), h(key(QStringLiteral("t"), ModelTier::great)));
+    EXPECT_NE(h(key(QStringLiteral("t"))), h(key(QStringLiteral("t"), ModelTier::fast, {}, QStringLiteral("x"))));
+    EXPECT_NE(h(key(QStringLiteral("t"), ModelTier::fast, {}, {}, QStringLiteral("m1"))),
+              h(key(QStringLiteral("t"), ModelTier::fast, {}, {}, QStringLiteral("m2"))));
+    const AttachmentList ab{{"image", std::nullopt}, {"file", QStringLiteral("a.pdf")}};
+    const AttachmentList ba{{"file", QStringLiteral("a.pdf")}, {"image", std::nullopt}};
+    EXPECT_NE(h(key(QStringLiteral("t"), ModelTier::fast, ab)), h(key(QStringLiteral("t"), ModelTier::fast, ba)));
+}
+
+TEST_F(ImprovementCacheTest, StoresReadsAndCreatesAnOwnerOnlyFile) {
+    ImprovementCache cache(path());
+    EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
+    test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+    const auto hit = test::await(cache.get(key(QStringLiteral("a"))));
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(*hit, result(QStringLiteral("A")));
+    EXPECT_EQ(test::fileMode(path()), 0600);
+}
+
+TEST_F(ImprovementCacheTest, RowsExpireAfterADayButStayInTheTable) {
+    ImprovementCache cache(path());
+    test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+    clock.scheduler.setWallTime(clock.scheduler.wallTime() + 86400.0);
+    EXPECT_TRUE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
+    LogCapture logs;
+    clock.scheduler.setWallTime(clock.scheduler.wallTime() + 0.001);
+    EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
+    EXPECT_EQ(logs.count(Log::Level::Debug, QStringLiteral("cache miss (TTL expired)")), 1);
+    EXPECT_EQ(rowCount(path()), 1);
+}
+
+TEST_F(ImprovementCacheTest, KeepsAtMostMaxEntriesDroppingTheOldest) {
+    ImprovementCache cache(path(), 200);
+    for (int i = 0; i < 201; ++i) {
+        clock.scheduler.setWallTime(clock.scheduler.wallTime() + 1);
+        test::await(cache.put(result(QString::number(i)), key(QString::number(i))));
+    }
+    EXPECT_EQ(rowCount(path()), 200);
+    EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("0")))).has_value());
+    EXPECT_TRUE(test::await(cache.get(key(QStringLiteral("1")))).has_value());
+    // Storing an existing key keeps the count and makes that row the newest.
+    clock.scheduler.setWallTime(clock.scheduler.wallTime() + 1);
+    test::await(cache.put(result(QStringLiteral("again")), key(QStringLiteral("1"))));
+    EXPECT_EQ(rowCount(path()), 200);
+    clock.scheduler.setWallTime(clock.scheduler.wallTime() + 1);
+    test::await(cache.put(result(QStringLiteral("new")), key(QStringLiteral("new"))));
+    EXPECT_EQ(test::await(cache.get(key(QStringLiteral("1"))))->improvedPrompt, QStringLiteral("again"));
+    EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("2")))).has_value());
+}
+
+TEST_F(ImprovementCacheTest, CorruptPayloadIsALoggedMissAndTheNextAnswerReplacesIt) {
+    ImprovementCache cache(path());
+    test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+    rawExec(path(), "update cache set payload = x'7b6e6f7421'");
+    LogCapture logs;
+    EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
+    EXPECT_EQ(logs.count(Log::Level::Error, QStringLiteral("cache get failed:"), QStringLiteral("improve-cache")), 1);
+    test::await(cache.put(result(QStringLiteral("B")), key(QStringLiteral("a"))));
+    EXPECT_EQ(test::await(cache.get(key(QStringLiteral("a"))))->improvedPrompt, QStringLiteral("B"));
+}
+
+TEST_F(ImprovementCacheTest, UnusableFolderLogsEveryCallAndRetriesOpening) {
+    // A file where the folder should be cannot be written into, even by root.
+    const QString blocked = dir.path() + QStringLiteral("/Corvane");
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ImprovementCache cache(blocked + QStringLiteral("/improve-cache.sqlite"));
+    LogCapture logs;
+    test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+    EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
+    EXPECT_EQ(logs.count(Log::Level::Error, QStringLiteral("cache put failed:")), 1);
+    EXPECT_EQ(logs.count(Log::Level::Error, QStringLiteral("cache get failed:")), 1);
+    // Once the folder is usable, the next call opens the database.
+    QFile::remove(blocked);
+    QDir().mkpath(blocked);
+    test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+    EXPECT_TRUE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
+}
+
+TEST_F(ImprovementCacheTest, ClearRemovesEveryRow) {
+    ImprovementCache cache(path());
+    test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+    test::await(cache.clear());
+    EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
+    EXPECT_EQ(rowCount(path()), 0);
+}

@@ -1,0 +1,60 @@
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "FileMode.h"
+#include "core/UserDefaults.h"
+
+using namespace corvane;
+
+namespace {
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QStringLiteral("/prefs/quillory.ini"); }
+};
+
+TEST_F(UserDefaultsTest, FileIsOwnerOnlyAndValuesSurviveReopen) {
+    {
+        UserDefaults d(path());
+        d.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
+        d.setInteger(QStringLiteral("Corvane.hotkey.keyCode"), 49);
+        d.setString(QStringLiteral("Corvane.modelTier"), QStringLiteral("great"));
+        d.setData(QStringLiteral("Corvane.transforms.v1"), QByteArray("[{\"id\":\"a\"}]"));
+    }
+    EXPECT_EQ(test::fileMode(path()), 0600);
+    UserDefaults d(path());
+    EXPECT_TRUE(d.boolValue(QStringLiteral("Corvane.onboardingComplete"), false));
+    EXPECT_EQ(d.integer(QStringLiteral("Corvane.hotkey.keyCode"), 0), 49);
+    EXPECT_EQ(d.string(QStringLiteral("Corvane.modelTier")), QStringLiteral("great"));
+    EXPECT_EQ(d.data(QStringLiteral("Corvane.transforms.v1")), QByteArray("[{\"id\":\"a\"}]"));
+}
+
+TEST_F(UserDefaultsTest, StrictReadsFallBackOnValuesOfTheWrongKind) {
+    UserDefaults d(path());
+    d.setString(QStringLiteral("a"), QStringLiteral("yes"));
+    d.setString(QStringLiteral("b"), QStringLiteral("12abc"));
+    d.setData(QStringLiteral("c"), QByteArray("bytes"));
+    EXPECT_TRUE(d.boolValue(QStringLiteral("a"), true));
+    EXPECT_FALSE(d.boolValue(QStringLiteral("a"), false));
+    EXPECT_EQ(d.integer(QStringLiteral("b"), 7), 7);
+    EXPECT_FALSE(d.string(QStringLiteral("c")).has_value());
+    EXPECT_FALSE(d.data(QStringLiteral("a")).has_value());
+    EXPECT_EQ(d.string(QStringLiteral("missing"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+    EXPECT_FALSE(d.number(QStringLiteral("a")).has_value());
+}
+
+TEST_F(UserDefaultsTest, ChangeSignalOnlyForRealChanges) {
+    UserDefaults d(path());
+    QSignalSpy spy(&d, &UserDefaults::valueChanged);
+    d.setString(QStringLiteral("k"), QStringLiteral("v"));
+    d.setString(QStringLiteral("k"), QStringLiteral("v"));
+    d.remove(QStringLiteral("k"));
+    d.remove(QStringLiteral("k"));
+    EXPECT_EQ(spy.count(), 2);
+}
+
+}  // namespace

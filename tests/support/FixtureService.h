@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace corvane::test {
+
+// A loopback HTTP server that speaks the service API (and, as they are added,
+// the auth API) for tests and for trying the app by hand. Each route answers
+// from a script (status, body, headers, delay), else from its canned default.
+// Every request is recorded.
+class FixtureService {
+public:
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string query;  // raw, without "?"
+        std::multimap<std::string, std::string> headers;
+        std::string body;
+
+        std::optional<std::string> header(const std::string& name) const;  // case-insensitive
+        QJsonObject json() const;                                          // body as an object ({} if not)
+    };
+
+    struct Reply {
+        int status = 200;
+        std::string body;
+        std::multimap<std::string, std::string> headers;
+        double delaySeconds = 0;
+        std::string contentType = "application/json";
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    FixtureService();  // binds 127.0.0.1 on a free port and starts serving
+    explicit FixtureService(int port);
+    ~FixtureService();
+    FixtureService(const FixtureService&) = delete;
+    FixtureService& operator=(const FixtureService&) = delete;
+
+    int port() const { return port_; }
+    QString baseUrl() const;  // "http://127.0.0.1:<port>"
+
+    // Answers for METHOD PATH; a path ending in "*" matches by prefix.
+    // `script` replaces the standing answer; `scriptOnce` queues answers that are
+    // used first, one per request, in order.
+    void script(const std::string& method, const std::string& path, Reply reply);
+    void scriptOnce(const std::string& method, const std::string& path, Reply reply);
+    void handle(const std::string& method, const std::string& path, Handler handler);
+    void resetScripts();
+
+    std::vector<Request> requests() const;
+    std::vector<Request> requests(const std::string& path) const;
+    int count(const std::string& path) const;
+    void clearRequests();
+
+    // Blocks until `n` requests for `path` were received or `timeoutMs` passed.
+    bool waitForRequests(const std::string& path, int n, int timeoutMs = 5000) const;
+
+    // Canned answers of the service routes.
+    static Reply json(int status, const QJsonObject& body);
+    static Reply json(int status, const std::string& body);
+    static QJsonObject cannedImprovement(const QString& prompt);
+
+private:
+    struct Route {
+        std::deque<Reply> once;
+        std::optional<Handler> handler;
+    };
+
+    void start(int port);
+    Reply dispatch(const Request& request);
+    std::optional<Reply> defaultReply(const Request& request) const;
+    Route* findRoute(const std::string& method, const std::string& path);
+    Reply control(const Request& request);
+    void sleepFor(double seconds) const;
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, std::string>, Route> routes_;
+    std::vector<Request> requests_;
+};
+
+}  // namespace corvane::test

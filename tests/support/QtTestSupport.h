@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <functional>
+#include <optional>
+
+namespace corvane::test {
+
+// Runs the event loop until `done` holds or `timeoutMs` passes; true when it held.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+namespace detail {
+template <typename T>
+QCoro::Task<> awaitInto(QCoro::Task<T> task, std::optional<T>* out, bool* finished) {
+    out->emplace(co_await std::move(task));
+    *finished = true;
+}
+inline QCoro::Task<> awaitVoid(QCoro::Task<> task, bool* finished) {
+    co_await std::move(task);
+    *finished = true;
+}
+}  // namespace detail
+
+// Runs a coroutine to completion on the current thread's event loop and
+// returns its value (tests only). Aborts when it does not finish in time.
+template <typename T>
+T await(QCoro::Task<T>&& task, int timeoutMs = 60000) {
+    std::optional<T> value;
+    bool finished = false;
+    auto runner = detail::awaitInto(std::move(task), &value, &finished);
+    waitUntil([&] { return finished; }, timeoutMs);
+    if (!finished) std::abort();
+    return std::move(*value);
+}
+
+inline void await(QCoro::Task<>&& task, int timeoutMs = 60000) {
+    bool finished = false;
+    auto runner = detail::awaitVoid(std::move(task), &finished);
+    waitUntil([&] { return finished; }, timeoutMs);
+    if (!finished) std::abort();
+}
+
+}  // namespace corvane::test
