@@ -1,4 +1,5 @@
 #include "FixtureService.h"
+#include "routes/FixtureRoutes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -191,33 +192,12 @@ FixtureService::Reply FixtureService::json(int status, const std::string& body) 
     return r;
 }
 
-QJsonObject FixtureService::cannedImprovement(const QString& prompt) {
-    const QJsonArray changes{
-        QJsonObject{{QStringLiteral("summary"), QStringLiteral("Stated the goal up front")},
-                    {QStringLiteral("why"), QStringLiteral("Models follow a clear objective more reliably.")}},
-        QJsonObject{{QStringLiteral("summary"), QStringLiteral("Asked for a specific format")},
-                    {QStringLiteral("why"), QStringLiteral("A named format makes the answer easier to use.")}}};
-    return QJsonObject{
-        {QStringLiteral("intent"), QStringLiteral("writing")},
-        {QStringLiteral("improved_prompt"), QStringLiteral("Improved: ") + prompt.trimmed()},
-        {QStringLiteral("confidence"), 0.87},
-        {QStringLiteral("refinement_available"), true},
-        {QStringLiteral("explanation"), QJsonObject{{QStringLiteral("changes"), changes}}}};
-}
+QJsonObject FixtureService::cannedImprovement(const QString& prompt) { return routes::cannedImprovement(prompt); }
 
 std::optional<FixtureService::Reply> FixtureService::defaultReply(const Request& request) const {
-    const auto& m = request.method;
-    const auto& p = request.path;
-    if (m == "POST" && p == "/api/improve") {
-        const QString prompt = request.json().value(QStringLiteral("prompt")).toString();
-        return json(200, cannedImprovement(prompt));
-    }
-    if (m == "POST" && p == "/api/improve/refine") {
-        const QJsonObject body = request.json();
-        const QString improved = body.value(QStringLiteral("improved")).toString(body.value(QStringLiteral("original")).toString());
-        const QString instructions = body.value(QStringLiteral("instructions")).toString();
-        QJsonObject answer{{QStringLiteral("improved_prompt"), improved + QStringLiteral(" (refined: ") + instructions + QStringLiteral(")")}};
-        return json(200, answer);
+    // Each area of the service keeps its canned answers in routes/.
+    for (auto* area : {&routes::improveRoutes}) {
+        if (auto reply = area(request)) return reply;
     }
     return std::nullopt;
 }
