@@ -40,6 +40,9 @@ struct ImprovementCache::Worker {
         if (db) return db.get();
         auto opened = SqliteDatabase::open(path);
         if (!opened) return std::unexpected(opened.error());
+        // A cache can lose its newest rows on power loss; it must not cost an fsync per answer.
+        if (auto r = (*opened)->execute(QStringLiteral("pragma journal_mode = wal")); !r) return std::unexpected(r.error());
+        if (auto r = (*opened)->execute(QStringLiteral("pragma synchronous = normal")); !r) return std::unexpected(r.error());
         auto schema = (*opened)->write([](SqliteDatabase& d) -> std::expected<void, DatabaseError> {
             if (auto r = d.execute(kCreateTable); !r) return r;
             return d.execute(kCreateIndex);

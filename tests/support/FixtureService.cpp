@@ -57,6 +57,7 @@ void FixtureService::start(int port) {
     server_->set_keep_alive_max_count(1000);
     // Stopping waits for idle keep-alive connections; keep that short.
     server_->set_keep_alive_timeout(1);
+    server_->set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         Request r;
         r.method = req.method;
