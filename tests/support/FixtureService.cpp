@@ -62,6 +62,7 @@ void FixtureService::start(int port) {
         Request r;
         r.method = req.method;
         r.path = req.path;
+        r.target = req.target;
         const auto q = req.target.find('?');
         if (q != std::string::npos) r.query = req.target.substr(q + 1);
         for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
@@ -197,7 +198,7 @@ QJsonObject FixtureService::cannedImprovement(const QString& prompt) { return ro
 
 std::optional<FixtureService::Reply> FixtureService::defaultReply(const Request& request) const {
     // Each area of the service keeps its canned answers in routes/.
-    for (auto* area : {&routes::improveRoutes}) {
+    for (auto* area : {&routes::improveRoutes, &routes::dataRoutes}) {
         if (auto reply = area(request)) return reply;
     }
     return std::nullopt;

@@ -31,6 +31,7 @@ public:
         std::string method;
         std::string path;
         std::string query;  // raw, without "?"
+        std::string target;  // the request line's target as sent (still percent-encoded)
         std::multimap<std::string, std::string> headers;
         std::string body;
 

@@ -18,4 +18,10 @@ using Reply = FixtureService::Reply;
 std::optional<Reply> improveRoutes(const Request& request);
 QJsonObject cannedImprovement(const QString& prompt);
 
+// GET/DELETE /api/history, DELETE /api/history/<id>, GET/PATCH /api/memories,
+// GET /api/insights/summary
+std::optional<Reply> dataRoutes(const Request& request);
+QJsonObject cannedHistoryItem(const QString& id, const QString& kind = QStringLiteral("improve"));
+QJsonObject cannedActivitySummary();
+
 }  // namespace corvane::test::routes
