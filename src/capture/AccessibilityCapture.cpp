@@ -1,0 +1,134 @@
+#include "capture/AccessibilityCapture.h"
+
+#include "capture/AttachmentDetection.h"
+#include "core/Log.h"
+#include "platform/AccessibilityFocusTracker.h"
+#include "platform/AccessibilityTrust.h"
+
+namespace corvane {
+namespace {
+
+const Log& captureLog() {
+    static const Log instance("capture");
+    return instance;
+}
+
+const Log& permissionLog() {
+    static const Log instance("permission");
+    return instance;
+}
+
+bool isLineTerminator(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x0085);
+}
+
+AttachmentList attachmentsFor(const QString& countedText, const platform::AccessibilityElement& element) {
+    AttachmentList all = Attachments::placeholderAttachments(countedText);
+    all.append(Attachments::detectAttachments(element));
+    return Attachments::dedupeAttachments(all);
+}
+
+}  // namespace
+
+bool isAccessibilityTrusted() {
+    return platform::AccessibilityTrust::isTrusted();
+}
+
+bool requestAccessibilityTrust() {
+    const bool trusted = platform::AccessibilityTrust::isTrusted();
+    permissionLog().info(QStringLiteral("Accessibility trust=%1").arg(trusted ? 1 : 0));
+    return trusted;
+}
+
+void openAccessibilitySettings() {
+    platform::AccessibilityTrust::enableDesktopAccessibility();
+    platform::AccessibilityTrust::openDesktopAccessibilitySettings();
+}
+
+std::optional<QString> copyAccessibilityString(const platform::AccessibilityElement& element, const QString& attribute) {
+    if (element.isNull()) return std::nullopt;
+    if (attribute == u"AXSelectedText") return element.selectedText();
+    if (attribute == u"AXValue") return element.text();
+    if (attribute == u"AXTitle") return element.name();
+    if (attribute == u"AXDescription") return element.description();
+    if (attribute == u"AXRole") return element.roleName();
+    // Only where the toolkit offers them as object attributes.
+    if (attribute == u"AXHelp") return element.attribute(QStringLiteral("help-text"));
+    if (attribute == u"AXFilename") return element.attribute(QStringLiteral("filename"));
+    return std::nullopt;
+}
+
+bool terminalHasActiveSelection(const platform::AccessibilityElement& element) {
+    const auto range = element.selectedTextRange();
+    return range && range->length > 0;
+}
+
+QString lineAt(const QString& value, int location) {
+    const int length = value.size();
+    const int position = qBound(0, location, length);
+    int start = position;
+    while (start > 0 && !isLineTerminator(value.at(start - 1))) --start;
+    int end = position;
+    while (end < length && !isLineTerminator(value.at(end))) ++end;
+    if (end < length) {
+        // The terminator belongs to the line ("\r\n" counts as one).
+        end += (value.at(end) == u'\r' && end + 1 < length && value.at(end + 1) == u'\n') ? 2 : 1;
+    }
+    return value.mid(start, end - start).trimmed();
+}
+
+QString caretLineText(const QString& value, const platform::AccessibilityElement& element) {
+    const auto range = element.selectedTextRange();
+    if (!range) return QString();
+    return lineAt(value, range->location);
+}
+
+std::optional<CapturedSelection> captureSelectionFrom(const platform::AccessibilityElement& element,
+                                                      const SourceApplication& application) {
+    if (element.isNull()) return std::nullopt;
+
+    if (!application.isTerminal) {
+        const auto selected = copyAccessibilityString(element, QStringLiteral("AXSelectedText"));
+        // Untrimmed on purpose: a selection of spaces still counts.
+        if (selected && !selected->isEmpty()) {
+            captureLog().debug(QStringLiteral("AX selection capture (%1 chars)").arg(selected->size()));
+            CapturedSelection result;
+            result.text = *selected;
+            result.elementRef = element;
+            result.sourceBundleId = application.bundleId;
+            result.source = CapturedSelection::Source::selection;
+            result.attachments = attachmentsFor(*selected, element);
+            if (const auto range = element.selectedTextRange(); range && range->length > 0) result.selectedRange = range;
+            return result;
+        }
+    }
+
+    const auto value = copyAccessibilityString(element, QStringLiteral("AXValue"));
+    if (value) {
+        QString fieldText;
+        if (value->contains(u'\n') && application.bundleId && application.isTerminal) {
+            if (terminalHasActiveSelection(element)) {
+                captureLog().debug(QStringLiteral("Terminal has active selection; deferring to clipboard fallback"));
+                return std::nullopt;
+            }
+            fieldText = caretLineText(*value, element);
+        } else {
+            fieldText = value->trimmed();
+        }
+        if (!fieldText.isEmpty()) {
+            captureLog().debug(QStringLiteral("AX field-value capture (%1 chars)").arg(fieldText.size()));
+            CapturedSelection result;
+            result.text = fieldText;
+            result.elementRef = element;
+            result.sourceBundleId = application.bundleId;
+            result.source = CapturedSelection::Source::fieldValue;
+            result.attachments = attachmentsFor(*value, element);
+            return result;
+        }
+    }
+
+    captureLog().debug(QStringLiteral("No AX selection or field value; caller should try clipboard fallback"));
+    return std::nullopt;
+}
+
+}  // namespace corvane

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "capture/CapturedSelection.h"
+#include "platform/AccessibilityElement.h"
+
+namespace corvane {
+
+// The frontmost application as the reader needs it.
+struct SourceApplication {
+    std::optional<QString> bundleId;  // app id (WM_CLASS class)
+    std::optional<qint64> processId;
+    bool isTerminal = false;
+};
+
+// Trust: an X11 session with XTest (see platform::AccessibilityTrust). Logs
+// "Accessibility trust=…" and answers; never changes anything.
+bool requestAccessibilityTrust();
+// The plain check, without the log line.
+bool isAccessibilityTrusted();
+// The user's explicit "Grant": turns desktop accessibility on, then opens the
+// desktop's accessibility settings where one is known.
+void openAccessibilitySettings();
+
+// Reads the focused element of the frontmost application.
+std::optional<CapturedSelection> captureAccessibilitySelection();
+// The same for a given focused element and application (no trust check).
+std::optional<CapturedSelection> captureSelectionFrom(const platform::AccessibilityElement& element,
+                                                      const SourceApplication& application);
+
+// "AXSelectedText", "AXValue", "AXTitle", "AXDescription", "AXHelp",
+// "AXFilename", "AXRole" read as a string; none when absent or failing.
+std::optional<QString> copyAccessibilityString(const platform::AccessibilityElement& element, const QString& attribute);
+// True when the element's selected range is not empty.
+bool terminalHasActiveSelection(const platform::AccessibilityElement& element);
+// The line of `value` that holds the element's caret, trimmed; empty when
+// the caret cannot be read.
+QString caretLineText(const QString& value, const platform::AccessibilityElement& element);
+// The line of `value` holding UTF-16 position `location` (clamped to the
+// end), trimmed. A line runs up to and including its terminator.
+QString lineAt(const QString& value, int location);
+
+}  // namespace corvane

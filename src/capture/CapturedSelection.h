@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "capture/AttachmentReference.h"
+#include "platform/AccessibilityElement.h"
+
+namespace corvane {
+
+// What a successful read of the focused element produced.
+struct CapturedSelection {
+    // Which attribute gave the text.
+    enum class Source {
+        selection,   // the selected text
+        fieldValue,  // the whole value (or, in a terminal, the caret's line)
+    };
+
+    QString text;
+    platform::AccessibilityElement elementRef;
+    std::optional<QString> sourceBundleId;
+    Source source = Source::selection;
+    AttachmentList attachments;
+    // For a selection: where it was, in UTF-16 units, so the writer can select
+    // it again before pasting over it.
+    std::optional<platform::TextRange> selectedRange;
+};
+
+// "selection" or "field-value", as messages write the source.
+QString sourceDisplayName(CapturedSelection::Source source);
+// "selection" or "fieldValue": the case name.
+QString sourceCaseName(CapturedSelection::Source source);
+
+}  // namespace corvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+#include "capture/CapturedSelection.h"
+#include "platform/AccessibilityElement.h"
+
+namespace corvane {
+
+// Which route put the accepted text back.
+enum class ReplaceOutcome { viaAccessibility, viaPaste, failed };
+
+QString replaceOutcomeName(ReplaceOutcome outcome);
+
+// Writes the accepted text where the captured text was: through AT-SPI into
+// the captured (or now focused) element, else by pasting with synthetic keys.
+namespace ReplaceWriter {
+
+// What is typed before the paste.
+enum class PasteClearStrategy { none, selectAll, killLine };
+QString strategyName(PasteClearStrategy strategy);
+
+// The whole write. `capturedRange` is where a selection was (UTF-16), so the
+// paste route can select it again instead of selecting everything.
+QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityElement element,
+                                        std::optional<CapturedSelection::Source> source,
+                                        std::optional<platform::TextRange> capturedRange = std::nullopt);
+
+// The AT-SPI route alone (no trust check): true when the target took the text.
+bool setViaAccessibility(const QString& text, const platform::AccessibilityElement& captured,
+                         CapturedSelection::Source source,
+                         const std::optional<platform::TextRange>& capturedRange = std::nullopt);
+
+// Selects the element's whole value (in UTF-16 units, covering emoji and
+// combining marks); true when the value was read and the selection set.
+bool selectWholeValue(const platform::AccessibilityElement& element);
+
+}  // namespace ReplaceWriter
+
+}  // namespace corvane

@@ -1,0 +1,103 @@
+#include "platform/AccessibilityFocusTracker.h"
+
+#include <atspi/atspi.h>
+
+#include <QCoreApplication>
+
+#include "core/Log.h"
+#include "platform/AtspiSession.h"
+
+namespace corvane::platform {
+namespace {
+
+const Log& log() {
+    static const Log instance("accessibility");
+    return instance;
+}
+
+const char* const focusEvents[] = {"object:state-changed:focused", "focus:"};
+
+qint64 ownPid() {
+    return QCoreApplication::applicationPid();
+}
+
+}  // namespace
+
+AccessibilityFocusTracker& AccessibilityFocusTracker::shared() {
+    static auto* instance = new AccessibilityFocusTracker();
+    return *instance;
+}
+
+bool AccessibilityFocusTracker::start() {
+    if (started_) return true;
+    if (!AtspiSession::ensure()) return false;
+    AtspiEventListener* listener = atspi_event_listener_new(
+        reinterpret_cast<AtspiEventListenerCB>(&AccessibilityFocusTracker::onEvent), this, nullptr);
+    bool any = false;
+    for (const char* type : focusEvents) {
+        GError* error = nullptr;
+        if (atspi_event_listener_register(listener, type, &error)) any = true;
+        if (error) {
+            log().debug(QStringLiteral("Focus event registration failed for %1").arg(QLatin1String(type)));
+            g_error_free(error);
+        }
+    }
+    // The listener lives as long as the process (the registry keeps its own reference).
+    started_ = any;
+    log().debug(QStringLiteral("Focus tracker started=%1").arg(any ? 1 : 0));
+    return any;
+}
+
+void AccessibilityFocusTracker::onEvent(void* rawEvent, void* self) {
+    auto* event = static_cast<AtspiEvent*>(rawEvent);
+    auto* tracker = static_cast<AccessibilityFocusTracker*>(self);
+    const bool isFocusEvent = qstrncmp(event->type, "focus:", 6) == 0;
+    const bool focused = isFocusEvent || event->detail1 != 0;
+    tracker->report(AccessibilityElement(event->source), focused);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AccessibilityFocusTracker::report(AccessibilityElement element, bool focused) {
+    if (focused) {
+        last_ = std::move(element);
+        Q_EMIT focusChanged();
+    } else if (element == last_) {
+        // Focus left it; keep it as a hint, the next read checks its state.
+        Q_EMIT focusChanged();
+    }
+}
+
+AccessibilityElement AccessibilityFocusTracker::focusedElement(std::optional<qint64> processId) {
+    if (!last_.isNull()) {
+        const auto pid = last_.processId();
+        const bool sameProcess = pid && *pid != ownPid() && (!processId || *pid == *processId);
+        if (sameProcess && last_.isFocused()) return last_;
+    }
+    return findFocusedByWalk(processId);
+}
+
+AccessibilityElement AccessibilityFocusTracker::findFocusedByWalk(std::optional<qint64> processId, int budget) {
+    const AccessibilityElement root = AccessibilityElement::desktop();
+    if (root.isNull()) return {};
+    const auto applications = root.children();
+    if (!applications) return {};
+    for (const AccessibilityElement& application : *applications) {
+        if (budget <= 0) break;
+        const auto pid = application.processId();
+        if (!pid || *pid == ownPid()) continue;
+        if (processId && *pid != *processId) continue;
+        const auto windows = application.children();
+        if (!windows) continue;
+        for (const AccessibilityElement& window : *windows) {
+            if (budget <= 0) break;
+            // Without a process to look at, only the active window counts.
+            if (!processId && !window.hasState(ATSPI_STATE_ACTIVE)) continue;
+            AccessibilityElement found =
+                window.findDescendant([](const AccessibilityElement& e) { return e.isFocused(); }, budget);
+            if (!found.isNull()) return found;
+        }
+    }
+    return {};
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace corvane::test {
+
+// A GTK 3 window (entry, text view, labelled buttons) in its own process,
+// run by Debian's python3 with its gi bindings. GTK exposes its widgets over
+// AT-SPI always. Commands go in as JSON lines; each answer holds the widget's
+// text, its selection in characters, and whether it has the focus.
+class GtkTarget {
+public:
+    explicit GtkTarget(const QString& title = QStringLiteral("quillory-gtk-target"));
+    ~GtkTarget();
+    GtkTarget(const GtkTarget&) = delete;
+    GtkTarget& operator=(const GtkTarget&) = delete;
+
+    // Starts the process and waits until it is ready.
+    bool start(int timeoutMs = 15000);
+    qint64 pid() const { return pid_; }
+    QProcess& process() { return process_; }
+
+    // Sends a command and returns its answer (empty on timeout).
+    QJsonObject command(const QJsonObject& command, int timeoutMs = 5000);
+
+    QJsonObject set(const QString& widget, const QString& text);
+    QJsonObject select(const QString& widget, int start, int end);
+    QJsonObject caret(const QString& widget, int offset);
+    QJsonObject focus(const QString& widget);
+    QJsonObject get(const QString& widget);
+    QJsonObject labels(const QStringList& labels);
+    QJsonObject nest(int depth, const QString& label);
+    // Keys the widgets saw since the last call ("ctrl+v", "ctrl+a", ...).
+    QStringList takeKeys();
+
+    void stop();
+
+private:
+    QJsonObject readReply(int timeoutMs);
+
+    QString title_;
+    QProcess process_;
+    qint64 pid_ = 0;
+    QByteArray buffer_;
+};
+
+}  // namespace corvane::test

@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""A GTK 3 window with an entry, a text view and labelled buttons, driven by
+JSON lines on stdin; every command is answered with one JSON line on stdout.
+
+Offsets are characters (code points), as GTK counts them.
+Commands: set, select, caret, focus, get, keys, labels, nest, quit.
+"""
+import json
+import os
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
+
+MODIFIERS = (
+    (Gdk.ModifierType.CONTROL_MASK, "ctrl"),
+    (Gdk.ModifierType.SHIFT_MASK, "shift"),
+    (Gdk.ModifierType.MOD1_MASK, "alt"),
+    (Gdk.ModifierType.SUPER_MASK, "super"),
+    (Gdk.ModifierType.MOD4_MASK, "super"),
+)
+
+
+class Target:
+    def __init__(self, title):
+        self.keys = []
+        self.window = Gtk.Window(title=title)
+        self.window.set_default_size(520, 320)
+        self.window.connect("destroy", Gtk.main_quit)
+        self.box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=4)
+        self.window.add(self.box)
+
+        self.entry = Gtk.Entry()
+        self.entry.get_accessible().set_name("entry-field")
+        self.box.pack_start(self.entry, False, False, 0)
+
+        self.view = Gtk.TextView()
+        self.view.get_accessible().set_name("text-view")
+        self.box.pack_start(self.view, True, True, 0)
+
+        self.labels = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL, spacing=2)
+        self.box.pack_start(self.labels, False, False, 0)
+
+        for widget in (self.entry, self.view):
+            widget.connect("key-press-event", self.on_key)
+        self.window.show_all()
+        self.window.present()
+
+    def widget(self, name):
+        return self.entry if name == "entry" else self.view
+
+    def on_key(self, _widget, event):
+        state = event.get_state()
+        mods = []
+        for mask, name in MODIFIERS:
+            if state & mask and name not in mods:
+                mods.append(name)
+        self.keys.append("+".join(mods + [Gdk.keyval_name(Gdk.keyval_to_lower(event.keyval)) or "?"]))
+        return False
+
+    def text_of(self, name):
+        if name == "entry":
+            return self.entry.get_text()
+        buf = self.view.get_buffer()
+        return buf.get_text(buf.get_start_iter(), buf.get_end_iter(), True)
+
+    def selection_of(self, name):
+        if name == "entry":
+            bounds = self.entry.get_selection_bounds()
+            if bounds:
+                return [min(bounds), max(bounds)]
+            pos = self.entry.get_position()
+            return [pos, pos]
+        buf = self.view.get_buffer()
+        bounds = buf.get_selection_bounds()
+        if bounds:
+            return [bounds[0].get_offset(), bounds[1].get_offset()]
+        pos = buf.get_iter_at_mark(buf.get_insert()).get_offset()
+        return [pos, pos]
+
+    def handle(self, cmd):
+        op = cmd.get("cmd")
+        name = cmd.get("widget", "entry")
+        if op == "set":
+            if name == "entry":
+                self.entry.set_text(cmd["text"])
+            else:
+                self.view.get_buffer().set_text(cmd["text"])
+        elif op == "select":
+            start, end = cmd["start"], cmd["end"]
+            if name == "entry":
+                self.entry.select_region(start, end)
+            else:
+                buf = self.view.get_buffer()
+                buf.select_range(buf.get_iter_at_offset(start), buf.get_iter_at_offset(end))
+        elif op == "caret":
+            pos = cmd["offset"]
+            if name == "entry":
+                self.entry.set_position(pos)
+            else:
+                buf = self.view.get_buffer()
+                buf.place_cursor(buf.get_iter_at_offset(pos))
+        elif op == "focus":
+            self.window.present()
+            self.widget(name).grab_focus()
+        elif op == "keys":
+            keys, self.keys = self.keys, []
+            return {"keys": keys}
+        elif op == "labels":
+            for child in self.labels.get_children():
+                self.labels.remove(child)
+            for label in cmd["labels"]:
+                button = Gtk.Button(label=label)
+                self.labels.pack_start(button, False, False, 0)
+            self.labels.show_all()
+        elif op == "nest":
+            # A label `depth` boxes below the window's box.
+            parent = self.box
+            for _ in range(cmd["depth"]):
+                child = Gtk.Box()
+                parent.pack_start(child, False, False, 0)
+                parent = child
+            parent.pack_start(Gtk.Button(label=cmd["label"]), False, False, 0)
+            self.box.show_all()
+        elif op == "quit":
+            Gtk.main_quit()
+        return {"text": self.text_of(name), "selection": self.selection_of(name),
+                "focused": self.widget(name).has_focus(), "active": self.window.is_active()}
+
+
+def main():
+    title = sys.argv[1] if len(sys.argv) > 1 else "quillory-gtk-target"
+    target = Target(title)
+
+    def on_input(source, _condition):
+        line = source.readline()
+        if not line:
+            Gtk.main_quit()
+            return False
+        try:
+            reply = target.handle(json.loads(line))
+            # Let GTK's accessibility layer catch up before the test reads.
+            while Gtk.events_pending():
+                Gtk.main_iteration_do(False)
+            if "text" in reply:
+                reply.update(target.handle({"cmd": "get", "widget": json.loads(line).get("widget", "entry")}))
+        except Exception as error:  # reported to the test, never fatal
+            reply = {"error": str(error)}
+        sys.stdout.write(json.dumps(reply) + "\n")
+        sys.stdout.flush()
+        return True
+
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_input)
+    sys.stdout.write(json.dumps({"ready": True, "pid": os.getpid()}) + "\n")
+    sys.stdout.flush()
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()
