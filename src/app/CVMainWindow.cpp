@@ -1,0 +1,42 @@
+#include "app/CVMainWindow.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+#include "core/UserDefaults.h"
+
+namespace corvane {
+
+CVMainWindow::CVMainWindow(QWidget* content) {
+    setWindowTitle(QStringLiteral("Quillory"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setObjectName(QString::fromLatin1(frameAutosaveName));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    setMinimumSize(minimumContentWidth, minimumContentHeight);
+    resize(contentWidth, contentHeight);
+}
+
+bool CVMainWindow::restoreFrame() {
+    const auto stored = UserDefaults::standard().data(QString::fromLatin1(frameAutosaveName));
+    if (!stored || stored->isEmpty()) return false;
+    return restoreGeometry(*stored);
+}
+
+void CVMainWindow::saveFrame() const {
+    UserDefaults::standard().setData(QString::fromLatin1(frameAutosaveName), saveGeometry());
+}
+
+void CVMainWindow::hideEvent(QHideEvent* event) {
+    saveFrame();
+    QWidget::hideEvent(event);
+}
+
+void CVMainWindow::closeEvent(QCloseEvent* event) {
+    // Closing hides the window; the object and its content stay for the next show.
+    saveFrame();
+    event->accept();
+}
+
+}  // namespace corvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+namespace corvane {
+
+// The one main window. Closing it only hides it; its frame is remembered
+// across runs under the autosave name "CorvaneMainWindow".
+class CVMainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* frameAutosaveName = "CorvaneMainWindow";
+    static constexpr int contentWidth = 1100;
+    static constexpr int contentHeight = 720;
+    static constexpr int minimumContentWidth = 940;
+    static constexpr int minimumContentHeight = 640;
+
+    explicit CVMainWindow(QWidget* content);
+
+    // Restores the stored frame; false when none was stored (or it was unusable).
+    bool restoreFrame();
+    void saveFrame() const;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+};
+
+}  // namespace corvane

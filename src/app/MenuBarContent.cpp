@@ -1,0 +1,85 @@
+#include "app/MenuBarContent.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace corvane {
+
+MenuBarContent::MenuBarContent(QMenu* menu, Actions actions, std::function<State()> readState, QObject* parent)
+    : QObject(parent), menu_(menu), actions_(std::move(actions)), readState_(std::move(readState)) {
+    connect(menu_, &QMenu::aboutToShow, this, &MenuBarContent::rebuild);
+    rebuild();
+}
+
+QString MenuBarContent::tierLabel(ModelTier tier) {
+    switch (tier) {
+    case ModelTier::fast: return QStringLiteral("Haiku");
+    case ModelTier::balanced: return QStringLiteral("Sonnet");
+    case ModelTier::great: return QStringLiteral("Opus");
+    }
+    return {};
+}
+
+namespace {
+QAction* addButton(QMenu* menu, const QString& text, const std::function<void()>& action) {
+    QAction* item = menu->addAction(text);
+    QObject::connect(item, &QAction::triggered, menu, [action] {
+        if (action) action();
+    });
+    return item;
+}
+}  // namespace
+
+void MenuBarContent::rebuild() {
+    if (!menu_) return;
+    const State state = readState_ ? readState_() : State{};
+    for (QMenu* old : menu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+    menu_->clear();
+
+    addButton(menu_, QStringLiteral("Open Quillory"), actions_.onOpenMain);
+    menu_->addSeparator();
+
+    if (state.signedIn) {
+        QMenu* model = menu_->addMenu(QStringLiteral("Model"));
+        for (ModelTier::Value value : ModelTier::allCases) {
+            const ModelTier tier(value);
+            QAction* item = model->addAction(tierLabel(tier));
+            item->setCheckable(true);
+            const bool marked = state.modelTier && *state.modelTier == tier;
+            item->setChecked(marked);
+            item->setEnabled(state.modelTier.has_value() && !state.isSaving);
+            auto choose = actions_.onChooseModelTier;
+            connect(item, &QAction::triggered, model, [item, marked, tier, choose] {
+                item->setChecked(marked);  // the store's tier decides the mark
+                if (!marked && choose) choose(tier);
+            });
+        }
+        if (state.inlineError) {
+            model->addSeparator();
+            QAction* error = model->addAction(*state.inlineError);
+            error->setEnabled(false);
+        }
+    }
+
+    if (!state.accessibilityTrusted) {
+        addButton(menu_, QStringLiteral("Grant Accessibility\u2026"), actions_.onGrantAccessibility);
+        menu_->addSeparator();
+    }
+
+    QAction* settings = addButton(menu_, QStringLiteral("Settings\u2026"), actions_.onOpenSettings);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addButton(menu_, QStringLiteral("Send Feedback\u2026"), actions_.onSendFeedback);
+    if (state.signedIn) addButton(menu_, QStringLiteral("Sign out"), actions_.onSignOut);
+    else addButton(menu_, QStringLiteral("Sign in\u2026"), actions_.onSignIn);
+    menu_->addSeparator();
+    addButton(menu_, QStringLiteral("Check for Updates\u2026"), actions_.onCheckForUpdates);
+    QAction* quit = addButton(menu_, QStringLiteral("Quit Quillory"), actions_.onQuit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    if (!lastSignedIn_ || *lastSignedIn_ != state.signedIn) {
+        lastSignedIn_ = state.signedIn;
+        if (actions_.onSignedInStateShown) actions_.onSignedInStateShown(state.signedIn);
+    }
+}
+
+}  // namespace corvane

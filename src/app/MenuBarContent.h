@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "account/ModelTier.h"
+
+
+namespace corvane {
+
+// The tray icon's menu. It owns no state: it is rebuilt from `State` whenever
+// the menu opens or the session, the account store or the trust changes.
+class MenuBarContent : public QObject {
+    Q_OBJECT
+public:
+    struct State {
+        bool signedIn = false;
+        bool accessibilityTrusted = true;
+        std::optional<ModelTier> modelTier;  // none until the profile loaded
+        bool isSaving = false;
+        std::optional<QString> inlineError;
+    };
+
+    struct Actions {
+        std::function<void()> onOpenMain;
+        std::function<void()> onGrantAccessibility;
+        std::function<void()> onOpenSettings;
+        std::function<void()> onSendFeedback;
+        std::function<void()> onSignIn;
+        std::function<void()> onSignOut;
+        std::function<void()> onCheckForUpdates;
+        std::function<void()> onQuit;
+        std::function<void(ModelTier)> onChooseModelTier;
+        // Runs when the content first comes up and whenever the signed-in state
+        // changes, with that state (the profile refresh).
+        std::function<void(bool signedIn)> onSignedInStateShown;
+    };
+
+    MenuBarContent(QMenu* menu, Actions actions, std::function<State()> readState, QObject* parent = nullptr);
+
+    // Rebuilds the items from the current state.
+    void rebuild();
+    QMenu* menu() const { return menu_; }
+
+    // "Haiku", "Sonnet", "Opus".
+    static QString tierLabel(ModelTier tier);
+
+private:
+    QPointer<QMenu> menu_;
+    Actions actions_;
+    std::function<State()> readState_;
+    std::optional<bool> lastSignedIn_;
+};
+
+}  // namespace corvane

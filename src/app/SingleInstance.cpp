@@ -1,0 +1,158 @@
+#include "app/SingleInstance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Log.h"
+
+namespace corvane {
+namespace {
+
+const Log& log() {
+    static const Log l("app");
+    return l;
+}
+
+constexpr qint64 maxMessageBytes = 16 * 1024;
+
+// A folder only this user can use: XDG_RUNTIME_DIR when it is ours and
+// private, else /tmp/quillory-<uid> created with mode 0700.
+QString privateFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        struct stat st{};
+        if (::stat(runtime.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+            (st.st_mode & 077) == 0)
+            return QString::fromLocal8Bit(runtime);
+    }
+    const QString folder = QDir::tempPath() + QStringLiteral("/quillory-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700);
+    struct stat st{};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+    if ((st.st_mode & 077) != 0) ::chmod(path.constData(), 0700);
+    return folder;
+}
+
+// The peer of a local socket must be this same user.
+bool peerIsThisUser(QLocalSocket* socket) {
+    ucred cred{};
+    socklen_t len = sizeof(cred);
+    const int fd = int(socket->socketDescriptor());
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    return cred.uid == ::getuid();
+}
+
+}  // namespace
+
+QString SingleInstance::socketPath() {
+    const QString folder = privateFolder();
+    if (folder.isEmpty()) return {};
+    return folder + QStringLiteral("/quillory-instance");
+}
+
+QByteArray SingleInstance::encode(const Message& message) {
+    if (message.kind == Message::Kind::link) return "link " + message.link.toUtf8() + '\n';
+    return "reopen\n";
+}
+
+std::optional<SingleInstance::Message> SingleInstance::decode(const QByteArray& line) {
+    QByteArray text = line;
+    if (text.endsWith('\n')) text.chop(1);
+    if (text == "reopen") return Message{};
+    if (text.startsWith("link ")) {
+        Message m;
+        m.kind = Message::Kind::link;
+        m.link = QString::fromUtf8(text.mid(5));
+        if (m.link.isEmpty() || m.link.contains(QLatin1Char('\n'))) return std::nullopt;
+        return m;
+    }
+    return std::nullopt;
+}
+
+bool SingleInstance::forward(const Message& message, int timeoutMs) {
+    const QString path = socketPath();
+    if (path.isEmpty()) return false;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    socket.write(encode(message));
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    // The running instance answers "ok" once it has taken the message.
+    while (socket.bytesAvailable() < 3 && socket.waitForReadyRead(timeoutMs)) {
+    }
+    return socket.readAll().startsWith("ok");
+}
+
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::listen() {
+    const QString path = socketPath();
+    if (path.isEmpty()) {
+        log().error(QStringLiteral("No private folder for the instance socket"));
+        return false;
+    }
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path)) {
+        // A socket file left by a process that died: nobody answers on it.
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(500)) return false;
+        QLocalServer::removeServer(path);
+        if (!server_->listen(path)) {
+            log().error(QStringLiteral("Cannot listen for other launches: %1").arg(server_->errorString()));
+            return false;
+        }
+    }
+    connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
+    return true;
+}
+
+void SingleInstance::accept() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(socket)) {
+            log().error(QStringLiteral("Refused a launch message from another user"));
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        if (socket->bytesAvailable() > 0) read(socket);
+    }
+}
+
+void SingleInstance::read(QLocalSocket* socket) {
+    if (socket->property("quilloryDone").toBool()) return;
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > maxMessageBytes) {
+            log().error(QStringLiteral("Launch message too long; dropped"));
+            socket->abort();
+        }
+        return;
+    }
+    const QByteArray line = socket->readLine(maxMessageBytes + 1);
+    socket->setProperty("quilloryDone", true);
+    const auto message = decode(line);
+    if (!message) {
+        log().error(QStringLiteral("Unreadable launch message; dropped"));
+        socket->disconnectFromServer();
+        return;
+    }
+    socket->write("ok\n");
+    socket->flush();
+    socket->disconnectFromServer();
+    Q_EMIT messageReceived(*message);
+}
+
+}  // namespace corvane

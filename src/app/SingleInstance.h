@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace corvane {
+
+// Keeps one running Quillory per user. The first process listens on a local
+// socket in the user's private runtime folder; a later launch hands it its
+// argument (a sign-in link, or nothing for "open the app") and exits.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // What a later launch hands over.
+    struct Message {
+        enum class Kind { reopen, link };
+        Kind kind = Kind::reopen;
+        QString link;
+    };
+
+    // The socket path of this user (XDG_RUNTIME_DIR, else a private folder in /tmp).
+    static QString socketPath();
+
+    // Encoded form on the wire: "reopen\n" or "link <url>\n".
+    static QByteArray encode(const Message& message);
+    static std::optional<Message> decode(const QByteArray& line);
+
+    // Hands `message` to a running instance; true when one took it.
+    static bool forward(const Message& message, int timeoutMs = 2000);
+
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Starts listening; false when another instance holds the socket.
+    bool listen();
+
+Q_SIGNALS:
+    void messageReceived(const corvane::SingleInstance::Message& message);
+
+private:
+    void accept();
+    void read(QLocalSocket* socket);
+
+    std::unique_ptr<QLocalServer> server_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,35 @@
+#include "shell/PlaceholderPage.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+QLabel* PlaceholderPage::plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
+}
+
+PlaceholderPage::PlaceholderPage(const QString& heading, const QString& explanation, QWidget* parent)
+    : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    auto* inner = new QWidget(this);
+    inner->setMaximumWidth(420);
+    column_ = new QVBoxLayout(inner);
+    column_->setSpacing(12);
+    auto* title = plainLabel(heading, inner);
+    QFont f = title->font();
+    f.setPixelSize(24);
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    column_->addWidget(title);
+    column_->addWidget(plainLabel(explanation, inner));
+    outer->addWidget(inner, 0, Qt::AlignHCenter);
+    outer->addStretch(2);
+}
+
+}  // namespace corvane
