@@ -102,18 +102,19 @@ bool SingleInstance::listen() {
         log().error(QStringLiteral("No private folder for the instance socket"));
         return false;
     }
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        // A socket file left by a process that died: nobody answers on it.
+    {
+        // Someone answering on the socket is a running instance. A socket file
+        // nobody answers on was left by a process that died.
         QLocalSocket probe;
         probe.connectToServer(path);
         if (probe.waitForConnected(500)) return false;
-        QLocalServer::removeServer(path);
-        if (!server_->listen(path)) {
-            log().error(QStringLiteral("Cannot listen for other launches: %1").arg(server_->errorString()));
-            return false;
-        }
+    }
+    QLocalServer::removeServer(path);
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path)) {
+        log().error(QStringLiteral("Cannot listen for other launches: %1").arg(server_->errorString()));
+        return false;
     }
     connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
     return true;

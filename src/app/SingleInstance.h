@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -50,3 +51,5 @@ private:
 };
 
 }  // namespace corvane
+
+Q_DECLARE_METATYPE(corvane::SingleInstance::Message)

@@ -24,4 +24,7 @@ std::optional<Reply> dataRoutes(const Request& request);
 QJsonObject cannedHistoryItem(const QString& id, const QString& kind = QStringLiteral("improve"));
 QJsonObject cannedActivitySummary();
 
+// POST /api/feedback
+std::optional<Reply> shellRoutes(const Request& request);
+
 }  // namespace corvane::test::routes

@@ -1,0 +1,53 @@
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include "QtTestSupport.h"
+#include "app/CVMainWindow.h"
+#include "app/WindowManager.h"
+#include "core/UserDefaults.h"
+#include "shell/RootView.h"
+
+using namespace corvane;
+
+namespace {
+
+TEST(WindowManagerTest, OneMainWindowCentredAndKeptAcrossCloses) {
+    UserDefaults::standard().remove(QString::fromLatin1(CVMainWindow::frameAutosaveName));
+    auto& manager = WindowManager::shared();
+    manager.showMainWindow();
+    CVMainWindow* window = manager.mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillory"));
+    EXPECT_EQ(window->size(), QSize(1100, 720));
+    EXPECT_EQ(window->minimumSize(), QSize(940, 640));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(window->frameGeometry().center().x() - screen.center().x()), 2);
+    EXPECT_NE(window->findChild<RootView*>(), nullptr);
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(manager.isMainWindowVisible());
+    manager.showMainWindow();
+    EXPECT_EQ(manager.mainWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST(WindowManagerTest, FrameIsRememberedUnderItsAutosaveName) {
+    QRect saved;
+    {
+        CVMainWindow first(new QWidget);
+        first.setGeometry(120, 90, 1000, 700);
+        first.show();
+        saved = first.geometry();
+        first.close();
+    }
+    EXPECT_TRUE(UserDefaults::standard().data(QString::fromLatin1(CVMainWindow::frameAutosaveName)).has_value());
+    CVMainWindow second(new QWidget);
+    EXPECT_TRUE(second.restoreFrame());
+    EXPECT_EQ(second.geometry(), saved);
+}
+
+}  // namespace
