@@ -2,40 +2,18 @@
 
 #include <QHashFunctions>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 
 #include "core/Scheduler.h"
 #include "data/ServiceRequest.h"
+#include "data/TextClusters.h"
 
 namespace corvane::HistoryClient {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Positions (UTF-16 indexes) of the grapheme cluster boundaries after the
-// first `limit` clusters; returns the count when the text has fewer.
-qsizetype clusterBoundary(const QString& text, int limit, int* count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int n = 0;
-    qsizetype pos = 0;
-    while (n < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1) break;
-        pos = next;
-        ++n;
-    }
-    if (count) *count = n;
-    return pos;
-}
-
-int clusterCount(const QString& text, int atMost) {
-    int n = 0;
-    clusterBoundary(text, atMost, &n);
-    return n;
-}
 
 bool isLineBreak(QChar c) {
     switch (c.unicode()) {
@@ -173,8 +151,8 @@ QString displayTitle(const std::optional<QString>& title, const QString& inputTe
     text.replace(blanks, u" "_s);
     text = text.trimmed();
     if (text.isEmpty()) return u"Untitled prompt"_s;
-    if (clusterCount(text, 49) < 49) return text;
-    return text.left(clusterBoundary(text, 45, nullptr)) + QChar(0x2026);
+    if (TextClusters::isShorterThan(text, 49)) return text;
+    return TextClusters::left(text, 45) + QChar(0x2026);
 }
 
 size_t qHash(const Item& item, size_t seed) {

@@ -1,0 +1,32 @@
+#include "data/TextClusters.h"
+
+#include <QTextBoundaryFinder>
+
+#include <limits>
+
+namespace corvane::TextClusters {
+namespace {
+
+// The UTF-16 position after the first `limit` clusters, and how many there were.
+std::pair<qsizetype, int> boundaryAfter(const QString& text, int limit) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int n = 0;
+    qsizetype pos = 0;
+    while (n < limit) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1) break;
+        pos = next;
+        ++n;
+    }
+    return {pos, n};
+}
+
+}  // namespace
+
+int count(const QString& text) { return boundaryAfter(text, std::numeric_limits<int>::max()).second; }
+
+bool isShorterThan(const QString& text, int limit) { return boundaryAfter(text, limit).second < limit; }
+
+QString left(const QString& text, int limit) { return text.left(boundaryAfter(text, limit).first); }
+
+}  // namespace corvane::TextClusters

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane::TextClusters {
+
+// Counting and cutting by user-perceived characters (extended grapheme
+// clusters): a flag, an emoji with modifiers or a letter with its combining
+// marks is one character.
+int count(const QString& text);
+// True when the text has fewer than `limit` characters (stops counting there).
+bool isShorterThan(const QString& text, int limit);
+// The first `limit` characters (the whole text when it is shorter).
+QString left(const QString& text, int limit);
+
+}  // namespace corvane::TextClusters
