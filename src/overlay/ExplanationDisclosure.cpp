@@ -1,0 +1,133 @@
+#include "overlay/ExplanationDisclosure.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "overlay/OverlayStyle.h"
+
+namespace corvane {
+
+namespace {
+
+// The disclosure row: a chevron (turned down while open) and "What changed?".
+class DisclosureButton : public QAbstractButton {
+public:
+    explicit DisclosureButton(QWidget* parent) : QAbstractButton(parent) {
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("See what changed and why"));
+        setText(QStringLiteral("What changed?"));
+    }
+    bool open = false;
+
+    QSize sizeHint() const override {
+        const QFontMetricsF fm(font());
+        return QSize(int(std::ceil(10 + 6 + fm.horizontalAdvance(text()))) + 2, int(std::ceil(fm.height())) + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c = open ? overlay_style::accent() : overlay_style::secondary();
+        // Chevron, 9 points, rotated a quarter turn while open.
+        p.save();
+        p.translate(5, height() / 2.0);
+        if (open) p.rotate(90);
+        QPen pen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(pen);
+        p.drawPolyline(QPolygonF({QPointF(-1.5, -3.5), QPointF(2, 0), QPointF(-1.5, 3.5)}));
+        p.restore();
+        p.setFont(font());
+        p.setPen(c);
+        p.drawText(QRectF(16, 0, width() - 16, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+QLabel* wrapLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    QLabel* label = overlay_style::plainLabel(text, font, color, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+// One change: a dot and the summary, the why below it.
+class ChangeRow : public QWidget {
+public:
+    ChangeRow(const ExplanationChange& change, QWidget* parent) : QWidget(parent) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(3);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(6);
+        auto* dot = new QWidget(this);
+        dot->setFixedSize(5, 5);
+        dot->setObjectName(QStringLiteral("dot"));
+        top->addWidget(dot, 0, Qt::AlignTop);
+        summary = wrapLabel(change.summary, overlay_style::brandFont(12, overlay_style::Weight::Semibold), overlay_style::primary(), this);
+        top->addWidget(summary, 1);
+        column->addLayout(top);
+        why = wrapLabel(change.why, overlay_style::brandFont(11), overlay_style::secondary(), this);
+        why->setContentsMargins(11, 0, 0, 0);
+        column->addWidget(why);
+        dot_ = dot;
+    }
+    QLabel* summary = nullptr;
+    QLabel* why = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(overlay_style::withAlpha(overlay_style::accent(), 0.8));
+        const QPointF c(2.5, summary->geometry().top() + QFontMetricsF(summary->font()).ascent() - 3.5);
+        p.drawEllipse(c, 2.5, 2.5);
+    }
+
+private:
+    QWidget* dot_ = nullptr;
+};
+
+}  // namespace
+
+ExplanationDisclosure::ExplanationDisclosure(const Explanation& explanation, bool open, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* button = new DisclosureButton(this);
+    button->setFont(overlay_style::brandFont(12, overlay_style::Weight::Medium));
+    toggle_ = button;
+    column->addWidget(button, 0, Qt::AlignLeft);
+
+    list_ = new QWidget(this);
+    auto* rows = new QVBoxLayout(list_);
+    rows->setContentsMargins(0, 8, 0, 10);
+    rows->setSpacing(12);
+    for (const ExplanationChange& change : explanation.changes) rows->addWidget(new ChangeRow(change, list_));
+    column->addWidget(list_);
+
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        setOpen(!open_);
+        Q_EMIT toggled();
+    });
+    setOpen(open);
+}
+
+void ExplanationDisclosure::setOpen(bool open) {
+    open_ = open;
+    static_cast<DisclosureButton*>(toggle_)->open = open;
+    toggle_->setAccessibleName(open ? QStringLiteral("Hide what changed") : QStringLiteral("Show what changed"));
+    toggle_->update();
+    list_->setVisible(open);
+}
+
+double ExplanationDisclosure::listHeight(int width) const {
+    if (!open_) return 0;
+    // The list without its top padding, as the slab adds 8 for it.
+    return list_->layout()->hasHeightForWidth() ? list_->layout()->heightForWidth(width) - 8 : list_->sizeHint().height() - 8;
+}
+
+}  // namespace corvane

@@ -1,0 +1,88 @@
+#include "overlay/OverlayChime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSoundEffect>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtEndian>
+
+#include <cmath>
+#include <numbers>
+
+namespace corvane {
+
+OverlayChime& OverlayChime::instance() {
+    static auto* chime = new OverlayChime;
+    return *chime;
+}
+
+QByteArray OverlayChime::waveData() {
+    constexpr int rate = 44100;
+    constexpr double seconds = 0.45;
+    const int samples = int(rate * seconds);
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i) {
+        const double t = double(i) / rate;
+        // Two bell-like partials, the second entering shortly after the first.
+        const double a = std::sin(2 * std::numbers::pi * 1318.5 * t) * std::exp(-t * 9);
+        const double b = t > 0.06 ? std::sin(2 * std::numbers::pi * 1760.0 * (t - 0.06)) * std::exp(-(t - 0.06) * 8) : 0;
+        const double attack = std::min(1.0, t / 0.004);
+        const double v = 0.22 * attack * (a + 0.8 * b);
+        qToLittleEndian<qint16>(qint16(std::clamp(v, -1.0, 1.0) * 32767), pcm.data() + 2 * i);
+    }
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) {
+        char b[4];
+        qToLittleEndian<quint32>(v, b);
+        wav.append(b, 4);
+    };
+    auto u16 = [&wav](quint16 v) {
+        char b[2];
+        qToLittleEndian<quint16>(v, b);
+        wav.append(b, 2);
+    };
+    wav.append("RIFF");
+    u32(36 + pcm.size());
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(pcm.size());
+    wav.append(pcm);
+    return wav;
+}
+
+void OverlayChime::ensureEffect() {
+    if (triedEffect_) return;
+    triedEffect_ = true;
+    if (QMediaDevices::audioOutputs().isEmpty()) return;
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(dir);
+    const QString path = dir + QStringLiteral("/overlay-chime.wav");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    file.write(waveData());
+    file.close();
+    effect_ = new QSoundEffect(this);
+    effect_->setSource(QUrl::fromLocalFile(path));
+    effect_->setVolume(0.6);
+}
+
+void OverlayChime::play() {
+    ++playCount_;
+    Q_EMIT played();
+    if (!outputEnabled_) return;
+    ensureEffect();
+    if (effect_) effect_->play();
+}
+
+}  // namespace corvane

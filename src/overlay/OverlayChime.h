@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+
+class QSoundEffect;
+
+namespace corvane {
+
+// The short sound that greets a fresh result: a soft two-tone chime made once
+// per process and played through Qt Multimedia when the machine has an audio
+// output; silent otherwise.
+class OverlayChime : public QObject {
+    Q_OBJECT
+public:
+    static OverlayChime& instance();
+
+    void play();
+    int playCount() const { return playCount_; }
+    // Tests and the gallery keep the speakers quiet; plays are still counted.
+    void setOutputEnabled(bool enabled) { outputEnabled_ = enabled; }
+
+    // The chime as a 16-bit mono WAV file.
+    static QByteArray waveData();
+
+Q_SIGNALS:
+    void played();
+
+private:
+    OverlayChime() = default;
+    void ensureEffect();
+
+    QSoundEffect* effect_ = nullptr;
+    bool triedEffect_ = false;
+    bool outputEnabled_ = true;
+    int playCount_ = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,66 @@
+#include "overlay/OverlayDesktop.h"
+
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QWidget>
+
+namespace corvane {
+namespace {
+OverlayDesktop* installed = nullptr;
+std::optional<bool> reduceMotionOverride;
+std::optional<bool> cachedReduceMotion;
+
+QVariant unwrap(QVariant v) {
+    while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
+    return v;
+}
+}  // namespace
+
+OverlayDesktop& OverlayDesktop::current() {
+    static OverlayDesktop fallback;
+    return installed ? *installed : fallback;
+}
+
+void OverlayDesktop::install(OverlayDesktop* desktop) { installed = desktop; }
+
+QPoint OverlayDesktop::pointerPosition() const { return QCursor::pos(); }
+
+quint64 OverlayDesktop::activeWindow() const { return 0; }
+
+void OverlayDesktop::activate(QWidget* window) {
+    window->raise();
+    window->activateWindow();
+}
+
+void OverlayDesktop::activateWindow(quint64) {}
+
+void OverlayDesktop::setInputRegion(QWidget*, const QRegion&) {}
+
+bool OverlayDesktop::reduceMotion() const {
+    if (reduceMotionOverride) return *reduceMotionOverride;
+    if (!cachedReduceMotion) cachedReduceMotion = readDesktopReduceMotion();
+    return *cachedReduceMotion;
+}
+
+void OverlayDesktop::setReduceMotionOverride(std::optional<bool> value) {
+    reduceMotionOverride = value;
+    cachedReduceMotion.reset();
+}
+
+bool readDesktopReduceMotion() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                       QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                       QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    const QVariant value = unwrap(reply.arguments().constFirst());
+    if (value.typeId() != QMetaType::Bool) return false;
+    return !value.toBool();
+}
+
+}  // namespace corvane

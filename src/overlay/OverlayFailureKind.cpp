@@ -1,0 +1,104 @@
+#include "overlay/OverlayFailureKind.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace corvane {
+
+using Kind = ImprovementError::Kind;
+
+OverlayFailureKind overlayFailureKind(const ImprovementError& error) {
+    switch (error.kind()) {
+    case Kind::notSignedIn: return OverlayFailureKind::signIn;
+    case Kind::rateLimited: return OverlayFailureKind::rateLimit;
+    case Kind::timeout: return OverlayFailureKind::server;
+    case Kind::accessibilityDenied: return OverlayFailureKind::accessibility;
+    case Kind::noTextSelected: return OverlayFailureKind::nothingSelected;
+    case Kind::server: {
+        const int status = error.status();
+        if (status == 401) return OverlayFailureKind::signIn;
+        if (status == 429) return OverlayFailureKind::rateLimit;
+        if (status >= 500 && status <= 599) return OverlayFailureKind::server;
+        return OverlayFailureKind::generic;
+    }
+    }
+    return OverlayFailureKind::generic;
+}
+
+FailureBadge failureBadge(OverlayFailureKind kind) {
+    switch (kind) {
+    case OverlayFailureKind::signIn: return {QStringLiteral("key.fill"), QStringLiteral("Sign-in expired")};
+    case OverlayFailureKind::rateLimit:
+        return {QStringLiteral("gauge.with.dots.needle.67percent"), QStringLiteral("Rate limit reached")};
+    case OverlayFailureKind::server: return {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("Server error")};
+    case OverlayFailureKind::accessibility: return {QStringLiteral("accessibility"), QStringLiteral("Accessibility needed")};
+    case OverlayFailureKind::generic:
+    case OverlayFailureKind::nothingSelected: return {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("Error")};
+    }
+    return {};
+}
+
+OverlayRecovery failureRecovery(OverlayFailureKind kind) {
+    switch (kind) {
+    case OverlayFailureKind::signIn: return OverlayRecovery::openSignIn;
+    case OverlayFailureKind::server:
+    case OverlayFailureKind::generic: return OverlayRecovery::tryAgain;
+    case OverlayFailureKind::accessibility: return OverlayRecovery::openSettings;
+    case OverlayFailureKind::rateLimit:
+    case OverlayFailureKind::nothingSelected: return OverlayRecovery::none;
+    }
+    return OverlayRecovery::none;
+}
+
+FailureBadge recoveryLabel(OverlayRecovery recovery) {
+    switch (recovery) {
+    case OverlayRecovery::openSignIn: return {QStringLiteral("envelope.fill"), QStringLiteral("Open sign-in")};
+    case OverlayRecovery::tryAgain: return {QStringLiteral("arrow.clockwise"), QStringLiteral("Try again")};
+    case OverlayRecovery::openSettings: return {QStringLiteral("gearshape.fill"), QStringLiteral("Open Settings")};
+    case OverlayRecovery::none: return {};
+    }
+    return {};
+}
+
+QString userMessage(const ImprovementError& error) {
+    switch (error.kind()) {
+    case Kind::notSignedIn: return QStringLiteral("Your session expired. Sign in again to keep improving prompts.");
+    case Kind::server:
+        if (error.status() == 401) return QStringLiteral("Your session expired. Sign in again to keep improving prompts.");
+        if (error.message() && !error.message()->isEmpty()) return *error.message();
+        return QStringLiteral("Server error (%1). Try again in a moment.").arg(error.status());
+    case Kind::noTextSelected:
+        return QStringLiteral("Select text first — highlight what you want to improve, then try again.");
+    case Kind::accessibilityDenied:
+        return QStringLiteral(
+            "Quillory needs Accessibility permission to read and replace text. Open Settings and enable Quillory under "
+            "Privacy & Security › Accessibility. If it's already on, toggle it off and back on, then quit and relaunch "
+            "Quillory.");
+    case Kind::timeout: return QStringLiteral("Timed out waiting for the improver. Try again.");
+    case Kind::rateLimited: return error.message().value_or(QString());
+    }
+    return {};
+}
+
+QString retryAfterText(double seconds) {
+    // Halves away from zero; values beyond the 64-bit range are clamped first.
+    constexpr double limit = 9.2e18;
+    std::int64_t whole;
+    if (std::isnan(seconds)) whole = 0;
+    else if (seconds >= limit) whole = std::numeric_limits<std::int64_t>::max();
+    else if (seconds <= -limit) whole = std::numeric_limits<std::int64_t>::min();
+    else whole = std::llround(seconds);
+    if (whole <= 59) return QStringLiteral("%1s").arg(whole);
+    const std::int64_t minutes = whole / 60;
+    const std::int64_t rest = whole % 60;
+    if (rest != 0) return QStringLiteral("%1m %2s").arg(minutes).arg(rest);
+    return QStringLiteral("%1m").arg(minutes);
+}
+
+std::optional<QString> retryAfterLine(const std::optional<double>& seconds) {
+    if (!seconds || !std::isfinite(*seconds) || !(*seconds > 0)) return std::nullopt;
+    return QStringLiteral("Try again in %1.").arg(retryAfterText(*seconds));
+}
+
+}  // namespace corvane

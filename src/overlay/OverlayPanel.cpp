@@ -1,0 +1,61 @@
+#include "overlay/OverlayPanel.h"
+
+#include <QKeyEvent>
+
+namespace corvane {
+
+OverlayPanel::OverlayPanel(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setWindowTitle(QStringLiteral("Quillory"));
+    setObjectName(QStringLiteral("OverlayPanel"));
+}
+
+bool OverlayPanel::event(QEvent* e) {
+    // Tab belongs to the panel's key handling, not to the focus chain.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void OverlayPanel::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (onAccept) onAccept();
+        e->accept();
+        return;
+    case Qt::Key_Escape:
+        if (onCancel) onCancel();
+        e->accept();
+        return;
+    case Qt::Key_Tab:
+        if (onTab && onTab()) {
+            e->accept();
+            return;
+        }
+        break;
+    default: break;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void OverlayPanel::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    // The content and the resize handles always cover the whole panel.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setGeometry(rect());
+}
+
+void OverlayPanel::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    Q_EMIT moved();
+}
+
+}  // namespace corvane

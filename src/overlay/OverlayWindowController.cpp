@@ -1,0 +1,275 @@
+#include "overlay/OverlayWindowController.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "overlay/OverlayDesktop.h"
+#include "overlay/OverlayGeometry.h"
+#include "overlay/OverlayPanel.h"
+#include "overlay/OverlayStageText.h"
+#include "overlay/OverlayView.h"
+#include "overlay/ResizeHandleOverlay.h"
+
+namespace corvane {
+
+namespace geo = overlay_geometry;
+using Case = OverlayViewModel::ImproveStage::Case;
+
+namespace {
+
+struct Screens {
+    QList<QRectF> frames;
+    QList<QRectF> visible;
+    std::optional<int> primary;
+};
+
+Screens currentScreens() {
+    Screens s;
+    const auto screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        s.frames << QRectF(screens[i]->geometry());
+        s.visible << QRectF(screens[i]->availableGeometry());
+        if (screens[i] == QGuiApplication::primaryScreen()) s.primary = i;
+    }
+    return s;
+}
+
+std::optional<QRectF> pointerVisibleFrame() {
+    const Screens s = currentScreens();
+    const auto index = geo::screenIndexForPoint(s.frames, QPointF(OverlayDesktop::current().pointerPosition()), s.primary);
+    if (!index) return std::nullopt;
+    return s.visible[*index];
+}
+
+}  // namespace
+
+OverlayWindowController::OverlayWindowController(QObject* parent)
+    : QObject(parent), layout_(new OverlaySlabLayout(this)), panel_(new OverlayPanel) {
+    layout_->setWidth(geo::initialWidth);
+    panel_->setGeometry(0, 0, int(geo::initialWidth), int(geo::initialWindowHeight));
+    connect(panel_, &OverlayPanel::moved, this, [this] { windowDidMove(); });
+}
+
+OverlayWindowController::~OverlayWindowController() { delete panel_; }
+
+bool OverlayWindowController::isShown() const { return panel_->isVisible(); }
+
+double OverlayWindowController::maxSlabHeightForPointerScreen() const { return geo::maxSlabHeight(pointerVisibleFrame()); }
+
+QRect OverlayWindowController::clampToVisibleFrame(const QRect& frame) const {
+    const Screens s = currentScreens();
+    const auto index = geo::clampScreenIndex(s.frames, QRectF(frame), s.primary);
+    if (!index) return frame;
+    return geo::clampToVisibleFrame(QRectF(frame), s.visible[*index]).toRect();
+}
+
+void OverlayWindowController::setFrame(const QRect& frame) {
+    ownMove_ = frame.topLeft();
+    panel_->setGeometry(frame);
+    updateInputRegion();
+}
+
+void OverlayWindowController::updateInputRegion() {
+    OverlayDesktop::current().setInputRegion(panel_, geo::inputRegion(panel_->size()));
+}
+
+void OverlayWindowController::placeAtBottomCenter() {
+    const auto visible = pointerVisibleFrame();
+    QRectF frame(panel_->geometry());
+    if (visible) {
+        frame = geo::placeAtBottomCenter(frame, *visible);
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        frame.moveCenter(QRectF(screen->availableGeometry()).center());
+    }
+    setFrame(frame.toRect());
+}
+
+bool OverlayWindowController::slabIsDismissing() const { return hostingView_ && hostingView_->isDismissing(); }
+
+void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function<void(const QString&)> onAccept,
+                                          std::function<void()> onCancel, std::function<void()> onImproveRequest,
+                                          std::function<void()> onImproveSubmit, std::function<void()> onRetry) {
+    if (!model) return;
+    if (!panel_->isVisible()) previousWindow_ = OverlayDesktop::current().activeWindow();
+    cancelling_ = false;
+
+    // 1. The largest slab the pointer's screen allows, or the user's height.
+    double maxSlab = maxSlabHeightForPointerScreen();
+    if (layout_->manualHeight() && *layout_->manualHeight() > maxSlab) maxSlab = *layout_->manualHeight();
+
+    // Cancel hands the keyboard back to the window that had it.
+    QPointer<OverlayWindowController> self(this);
+    auto cancel = [self, onCancel] {
+        if (self) self->cancelling_ = true;
+        if (onCancel) onCancel();
+    };
+
+    // 2-3. The slab view and its container.
+    OverlayView::Callbacks callbacks{onAccept,
+                                     cancel,
+                                     onImproveRequest,
+                                     onImproveSubmit,
+                                     onRetry,
+                                     [self](double h) {
+                                         if (self) self->applySlabHeight(h);
+                                     },
+                                     [self] {
+                                         if (self && self->openSignIn) self->openSignIn();
+                                     },
+                                     [self] {
+                                         if (self && self->openAccessibilitySettings) self->openAccessibilitySettings();
+                                     }};
+    if (hostingView_) hostingView_->retire();
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    if (resizeHandleOverlay_) {
+        resizeHandleOverlay_->hide();
+        resizeHandleOverlay_->deleteLater();
+    }
+    auto* container = new QWidget(panel_);
+    container->setAttribute(Qt::WA_TranslucentBackground);
+    auto* stack = new QVBoxLayout(container);
+    stack->setContentsMargins(0, 0, 0, 0);
+    // The panel keeps the model alive with its content.
+    if (!model->parent()) model->setParent(container);
+    auto* view = new OverlayView(model, layout_, std::move(callbacks), maxSlab, container);
+    stack->addWidget(view);
+    hostingView_ = view;
+    currentModel_ = model;
+    content_ = container;
+
+    // 4. Resize handles above the view, and the panel's keys.
+    auto* handles = new ResizeHandleOverlay(panel_);
+    handles->onResizeWillBegin = [self] {
+        if (self) self->resizeWillBegin();
+    };
+    handles->onResizeChange = [self](const QRect& frame) {
+        if (self) self->resizeChanged(frame);
+    };
+    handles->onResizeDidEnd = [self] {
+        if (self) self->resizeDidEnd();
+    };
+    resizeHandleOverlay_ = handles;
+    QPointer<OverlayViewModel> weakModel(model);
+    panel_->onAccept = [self, weakModel, onAccept, onImproveSubmit] {
+        if (self) self->handlePanelReturn(weakModel, onAccept, onImproveSubmit);
+    };
+    panel_->onCancel = [self, cancel] {
+        if (self && self->slabIsDismissing()) return;
+        cancel();
+    };
+    panel_->onTab = [self, weakModel, onImproveRequest] { return self && self->handlePanelTab(weakModel, onImproveRequest); };
+
+    // 5. Where the panel opens.
+    suppressMoveTracking_ = true;
+    if (userFrame_) {
+        setFrame(clampToVisibleFrame(*userFrame_));
+    } else {
+        QRect frame = panel_->geometry();
+        frame.setHeight(int(geo::initialWindowHeight));
+        setFrame(frame);
+        placeAtBottomCenter();
+    }
+    suppressMoveTracking_ = false;
+    container->setGeometry(panel_->rect());
+    handles->setGeometry(panel_->rect());
+    container->show();
+    handles->show();
+    handles->raise();
+
+    // 6. In front, with the keyboard.
+    panel_->show();
+    panel_->raise();
+    OverlayDesktop::current().activate(panel_);
+    updateInputRegion();
+    Q_EMIT shown();
+}
+
+void OverlayWindowController::hideOverlay() {
+    const bool handBack = cancelling_;
+    cancelling_ = false;
+    panel_->hide();
+    hostingView_ = nullptr;
+    currentModel_ = nullptr;
+    if (handBack && previousWindow_) OverlayDesktop::current().activateWindow(previousWindow_);
+    Q_EMIT hidden();
+}
+
+void OverlayWindowController::applySlabHeight(double h) {
+    if (layout_->manualHeight()) return;
+    const double target = std::floor(h);
+    updateMinimumResizeHeight(target);
+    if (auto frame = geo::frameForSlabHeight(QRectF(panel_->geometry()), h)) {
+        suppressMoveTracking_ = true;
+        setFrame(frame->toRect());
+        suppressMoveTracking_ = false;
+    }
+}
+
+void OverlayWindowController::updateMinimumResizeHeight(double h) {
+    if (!resizeHandleOverlay_) return;
+    const bool result = currentModel_ && (currentModel_->improveStage().is(Case::ready) || currentModel_->improveStage().is(Case::refined));
+    resizeHandleOverlay_->setMinimumSlabHeight(result ? geo::minSlabHeight : std::max(h, geo::minSlabHeight));
+}
+
+void OverlayWindowController::windowDidMove() {
+    const QRect frame = panel_->geometry();
+    if (ownMove_ && *ownMove_ == frame.topLeft()) return;  // our own placement arriving late
+    if (suppressMoveTracking_ || !panel_->isVisible()) return;
+    const QRect clamped = clampToVisibleFrame(frame);
+    if (clamped != frame) {
+        suppressMoveTracking_ = true;
+        setFrame(clamped);
+        suppressMoveTracking_ = false;
+    }
+    ownMove_.reset();
+    recordFrame(false, panel_->geometry());
+    updateInputRegion();
+}
+
+void OverlayWindowController::recordFrame(bool isResize, const QRect& frame) {
+    layout_->setWidth(frame.width());
+    if (isResize) layout_->setManualHeight(std::max(geo::minSlabHeight, frame.height() - geo::topInset));
+    userFrame_ = frame;
+}
+
+void OverlayWindowController::resizeWillBegin() {
+    suppressMoveTracking_ = true;
+    layout_->setInteractivelyResizing(true);
+}
+
+void OverlayWindowController::resizeChanged(const QRect& frame) {
+    recordFrame(true, frame);
+    setFrame(frame);
+    panel_->update();
+}
+
+void OverlayWindowController::resizeDidEnd() {
+    layout_->setInteractivelyResizing(false);
+    suppressMoveTracking_ = false;
+}
+
+void OverlayWindowController::handlePanelReturn(QPointer<OverlayViewModel> model, const std::function<void(const QString&)>& onAccept,
+                                                const std::function<void()>& onImproveSubmit) {
+    if (!model || slabIsDismissing()) return;
+    const auto& stage = model->improveStage();
+    if (stage.is(Case::ready) || stage.is(Case::refined)) {
+        if (!model->editedImprovedPrompt().isEmpty() && onAccept) onAccept(model->editedImprovedPrompt());
+    } else if (stage.is(Case::refining)) {
+        if (onImproveSubmit) onImproveSubmit();
+    }
+}
+
+bool OverlayWindowController::handlePanelTab(QPointer<OverlayViewModel> model, const std::function<void()>& onImproveRequest) {
+    if (!model || slabIsDismissing()) return false;
+    if (!model->improveStage().is(Case::ready)) return false;
+    if (onImproveRequest) onImproveRequest();
+    return true;
+}
+
+}  // namespace corvane

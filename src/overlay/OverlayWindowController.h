@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+#include "overlay/OverlaySlabLayout.h"
+#include "overlay/OverlayViewModel.h"
+
+namespace corvane {
+
+class OverlayPanel;
+class OverlayView;
+class ResizeHandleOverlay;
+
+// Owns the one overlay panel: shows each capture's overlay in it near the
+// bottom of the pointer's screen (or where the user last put it), keeps part
+// of it on screen, lets its height follow the slab, handles resizing and the
+// panel's own keys, takes the keyboard on show and hands it back on cancel.
+class OverlayWindowController : public QObject {
+    Q_OBJECT
+public:
+    explicit OverlayWindowController(QObject* parent = nullptr);
+    ~OverlayWindowController() override;
+
+    // Shows `model` (the panel takes it over: it lives until the next
+    // overlay replaces this one). Every callback runs on the GUI thread and
+    // only from the user's keys and buttons.
+    void showOverlay(OverlayViewModel* model, std::function<void(const QString&)> onAccept, std::function<void()> onCancel,
+                     std::function<void()> onImproveRequest, std::function<void()> onImproveSubmit, std::function<void()> onRetry);
+    void hideOverlay();
+
+    // The recoveries of the failure cards; the application sets them.
+    std::function<void()> openSignIn;
+    std::function<void()> openAccessibilitySettings;
+
+    void applySlabHeight(double h);
+    void windowDidMove();
+    void resizeWillBegin();
+    void resizeChanged(const QRect& frame);
+    void resizeDidEnd();
+
+    OverlayPanel* panel() const { return panel_; }
+    OverlayView* hostingView() const { return hostingView_; }
+    OverlayViewModel* currentModel() const { return currentModel_; }
+    OverlaySlabLayout* layout() const { return layout_; }
+    ResizeHandleOverlay* resizeHandleOverlay() const { return resizeHandleOverlay_; }
+    const std::optional<QRect>& userFrame() const { return userFrame_; }
+    bool isShown() const;
+
+    double maxSlabHeightForPointerScreen() const;
+    QRect clampToVisibleFrame(const QRect& frame) const;
+
+Q_SIGNALS:
+    void shown();
+    void hidden();
+
+private:
+    void placeAtBottomCenter();
+    void recordFrame(bool isResize, const QRect& frame);
+    void updateMinimumResizeHeight(double h);
+    void setFrame(const QRect& frame);
+    void updateInputRegion();
+    void handlePanelReturn(QPointer<OverlayViewModel> model, const std::function<void(const QString&)>& onAccept,
+                           const std::function<void()>& onImproveSubmit);
+    bool handlePanelTab(QPointer<OverlayViewModel> model, const std::function<void()>& onImproveRequest);
+    bool slabIsDismissing() const;
+
+    OverlaySlabLayout* layout_;
+    OverlayPanel* panel_;
+    QPointer<QWidget> content_;
+    QPointer<OverlayView> hostingView_;
+    QPointer<ResizeHandleOverlay> resizeHandleOverlay_;
+    QPointer<OverlayViewModel> currentModel_;
+    std::optional<QRect> userFrame_;
+    bool suppressMoveTracking_ = false;
+    std::optional<QPoint> ownMove_;  // a move the controller made itself
+    quint64 previousWindow_ = 0;
+    bool cancelling_ = false;
+};
+
+}  // namespace corvane
