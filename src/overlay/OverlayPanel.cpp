@@ -13,16 +13,10 @@ OverlayPanel::OverlayPanel(QWidget* parent)
     setObjectName(QStringLiteral("OverlayPanel"));
 }
 
-bool OverlayPanel::event(QEvent* e) {
-    // Tab belongs to the panel's key handling, not to the focus chain.
-    if (e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Tab) {
-            keyPressEvent(k);
-            return true;
-        }
-    }
-    return QWidget::event(e);
+bool OverlayPanel::focusNextPrevChild(bool) {
+    // No focus chain: Tab is one of the panel's keys, and the keyboard stays
+    // with the editor or the field.
+    return false;
 }
 
 void OverlayPanel::keyPressEvent(QKeyEvent* e) {

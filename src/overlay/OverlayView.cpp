@@ -687,17 +687,6 @@ void OverlayView::toggleExplanation() {
 
 // MARK: keys
 
-bool OverlayView::event(QEvent* e) {
-    if (e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
-            keyPressEvent(k);
-            return k->isAccepted();
-        }
-    }
-    return QWidget::event(e);
-}
-
 void OverlayView::keyPressEvent(QKeyEvent* e) {
     if (dismissing_) {
         // The slab is on its way out: its keys do nothing any more.
