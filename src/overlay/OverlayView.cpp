@@ -173,6 +173,8 @@ OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Cal
     slabColumn_ = new QVBoxLayout(slab_);
     slabColumn_->setContentsMargins(0, 0, 0, 0);
     slabColumn_->setSpacing(0);
+    // The slab height comes from the measured text, never from the children.
+    slabColumn_->setSizeConstraint(QLayout::SetNoConstraint);
     opacity_ = new QGraphicsOpacityEffect(slab_);
     opacity_->setOpacity(0);
     slab_->setGraphicsEffect(opacity_);
@@ -465,7 +467,7 @@ void OverlayView::rebuildContent() {
         connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
             if (model_ && editor_) model_->setEditedImprovedPrompt(editor_->toPlainText());
         });
-        content = padded(editor_, 14, 6, 14, 6, slab_);
+        content = padded(editor_, 19, 6, 19, 6, slab_);
         break;
     }
     case Case::failed: {

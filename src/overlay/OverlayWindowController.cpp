@@ -55,6 +55,9 @@ OverlayWindowController::OverlayWindowController(QObject* parent)
 
 OverlayWindowController::~OverlayWindowController() { delete panel_; }
 
+OverlayView* OverlayWindowController::hostingView() const { return hostingView_; }
+ResizeHandleOverlay* OverlayWindowController::resizeHandleOverlay() const { return resizeHandleOverlay_; }
+
 bool OverlayWindowController::isShown() const { return panel_->isVisible(); }
 
 double OverlayWindowController::maxSlabHeightForPointerScreen() const { return geo::maxSlabHeight(pointerVisibleFrame()); }

@@ -44,10 +44,10 @@ public:
     void resizeDidEnd();
 
     OverlayPanel* panel() const { return panel_; }
-    OverlayView* hostingView() const { return hostingView_; }
+    OverlayView* hostingView() const;
     OverlayViewModel* currentModel() const { return currentModel_; }
     OverlaySlabLayout* layout() const { return layout_; }
-    ResizeHandleOverlay* resizeHandleOverlay() const { return resizeHandleOverlay_; }
+    ResizeHandleOverlay* resizeHandleOverlay() const;
     const std::optional<QRect>& userFrame() const { return userFrame_; }
     bool isShown() const;
 

@@ -32,6 +32,8 @@ TipWindowController::~TipWindowController() {
     delete panel_;
 }
 
+TipPillView* TipWindowController::pill() const { return pill_; }
+
 bool TipWindowController::isShown() const { return panel_->isVisible(); }
 
 void TipWindowController::showTip(const QString& icon, const QString& message) {

@@ -26,7 +26,7 @@ public:
     void dismiss();
 
     QWidget* panel() const { return panel_; }
-    TipPillView* pill() const { return pill_; }
+    TipPillView* pill() const;
     bool isShown() const;
 
 private:

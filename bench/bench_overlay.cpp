@@ -1,0 +1,91 @@
+// Overlay: from showOverlay to the first painted frame of the loading slab,
+// and from a stage change to ready to the painted result. Medians over
+// repeated shows on Qt's offscreen platform; goal under 8 ms each.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "overlay/OverlayChime.h"
+#include "overlay/OverlayDesktop.h"
+#include "overlay/OverlayView.h"
+#include "overlay/OverlayWindowController.h"
+#include "overlay/PromptEditor.h"
+
+using namespace corvane;
+
+namespace {
+
+// Notes when the watched widget has finished painting.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+double waitForPaint(QWidget* widget, const QElapsedTimer& timer) {
+    PaintWatch watch;
+    widget->installEventFilter(&watch);
+    while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    widget->removeEventFilter(&watch);
+    return ms;
+}
+
+struct Figures {
+    double median;
+    double p95;
+};
+
+Figures summarise(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[std::min(v.size() - 1, size_t(double(v.size()) * 0.95))]};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    OverlayChime::instance().setOutputEnabled(false);
+    OverlayDesktop::setReduceMotionOverride(false);
+    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
+
+    OverlayWindowController controller;
+    const ImprovementResult result{QStringLiteral("Writing.Email"),
+                                   QStringLiteral("Write a friendly follow-up e-mail to Dana thanking her for the review, list the "
+                                                  "three decisions and the two open questions with owners, and propose a check-in."),
+                                   0.9, true, std::nullopt};
+    std::vector<double> toLoading, toReady;
+    for (int i = 0; i < runs + 3; ++i) {
+        auto* model = new OverlayViewModel(QStringLiteral("write dana a follow up about the review, decisions and open questions"));
+        QElapsedTimer timer;
+        timer.start();
+        controller.showOverlay(model, [](const QString&) {}, [] {}, [] {}, [] {}, [] {});
+        const double loading = waitForPaint(controller.hostingView()->slab(), timer);
+
+        QApplication::processEvents();
+        timer.restart();
+        model->setImproveStage(OverlayViewModel::ImproveStage::ready(result, i % 2 == 0));
+        const double ready = waitForPaint(controller.hostingView()->promptEditor()->viewport(), timer);
+        if (i >= 3) {  // the first shows warm up fonts and caches
+            toLoading.push_back(loading);
+            toReady.push_back(ready);
+        }
+        controller.hideOverlay();
+        QApplication::processEvents();
+    }
+    const Figures a = summarise(toLoading);
+    const Figures b = summarise(toReady);
+    std::printf("overlay: showOverlay -> first loading frame: median %.2f ms, p95 %.2f ms (%d shows)\n", a.median, a.p95, runs);
+    std::printf("overlay: stage -> ready painted:           median %.2f ms, p95 %.2f ms (%d shows)\n", b.median, b.p95, runs);
+    std::printf("overlay: goal under 8 ms each: %s\n", a.median < 8 && b.median < 8 ? "met" : "missed");
+    return 0;
+}

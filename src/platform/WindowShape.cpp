@@ -1,0 +1,57 @@
+#include "platform/WindowShape.h"
+
+#include <QGuiApplication>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace corvane::platform {
+
+namespace {
+
+xcb_connection_t* connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+bool hasShape(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shape_id);
+    return ext && ext->present;
+}
+
+}  // namespace
+
+bool WindowShape::setInputRegion(quint32 window, const QRegion& region) {
+    xcb_connection_t* c = connection();
+    if (!c || !window || !hasShape(c)) return false;
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect& r : region)
+        rects.push_back({qint16(r.x()), qint16(r.y()), quint16(r.width()), quint16(r.height())});
+    xcb_void_cookie_t cookie = xcb_shape_rectangles_checked(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                                                            window, 0, 0, quint32(rects.size()), rects.data());
+    xcb_generic_error_t* error = xcb_request_check(c, cookie);
+    if (error) {
+        std::free(error);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QRegion> WindowShape::inputRegion(quint32 window) {
+    xcb_connection_t* c = connection();
+    if (!c || !window || !hasShape(c)) return std::nullopt;
+    auto cookie = xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT);
+    xcb_shape_get_rectangles_reply_t* reply = xcb_shape_get_rectangles_reply(c, cookie, nullptr);
+    if (!reply) return std::nullopt;
+    QRegion region;
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply);
+    const int n = xcb_shape_get_rectangles_rectangles_length(reply);
+    for (int i = 0; i < n; ++i) region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    std::free(reply);
+    return region;
+}
+
+}  // namespace corvane::platform
