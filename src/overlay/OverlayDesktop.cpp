@@ -4,7 +4,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QGuiApplication>
 #include <QWidget>
+
+#include "platform/WindowShape.h"
 
 namespace corvane {
 namespace {
@@ -36,7 +39,14 @@ void OverlayDesktop::activate(QWidget* window) {
 
 void OverlayDesktop::activateWindow(quint64) {}
 
-void OverlayDesktop::setInputRegion(QWidget*, const QRegion&) {}
+void OverlayDesktop::setInputRegion(QWidget* window, const QRegion& region) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->windowHandle()) return;
+    // The X shape is in device pixels.
+    const qreal dpr = window->devicePixelRatioF();
+    QRegion scaled;
+    for (const QRect& r : region) scaled += QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toAlignedRect();
+    platform::WindowShape::setInputRegion(quint32(window->winId()), scaled);
+}
 
 bool OverlayDesktop::reduceMotion() const {
     if (reduceMotionOverride) return *reduceMotionOverride;

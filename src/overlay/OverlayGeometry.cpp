@@ -18,10 +18,6 @@ struct UpRect {
 UpRect flipUp(const QRectF& r) { return {r.x(), -(r.y() + r.height()), r.width(), r.height()}; }
 QRectF flipDown(const UpRect& r) { return QRectF(r.left, -(r.bottom + r.height), r.width, r.height); }
 
-bool upContains(const UpRect& r, double x, double y) {
-    return x >= r.left && x < r.right() && y >= r.bottom && y < r.top();
-}
-
 }  // namespace
 
 QRectF slabRect(const QRectF& windowFrame) {

@@ -1,0 +1,42 @@
+// The overlay panel on a real X display with a window manager: its input
+// shape leaves the band above the slab click-through and follows the height.
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "QtTestSupport.h"
+#include "overlay/OverlayChime.h"
+#include "overlay/OverlayPanel.h"
+#include "overlay/OverlayView.h"
+#include "overlay/OverlayWindowController.h"
+#include "platform/WindowShape.h"
+
+using namespace corvane;
+
+TEST(OverlayX11, InputShapeLeavesTheBandClickThrough) {
+    OverlayChime::instance().setOutputEnabled(false);
+    OverlayWindowController controller;
+    controller.showOverlay(new OverlayViewModel(QStringLiteral("text")), [](const QString&) {}, [] {}, [] {}, [] {}, [] {});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+    const quint32 window = quint32(controller.panel()->winId());
+    std::optional<QRegion> shape;
+    ASSERT_TRUE(test::waitUntil([&] {
+        shape = platform::WindowShape::inputRegion(window);
+        return shape && !shape->isEmpty() && !shape->contains(QPoint(320, 20));
+    }));
+    const int height = controller.panel()->height();
+    EXPECT_FALSE(shape->contains(QPoint(320, 20)));  // the band
+    EXPECT_FALSE(shape->contains(QPoint(320, 111)));
+    EXPECT_TRUE(shape->contains(QPoint(320, 112)));  // the handle band over the slab's top edge
+    EXPECT_TRUE(shape->contains(QPoint(320, height - 1)));
+
+    // It follows the height of the content.
+    controller.currentModel()->setImproveStage(OverlayViewModel::ImproveStage::refining());
+    ASSERT_TRUE(test::waitUntil([&] { return controller.panel()->height() == 228 + 120; }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        shape = platform::WindowShape::inputRegion(window);
+        return shape && shape->boundingRect() == QRect(0, 112, 640, 228 + 8);
+    }));
+    controller.hideOverlay();
+}
