@@ -30,13 +30,23 @@ public:
     }
 };
 
-double waitForPaint(QWidget* widget, const QElapsedTimer& timer) {
-    PaintWatch watch;
-    widget->installEventFilter(&watch);
-    while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    widget->removeEventFilter(&watch);
-    return ms;
+// Runs the event loop until each watched widget has painted once; the times
+// (ms since `timer` started) of each first paint.
+std::vector<double> waitForPaints(const std::vector<QWidget*>& widgets, const QElapsedTimer& timer) {
+    std::vector<PaintWatch> watches(widgets.size());
+    std::vector<double> times(widgets.size(), -1);
+    for (size_t i = 0; i < widgets.size(); ++i) widgets[i]->installEventFilter(&watches[i]);
+    for (;;) {
+        QApplication::processEvents(QEventLoop::AllEvents);
+        bool all = true;
+        for (size_t i = 0; i < widgets.size(); ++i) {
+            if (times[i] < 0 && watches[i].painted) times[i] = double(timer.nsecsElapsed()) / 1e6;
+            all = all && times[i] >= 0;
+        }
+        if (all) break;
+    }
+    for (size_t i = 0; i < widgets.size(); ++i) widgets[i]->removeEventFilter(&watches[i]);
+    return times;
 }
 
 struct Figures {
@@ -63,28 +73,33 @@ int main(int argc, char** argv) {
                                    QStringLiteral("Write a friendly follow-up e-mail to Dana thanking her for the review, list the "
                                                   "three decisions and the two open questions with owners, and propose a check-in."),
                                    0.9, true, std::nullopt};
-    std::vector<double> toLoading, toReady;
+    std::vector<double> toLoading, toVisible, toReady;
     for (int i = 0; i < runs + 3; ++i) {
         auto* model = new OverlayViewModel(QStringLiteral("write dana a follow up about the review, decisions and open questions"));
         QElapsedTimer timer;
         timer.start();
         controller.showOverlay(model, [](const QString&) {}, [] {}, [] {}, [] {}, [] {});
-        const double loading = waitForPaint(controller.hostingView()->slab(), timer);
+        // The first frame of the panel, then the first frame in which the
+        // fading-in slab itself is drawn (opacity above zero).
+        const auto loading = waitForPaints({controller.hostingView(), controller.hostingView()->slab()}, timer);
 
         QApplication::processEvents();
         timer.restart();
         model->setImproveStage(OverlayViewModel::ImproveStage::ready(result, i % 2 == 0));
-        const double ready = waitForPaint(controller.hostingView()->promptEditor()->viewport(), timer);
+        const double ready = waitForPaints({controller.hostingView()->promptEditor()->viewport()}, timer)[0];
         if (i >= 3) {  // the first shows warm up fonts and caches
-            toLoading.push_back(loading);
+            toLoading.push_back(loading[0]);
+            toVisible.push_back(loading[1]);
             toReady.push_back(ready);
         }
         controller.hideOverlay();
         QApplication::processEvents();
     }
     const Figures a = summarise(toLoading);
+    const Figures v = summarise(toVisible);
     const Figures b = summarise(toReady);
     std::printf("overlay: showOverlay -> first loading frame: median %.2f ms, p95 %.2f ms (%d shows)\n", a.median, a.p95, runs);
+    std::printf("overlay: showOverlay -> slab first drawn (entry fade under way): median %.2f ms, p95 %.2f ms\n", v.median, v.p95);
     std::printf("overlay: stage -> ready painted:           median %.2f ms, p95 %.2f ms (%d shows)\n", b.median, b.p95, runs);
     std::printf("overlay: goal under 8 ms each: %s\n", a.median < 8 && b.median < 8 ? "met" : "missed");
     return 0;
