@@ -254,7 +254,14 @@ void OverlayView::handleContentHeightPreference(double value) {
     const Stage& stage = model_->improveStage();
     if (stage.is(Case::loading) || stage.is(Case::refining)) return;
     const double chrome = metrics::chromeHeight(stage, explanationOpen_, measuredRationaleHeight_);
-    const auto h = metrics::heightFromSizingCopy(stage, chrome, value, maxSlabHeight_);
+    auto h = metrics::heightFromSizingCopy(stage, chrome, value, maxSlabHeight_);
+    if (h && failureCard_) {
+        // A failure or rate-limit message is never cut: the slab is at least
+        // as tall as its header, card (badge, message, wait line) and buttons.
+        const int w = int(layout_->width());
+        const double needed = slabColumn_->hasHeightForWidth() ? slabColumn_->totalHeightForWidth(w) : slabColumn_->totalMinimumSize().height();
+        h = std::min(maxSlabHeight_, std::max(*h, needed));
+    }
     if (h && metrics::shouldReport(*h, measuredContentHeight_)) reportHeight(*h);
 }
 

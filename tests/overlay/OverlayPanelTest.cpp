@@ -74,7 +74,9 @@ TEST_F(OverlayWindow, HeightsPerStage) {
     model->setImproveStage(Stage::failed(ImprovementError::timeout()));
     settle();
     const double message = slab_metrics::measureTextHeight(userMessage(ImprovementError::timeout()), overlay_style::brandFont(14), 600);
-    EXPECT_NEAR(view()->slabHeight(), std::max(160.0, 166 + message), 0.01);
+    // At least 166 + the message; never shorter than its card needs (the message is never cut).
+    EXPECT_GE(view()->slabHeight(), std::max(160.0, 166 + message) - 0.01);
+    EXPECT_LE(view()->slabHeight(), 166 + message + 60);
     EXPECT_EQ(controller->panel()->height(), int(std::floor(view()->slabHeight())) + 120);
 
     // A very long result is capped by the screen: floor(0.8 * 1000).
