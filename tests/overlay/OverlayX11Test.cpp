@@ -10,6 +10,7 @@
 #include "overlay/OverlayPanel.h"
 #include "overlay/OverlayView.h"
 #include "overlay/OverlayWindowController.h"
+#include "overlay/TipWindowController.h"
 #include "platform/WindowShape.h"
 
 using namespace corvane;
@@ -39,4 +40,19 @@ TEST(OverlayX11, InputShapeLeavesTheBandClickThrough) {
         return shape && shape->boundingRect() == QRect(0, 112, 640, 228 + 8);
     }));
     controller.hideOverlay();
+}
+
+TEST(OverlayX11, TipPillTakesNoClicksAndNoKeyboard) {
+    TipWindowController tip;
+    tip.showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text in the terminal first, then try again"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.panel()));
+    std::optional<QRegion> shape;
+    // An empty input shape: every click goes to the window below.
+    EXPECT_TRUE(test::waitUntil([&] {
+        shape = platform::WindowShape::inputRegion(quint32(tip.panel()->winId()));
+        return shape && shape->isEmpty();
+    }));
+    QApplication::processEvents();
+    EXPECT_FALSE(tip.panel()->isActiveWindow());
+    tip.dismiss();
 }
