@@ -1,7 +1,6 @@
 #include "overlay/OverlayView.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +27,7 @@
 #include "overlay/PromptEditor.h"
 #include "overlay/RefineInstructionField.h"
 #include "overlay/ShimmerText.h"
+#include "overlay/SlabEntryEffect.h"
 
 namespace corvane {
 
@@ -175,9 +175,9 @@ OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Cal
     slabColumn_->setSpacing(0);
     // The slab height comes from the measured text, never from the children.
     slabColumn_->setSizeConstraint(QLayout::SetNoConstraint);
-    opacity_ = new QGraphicsOpacityEffect(slab_);
-    opacity_->setOpacity(0);
-    slab_->setGraphicsEffect(opacity_);
+    entry_ = new SlabEntryEffect(slab_);
+    entry_->setPresentation(0);
+    slab_->setGraphicsEffect(entry_);
 
     header_ = new DragHeader(slab_);
     slabColumn_->addWidget(header_);
@@ -730,8 +730,8 @@ void OverlayView::setPresented(bool presented, Curve curve) {
     presented_ = presented;
     presentAnimation_.start(presentation_, presented ? 1 : 0, curve, [this](double v) {
         presentation_ = v;
-        opacity_->setOpacity(std::clamp(v, 0.0, 1.0));
-        opacity_->setEnabled(v < 0.999);
+        entry_->setPresentation(v);
+        entry_->setEnabled(std::abs(v - 1) > 0.001);
         placeSlab();
     });
 }
@@ -739,8 +739,8 @@ void OverlayView::setPresented(bool presented, Curve curve) {
 void OverlayView::finishAnimations() {
     presentAnimation_.stop();
     presentation_ = presented_ ? 1 : 0;
-    opacity_->setOpacity(presentation_);
-    opacity_->setEnabled(presentation_ < 0.999);
+    entry_->setPresentation(presentation_);
+    entry_->setEnabled(presentation_ < 0.999);
     heightAnimation_.stop();
     shownSlabHeight_ = slabHeight();
     placeSlab();

@@ -11,7 +11,6 @@
 #include "overlay/OverlayViewModel.h"
 
 class QBoxLayout;
-class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace corvane {
@@ -23,6 +22,7 @@ class LoadingStatusTitle;
 class OverlayActionButton;
 class PromptEditor;
 class RefineInstructionField;
+class SlabEntryEffect;
 
 // The content of the overlay panel for one capture: a transparent band of 120
 // points above the slab, which shows the header (stage icon, title, key hint,
@@ -173,7 +173,7 @@ private:
     ExplanationDisclosure* disclosure_ = nullptr;
     OverlayActionButton* defaultButton_ = nullptr;
     OverlayActionButton* cancelButton_ = nullptr;
-    QGraphicsOpacityEffect* opacity_ = nullptr;
+    SlabEntryEffect* entry_ = nullptr;
 
     OverlayAnimation presentAnimation_;
     OverlayAnimation heightAnimation_;
