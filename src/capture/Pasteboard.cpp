@@ -1,0 +1,50 @@
+#include "capture/Pasteboard.h"
+
+#include "core/Log.h"
+#include "core/Scheduler.h"
+#include "platform/Clipboard.h"
+
+#include <QMimeData>
+
+namespace corvane {
+namespace {
+constexpr double waitDeadlineSeconds = 0.6;
+constexpr double pollSeconds = 0.015;
+}  // namespace
+
+quint64 pasteboardChangeCount() {
+    return platform::Clipboard::instance().changeCount();
+}
+
+QCoro::Task<PasteboardText> waitForPasteboardText(quint64 changeCountBefore, PasteboardSnapshot snapshot) {
+    auto& scheduler = Scheduler::current();
+    const double deadline = scheduler.now() + waitDeadlineSeconds;
+    while (pasteboardChangeCount() == changeCountBefore && scheduler.now() < deadline)
+        co_await scheduler.sleep(pollSeconds);
+
+    PasteboardText result;
+    result.changed = pasteboardChangeCount() != changeCountBefore;
+    result.snapshot = std::move(snapshot);
+    const QString text = platform::Clipboard::instance().text();
+    if (!text.isEmpty()) {
+        result.text = text;
+    } else {
+        static const Log log("capture");
+        log.debug(QStringLiteral("Clipboard fallback produced no text within deadline"));
+    }
+    co_return result;
+}
+
+bool writePasteboardText(const QString& text, const PasteboardSnapshot& snapshot) {
+    auto* data = new QMimeData;
+    data->setText(text);
+    if (platform::Clipboard::instance().setMimeData(data)) return true;
+    // The clipboard is in an unknown state now: give the user's contents back.
+    if (snapshot.isEmpty())
+        platform::Clipboard::instance().clear();
+    else
+        platform::Clipboard::instance().setMimeData(snapshot.toMimeData());
+    return false;
+}
+
+}  // namespace corvane

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QtGlobal>
+
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace corvane::platform {
+
+// Fake key input through the XTest extension, with keycodes from the live
+// keyboard map.
+class SyntheticKeys {
+public:
+    // True when the X server offers XTest.
+    static bool isAvailable();
+
+    // Presses the modifiers, presses and releases the key, releases the
+    // modifiers (in reverse order). False when a keysym has no key.
+    static bool sendChord(const std::vector<quint32>& modifierKeysyms, quint32 keysym);
+    static bool press(quint32 keysym);
+    static bool release(quint32 keysym);
+
+    // True while any of `keycodes` is held down.
+    static bool anyDown(const std::vector<xcb_keycode_t>& keycodes);
+
+    // Waits (suspending, never blocking) until the user has let go of the keys
+    // of the last hot-key press and of every Shift, Control, Alt and Super key,
+    // at most `timeoutSeconds`. While a hot-key grab is active every key goes to
+    // us, and a held modifier would change our chord, so synthetic keys wait
+    // for this first. It never sends releases for the user's keys. Returns
+    // false when the keys were still down at the deadline.
+    static QCoro::Task<bool> waitForUserKeysUp(double timeoutSeconds = 2.0);
+    static std::vector<xcb_keycode_t> userKeys();
+
+private:
+    static bool fake(quint8 type, xcb_keycode_t keycode);
+};
+
+}  // namespace corvane::platform

@@ -1,0 +1,136 @@
+#include "platform/Workspace.h"
+
+#include "platform/X11Connection.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace corvane::platform {
+namespace {
+
+// The class part of WM_CLASS ("instance\0class\0").
+std::optional<QString> wmClass(xcb_window_t window) {
+    auto bytes = X11Connection::property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024);
+    if (!bytes || bytes->isEmpty()) return std::nullopt;
+    const QList<QByteArray> parts = bytes->split('\0');
+    if (parts.size() >= 2 && !parts[1].isEmpty()) return QString::fromLocal8Bit(parts[1]);
+    if (!parts[0].isEmpty()) return QString::fromLocal8Bit(parts[0]);
+    return QString();
+}
+
+xcb_window_t parentOf(xcb_window_t window) {
+    auto* c = X11Connection::connection();
+    auto* reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!reply) return XCB_WINDOW_NONE;
+    const xcb_window_t parent = reply->parent;
+    std::free(reply);
+    return parent;
+}
+
+bool hasWindowManager() {
+    const xcb_window_t root = X11Connection::rootWindow();
+    return X11Connection::cardinal(root, X11Connection::atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW)
+        .value_or(0) != 0;
+}
+
+xcb_window_t activeWindow() {
+    auto* c = X11Connection::connection();
+    const xcb_window_t root = X11Connection::rootWindow();
+    if (auto active = X11Connection::cardinal(root, X11Connection::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+        active && *active != XCB_WINDOW_NONE)
+        return *active;
+    // No window manager: the focus window, walked up to the first with WM_CLASS.
+    auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!focus) return XCB_WINDOW_NONE;
+    xcb_window_t window = focus->focus;
+    std::free(focus);
+    while (window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != root) {
+        if (wmClass(window)) return window;
+        window = parentOf(window);
+    }
+    return XCB_WINDOW_NONE;
+}
+
+}  // namespace
+
+std::optional<ApplicationInfo> Workspace::applicationForWindow(quint32 window) {
+    if (!X11Connection::isAvailable() || window == XCB_WINDOW_NONE) return std::nullopt;
+    ApplicationInfo info;
+    info.window = window;
+    info.pid = X11Connection::cardinal(window, X11Connection::atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0);
+    info.appId = wmClass(window).value_or(QString());
+    if (info.appId.isEmpty() && info.pid > 0)
+        info.appId = QFileInfo(QStringLiteral("/proc/%1/exe").arg(info.pid)).symLinkTarget().section(u'/', -1);
+    if (auto name = X11Connection::property(window, X11Connection::atom("_NET_WM_NAME"),
+                                            X11Connection::atom("UTF8_STRING"));
+        name && !name->isEmpty())
+        info.title = QString::fromUtf8(*name);
+    else if (auto legacy = X11Connection::property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY))
+        info.title = QString::fromLocal8Bit(*legacy);
+    return info;
+}
+
+std::optional<ApplicationInfo> Workspace::frontmostApplication() {
+    if (!X11Connection::isAvailable()) return std::nullopt;
+    return applicationForWindow(activeWindow());
+}
+
+QString Workspace::ownAppId() {
+    // The class Qt writes into WM_CLASS: the application name, else the
+    // program's file name with a capital first letter.
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty()) {
+        name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        if (!name.isEmpty() && name.at(0).isLower()) name[0] = name.at(0).toUpper();
+    }
+    return name;
+}
+
+bool Workspace::isOwnApp(const ApplicationInfo& app) {
+    if (app.pid > 0) return app.pid == QCoreApplication::applicationPid();
+    return !app.appId.isEmpty() && app.appId == ownAppId();
+}
+
+bool Workspace::activate(quint32 window, quint32 timestamp) {
+    auto* c = X11Connection::connection();
+    if (!c || window == XCB_WINDOW_NONE) return false;
+    const xcb_window_t root = X11Connection::rootWindow();
+    if (hasWindowManager()) {
+        xcb_client_message_event_t message;
+        std::memset(&message, 0, sizeof message);
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = X11Connection::atom("_NET_ACTIVE_WINDOW");
+        // Source 2: a direct user request (the hotkey or the overlay), which
+        // the window manager honours past its focus-stealing prevention.
+        message.data.data32[0] = 2;
+        message.data.data32[1] = timestamp;
+        message.data.data32[2] = activeWindow();
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, timestamp);
+    }
+    xcb_flush(c);
+    return true;
+}
+
+QPoint Workspace::pointerPosition() {
+    return QCursor::pos();
+}
+
+QScreen* Workspace::pointerScreen() {
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+}  // namespace corvane::platform

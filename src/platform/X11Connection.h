@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include <xcb/xcb.h>
+
+namespace corvane::platform {
+
+// Access to the X server through Qt's own connection. Every call is safe
+// without X11 (offscreen or Wayland): it then answers "nothing".
+class X11Connection {
+public:
+    // Qt's connection, or nullptr when the application does not run on X11.
+    static xcb_connection_t* connection();
+    static bool isAvailable() { return connection() != nullptr; }
+    static xcb_window_t rootWindow();
+
+    // Interned atom (cached per name); XCB_ATOM_NONE when it cannot be had.
+    static xcb_atom_t atom(const char* name);
+
+    // A window property's raw bytes, or nothing when it is absent.
+    static std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t property,
+                                              xcb_atom_t type = XCB_ATOM_ANY, quint32 maxBytes = 65536);
+    // The first 32-bit value of a CARDINAL/WINDOW property.
+    static std::optional<quint32> cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+    // Round trip to the server: everything sent before has been handled.
+    static void sync();
+    static void flush();
+};
+
+}  // namespace corvane::platform
