@@ -2,6 +2,7 @@
 
 #include "QtTestSupport.h"
 #include "platform/Workspace.h"
+#include "platform/X11Connection.h"
 
 #include <QJsonDocument>
 
@@ -29,8 +30,18 @@ bool TargetAppProcess::start() {
     if (!ready.value(QStringLiteral("ready")).toBool()) return false;
     window_ = ready.value(QStringLiteral("window")).toString().toUInt();
     pid_ = qint64(ready.value(QStringLiteral("pid")).toDouble());
-    // Wait until the window manager has mapped it.
-    return waitUntil([&] { return platform::Workspace::applicationForWindow(window_).has_value(); }, 5000);
+    // Wait until the window manager manages it (it sets the frame extents) and
+    // has given the new window the focus, so no late focus change of its
+    // start-up lands in the middle of a test.
+    const bool managed = waitUntil(
+        [&] {
+            return platform::X11Connection::property(window_, platform::X11Connection::atom("_NET_FRAME_EXTENTS"))
+                .has_value();
+        },
+        5000);
+    if (!managed) return false;
+    waitUntil([&] { return state().value(QStringLiteral("active")).toBool(); }, 2000);
+    return true;
 }
 
 QJsonObject TargetAppProcess::request(const QJsonObject& command, int timeoutMs) {
