@@ -12,7 +12,9 @@
 //   {"cmd":"clear-keys"}
 // Started with --app-id <class> it uses that WM_CLASS class; as a terminal
 // (--terminal) it copies and pastes on Ctrl+Shift+C/V instead of Ctrl+C/V.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
@@ -53,6 +55,21 @@ public:
                 key->key() != Qt::Key_Meta)
                 keysSeen << QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText);
         }
+        return false;
+    }
+};
+
+// Notes the PropertyNotify of our time-stamp property.
+class StampWatcher : public QAbstractNativeEventFilter {
+public:
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    bool seen = false;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+            reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == atom)
+            seen = true;
         return false;
     }
 };
@@ -121,6 +138,8 @@ int main(int argc, char** argv) {
     // A copy normally follows a key press, whose time becomes the selection's
     // time. Commands come on stdin instead, so touch a property of our window:
     // its PropertyNotify gives Qt a current server time to take the clipboard with.
+    StampWatcher stamps;
+    app.installNativeEventFilter(&stamps);
     auto freshTimestamp = [&] {
         auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
         if (!x11) return;
@@ -128,11 +147,16 @@ int main(int argc, char** argv) {
         const char name[] = "_QUILLORY_TARGET_STAMP";
         auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
         if (!atom) return;
-        xcb_change_property(c, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), atom->atom, XCB_ATOM_STRING, 8, 0,
-                            nullptr);
+        stamps.atom = atom->atom;
+        stamps.seen = false;
         std::free(atom);
-        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // round trip
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), stamps.atom, XCB_ATOM_STRING, 8, 0,
+                            nullptr);
+        xcb_flush(c);
+        QElapsedTimer waited;
+        waited.start();
+        while (!stamps.seen && waited.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();  // Qt has taken the event's time by now
     };
 
     auto fieldNamed = [&](const QString& name) -> QWidget* { return name == QLatin1String("multi") ? static_cast<QWidget*>(multi) : single; };
