@@ -61,26 +61,29 @@ bool isBrowser(const std::optional<QString>& bundleId) {
 
 std::optional<QString> frontTabURL(const QString& bundleId, qint64 processId) {
     if (!bundleIds().contains(bundleId)) return std::nullopt;
-    if (!platform::AccessibilityTrust::isDesktopAccessibilityEnabled()) {
-        log().debug(QStringLiteral("Desktop accessibility off; no tab address for %1").arg(bundleId));
-        recordPermissionDenied();
-        return std::nullopt;
-    }
     const platform::AccessibilityElement application = platform::AccessibilityElement::applicationOfProcess(processId);
     const platform::AccessibilityElement window = activeWindow(application);
-    if (window.isNull()) {
-        log().debug(QStringLiteral("No accessible browser window for %1").arg(bundleId));
-        return std::nullopt;
+    platform::AccessibilityElement document;
+    if (!window.isNull()) {
+        int budget = documentSearchBudget;
+        // Background tabs keep their documents in the tree, not showing.
+        document = window.findDescendant(
+            [](const platform::AccessibilityElement& element) {
+                return element.role() == ATSPI_ROLE_DOCUMENT_WEB && element.hasState(ATSPI_STATE_SHOWING) &&
+                       addressOf(element).has_value();
+            },
+            budget);
     }
-    int budget = documentSearchBudget;
-    const platform::AccessibilityElement document = window.findDescendant(
-        [](const platform::AccessibilityElement& element) {
-            return element.role() == ATSPI_ROLE_DOCUMENT_WEB && addressOf(element).has_value();
-        },
-        budget);
     const auto address = document.isNull() ? std::nullopt : addressOf(document);
-    if (!address || address->isEmpty()) {
-        log().debug(QStringLiteral("No tab address exposed by %1").arg(bundleId));
+    if (!address) {
+        // Chromium-based browsers expose their pages only while desktop
+        // accessibility is on: remember that the user has to allow it.
+        if (!platform::AccessibilityTrust::isDesktopAccessibilityEnabled()) {
+            log().debug(QStringLiteral("No tab address for %1; desktop accessibility is off").arg(bundleId));
+            recordPermissionDenied();
+        } else {
+            log().debug(QStringLiteral("No tab address exposed by %1").arg(bundleId));
+        }
         return std::nullopt;
     }
     log().info(QStringLiteral("BrowserContext URL captured for %1").arg(bundleId));
