@@ -1,9 +1,11 @@
 #include "capture/AccessibilityCapture.h"
 
+#include "capture/AppClassification.h"
 #include "capture/AttachmentDetection.h"
 #include "core/Log.h"
 #include "platform/AccessibilityFocusTracker.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/Workspace.h"
 
 namespace corvane {
 namespace {
@@ -81,6 +83,31 @@ QString caretLineText(const QString& value, const platform::AccessibilityElement
     const auto range = element.selectedTextRange();
     if (!range) return QString();
     return lineAt(value, range->location);
+}
+
+SourceApplication frontmostSourceApplication() {
+    SourceApplication application;
+    if (const auto front = platform::Workspace::frontmostApplication()) {
+        if (!front->appId.isEmpty()) application.bundleId = front->appId;
+        if (front->pid > 0) application.processId = front->pid;
+    }
+    application.isTerminal = isTerminalApp(application.bundleId);
+    return application;
+}
+
+std::optional<CapturedSelection> captureAccessibilitySelection() {
+    if (!isAccessibilityTrusted()) {
+        captureLog().debug(QStringLiteral("AX not trusted; skipping selection read"));
+        return std::nullopt;
+    }
+    const SourceApplication application = frontmostSourceApplication();
+    const platform::AccessibilityElement element =
+        platform::AccessibilityFocusTracker::shared().focusedElement(application.processId);
+    if (element.isNull()) {
+        captureLog().debug(QStringLiteral("No focused AX element (status=%1)").arg(noValueStatus));
+        return std::nullopt;
+    }
+    return captureSelectionFrom(element, application);
 }
 
 std::optional<CapturedSelection> captureSelectionFrom(const platform::AccessibilityElement& element,

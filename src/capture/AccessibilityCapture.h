@@ -16,6 +16,14 @@ struct SourceApplication {
     bool isTerminal = false;
 };
 
+// Status numbers the log lines carry where the original API reported its
+// error codes: no value (nothing focused) and a refused attribute.
+inline constexpr int noValueStatus = -25212;
+inline constexpr int refusedStatus = -25205;
+
+// The frontmost application (app id, process, terminal or not).
+SourceApplication frontmostSourceApplication();
+
 // Trust: an X11 session with XTest (see platform::AccessibilityTrust). Logs
 // "Accessibility trust=…" and answers; never changes anything.
 bool requestAccessibilityTrust();

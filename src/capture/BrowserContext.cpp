@@ -6,6 +6,7 @@
 #include "core/UserDefaults.h"
 #include "platform/AccessibilityElement.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/Workspace.h"
 
 namespace corvane::BrowserContext {
 namespace {
@@ -89,6 +90,16 @@ std::optional<QString> frontTabURL(const QString& bundleId, qint64 processId) {
     log().info(QStringLiteral("BrowserContext URL captured for %1").arg(bundleId));
     clearPermissionDenied();
     return address;
+}
+
+std::optional<QString> frontTabURL(const std::optional<QString>& bundleId) {
+    if (!isBrowser(bundleId)) return std::nullopt;
+    const auto front = platform::Workspace::frontmostApplication();
+    if (!front || front->pid <= 0) {
+        log().debug(QStringLiteral("No frontmost browser process for %1").arg(*bundleId));
+        return std::nullopt;
+    }
+    return frontTabURL(*bundleId, front->pid);
 }
 
 bool primePermissionDialog() {

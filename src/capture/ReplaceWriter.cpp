@@ -1,8 +1,16 @@
 #include "capture/ReplaceWriter.h"
 
+#include <atspi/atspi.h>
+
 #include "capture/AccessibilityCapture.h"
+#include "capture/AppClassification.h"
+#include "capture/Pasteboard.h"
+#include "capture/PasteboardSnapshot.h"
+#include "capture/SyntheticKeystrokes.h"
+#include "core/Scheduler.h"
 #include "core/Log.h"
 #include "platform/AccessibilityFocusTracker.h"
+#include "platform/Workspace.h"
 
 namespace corvane {
 namespace {
@@ -11,6 +19,12 @@ const Log& log() {
     static const Log instance("replace");
     return instance;
 }
+
+constexpr double changeWaitSeconds = 0.25;
+constexpr double changePollSeconds = 0.005;
+constexpr double killLinePauseSeconds = 0.05;
+constexpr double beforePasteSeconds = 0.08;
+constexpr double restoreDelaySeconds = 0.18;
 
 }  // namespace
 
@@ -48,15 +62,20 @@ bool setViaAccessibility(const QString& text, const platform::AccessibilityEleme
     } else {
         target = platform::AccessibilityFocusTracker::shared().focusedElement();
         if (target.isNull()) {
-            log().debug(QStringLiteral("AX path: no focused element (status=%1)").arg(-25212));
+            log().debug(QStringLiteral("AX path: no focused element (status=%1)").arg(noValueStatus));
             return false;
         }
     }
 
     const bool fieldValue = source == CapturedSelection::Source::fieldValue;
+    // Toolkits answer "done" to edits of read-only fields without doing them:
+    // ask the element whether it is editable first.
+    const bool editable = target.hasState(ATSPI_STATE_EDITABLE);
     bool accepted = false;
-    if (fieldValue) {
-        accepted = target.setTextContents(text);
+    if (!editable) {
+        accepted = false;
+    } else if (fieldValue) {
+        accepted = target.setTextContents(text) && target.text() == text;
     } else {
         // Put the selection back where it was captured (focus changes may
         // have moved it), then replace it.
@@ -65,12 +84,80 @@ bool setViaAccessibility(const QString& text, const platform::AccessibilityEleme
     }
     if (accepted) return true;
 
-    if (fieldValue && selectWholeValue(target) && target.replaceSelectedText(text)) return true;
+    if (editable && fieldValue && selectWholeValue(target) && target.replaceSelectedText(text)) return true;
 
     log().debug(QStringLiteral("AX setter rejected (status=%1, attr=%2)")
-                    .arg(-25205)
+                    .arg(refusedStatus)
                     .arg(fieldValue ? QStringLiteral("AXValue") : QStringLiteral("AXSelectedText")));
     return false;
+}
+
+QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy) {
+    PasteboardSnapshot snapshot = PasteboardSnapshot::take();
+    const quint64 before = pasteboardChangeCount();
+    if (!writePasteboardText(text, snapshot)) {
+        log().error(QStringLiteral("Paste fallback: clipboard write failed"));
+        co_return false;
+    }
+    Scheduler& scheduler = Scheduler::current();
+    const double deadline = scheduler.now() + changeWaitSeconds;
+    while (pasteboardChangeCount() == before && scheduler.now() < deadline) co_await scheduler.sleep(changePollSeconds);
+
+    switch (strategy) {
+    case PasteClearStrategy::none:
+        break;
+    case PasteClearStrategy::selectAll:
+        co_await postKeystroke(KeyCode::a, EventFlag::command);
+        break;
+    case PasteClearStrategy::killLine:
+        co_await postKeystroke(KeyCode::e, EventFlag::control);
+        co_await scheduler.sleep(killLinePauseSeconds);
+        co_await postKeystroke(KeyCode::u, EventFlag::control);
+        co_await scheduler.sleep(beforePasteSeconds);
+        break;
+    }
+    co_await postKeystroke(KeyCode::v, EventFlag::command);
+    PasteboardSnapshot::restore(std::move(snapshot), restoreDelaySeconds);
+    co_return true;
+}
+
+QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityElement element,
+                                        std::optional<CapturedSelection::Source> source,
+                                        std::optional<platform::TextRange> capturedRange) {
+    std::optional<QString> frontmost;
+    if (const auto front = platform::Workspace::frontmostApplication(); front && !front->appId.isEmpty())
+        frontmost = front->appId;
+    const bool terminal = isTerminalApp(frontmost);
+    const bool compose = isComposeApp(frontmost);
+
+    const bool viaPasteOnly =
+        !source || terminal || (compose && *source == CapturedSelection::Source::fieldValue);
+    if (!viaPasteOnly && isAccessibilityTrusted() && setViaAccessibility(text, element, *source, capturedRange)) {
+        log().info(QStringLiteral("Replaced via AX (%1 chars, source=%2)").arg(text.size()).arg(sourceCaseName(*source)));
+        co_return ReplaceOutcome::viaAccessibility;
+    }
+
+    PasteClearStrategy strategy = PasteClearStrategy::none;
+    if (terminal) {
+        strategy = PasteClearStrategy::killLine;
+    } else if (source == CapturedSelection::Source::selection) {
+        // Only the selection is replaced: select the captured range again
+        // where the element allows it, else paste over the selection as it is.
+        // Selecting everything would delete text the user did not select.
+        if (capturedRange && !element.isNull() && element.isAlive()) element.setSelectedTextRange(*capturedRange);
+    } else if (source || compose) {
+        strategy = PasteClearStrategy::selectAll;
+    }
+
+    const bool pasted = co_await pasteFallback(text, strategy);
+    if (pasted) {
+        log().info(QStringLiteral("Replaced via paste fallback (%1 chars, clear=%2)")
+                       .arg(text.size())
+                       .arg(strategyName(strategy)));
+        co_return ReplaceOutcome::viaPaste;
+    }
+    log().error(QStringLiteral("Replace failed \u2014 both AX and paste paths failed"));
+    co_return ReplaceOutcome::failed;
 }
 
 }  // namespace ReplaceWriter

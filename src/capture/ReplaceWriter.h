@@ -34,6 +34,10 @@ bool setViaAccessibility(const QString& text, const platform::AccessibilityEleme
                          CapturedSelection::Source source,
                          const std::optional<platform::TextRange>& capturedRange = std::nullopt);
 
+// The paste route: the text goes on the clipboard, the clear keys and the
+// paste key are typed, the clipboard is restored 0.18 s later.
+QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy);
+
 // Selects the element's whole value (in UTF-16 units, covering emoji and
 // combining marks); true when the value was read and the selection set.
 bool selectWholeValue(const platform::AccessibilityElement& element);

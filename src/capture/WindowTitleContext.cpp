@@ -7,7 +7,10 @@
 #include <pwd.h>
 
 #include "core/Log.h"
+#include "capture/AccessibilityCapture.h"
+#include "capture/BrowserContext.h"
 #include "core/UserDefaults.h"
+#include "platform/Workspace.h"
 
 namespace corvane {
 namespace {
@@ -90,6 +93,21 @@ QString cutTitle(const QString& title, int limit) {
     return title.left(units);
 }
 
+std::optional<QString> focusedWindowTitle(const std::optional<QString>& bundleId) {
+    if (!bundleId || !bundleIds().contains(*bundleId)) return std::nullopt;
+    if (!isAccessibilityTrusted()) {
+        log().debug(QStringLiteral("AX not trusted; skipping title read"));
+        return std::nullopt;
+    }
+    const auto front = platform::Workspace::frontmostApplication();
+    if (!front) return std::nullopt;
+    if (front->window == 0) {
+        log().debug(QStringLiteral("No focused window (status=%1)").arg(noValueStatus));
+        return std::nullopt;
+    }
+    return prepareTitle(front->title);
+}
+
 std::optional<QString> prepareTitle(const QString& rawTitle) {
     const QString trimmed = rawTitle.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
@@ -99,5 +117,12 @@ std::optional<QString> prepareTitle(const QString& rawTitle) {
 }
 
 }  // namespace WindowTitleContext
+
+std::optional<QString> windowTitleContext(const std::optional<QString>& bundleId) {
+    if (!UserDefaults::standard().boolValue(QString::fromLatin1(BrowserContext::smartContextEnabledKey), false))
+        return std::nullopt;
+    if (!bundleId || !WindowTitleContext::bundleIds().contains(*bundleId)) return std::nullopt;
+    return WindowTitleContext::focusedWindowTitle(bundleId);
+}
 
 }  // namespace corvane

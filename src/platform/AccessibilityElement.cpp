@@ -96,6 +96,29 @@ std::optional<QString> fullText(AtspiText* text) {
     return takeString(value).value_or(QString());
 }
 
+// Qt's AT-SPI bridge counts offsets in UTF-16 units, not characters; the
+// toolkit name tells (read once per application, libatspi keeps it).
+bool countsUtf16(AtspiAccessible* object) {
+    GError* error = nullptr;
+    AtspiAccessible* application = atspi_accessible_get_application(object, &error);
+    if (error) g_clear_error(&error);
+    if (!application) return false;
+    gchar* name = atspi_accessible_get_toolkit_name(application, &error);
+    if (error) g_error_free(error);
+    g_object_unref(application);
+    const bool qt = name && g_ascii_strncasecmp(name, "qt", 2) == 0;
+    g_free(name);
+    return qt;
+}
+
+int toUtf16(AtspiAccessible* object, const QString& text, int offset) {
+    return countsUtf16(object) ? qBound(0, offset, static_cast<int>(text.size())) : utf16FromCharacterOffset(text, offset);
+}
+
+int fromUtf16(AtspiAccessible* object, const QString& text, int offset) {
+    return countsUtf16(object) ? qBound(0, offset, static_cast<int>(text.size())) : characterFromUtf16Offset(text, offset);
+}
+
 struct CharacterSelection {
     int start = 0;
     int end = 0;
@@ -333,13 +356,13 @@ std::optional<TextRange> AccessibilityElement::selectedTextRange() const {
     const auto selection = firstSelection(iface.ptr);
     if (!selection) return std::nullopt;
     if (selection->any) {
-        const int start = utf16FromCharacterOffset(*value, selection->start);
-        const int end = utf16FromCharacterOffset(*value, selection->end);
+        const int start = toUtf16(object_, *value, selection->start);
+        const int end = toUtf16(object_, *value, selection->end);
         return TextRange{start, end - start};
     }
     const auto caret = caretCharacter(iface.ptr);
     if (!caret) return std::nullopt;
-    return TextRange{utf16FromCharacterOffset(*value, *caret), 0};
+    return TextRange{toUtf16(object_, *value, *caret), 0};
 }
 
 std::optional<int> AccessibilityElement::caretOffset() const {
@@ -349,7 +372,7 @@ std::optional<int> AccessibilityElement::caretOffset() const {
     const auto value = fullText(iface.ptr);
     const auto caret = caretCharacter(iface.ptr);
     if (!value || !caret) return std::nullopt;
-    return utf16FromCharacterOffset(*value, *caret);
+    return toUtf16(object_, *value, *caret);
 }
 
 std::optional<QString> AccessibilityElement::documentAttribute(const QString& name) const {
@@ -408,8 +431,9 @@ bool AccessibilityElement::replaceSelectedText(const QString& value) const {
     Call call(object_);
     if (!call.allowed()) return false;
     const QByteArray utf8 = value.toUtf8();
-    const gboolean ok =
-        atspi_editable_text_insert_text(editable.ptr, position, utf8.constData(), utf8.size(), &call.error);
+    // The length argument: Qt reads it in UTF-16 units, GTK in bytes.
+    const int length = countsUtf16(object_) ? static_cast<int>(value.size()) : static_cast<int>(utf8.size());
+    const gboolean ok = atspi_editable_text_insert_text(editable.ptr, position, utf8.constData(), length, &call.error);
     return !call.failed() && ok;
 }
 
@@ -419,8 +443,8 @@ bool AccessibilityElement::setSelectedTextRange(TextRange range) const {
     if (!iface) return false;
     const auto value = fullText(iface.ptr);
     if (!value) return false;
-    const int start = characterFromUtf16Offset(*value, range.location);
-    const int end = characterFromUtf16Offset(*value, range.location + qMax(0, range.length));
+    const int start = fromUtf16(object_, *value, range.location);
+    const int end = fromUtf16(object_, *value, range.location + qMax(0, range.length));
     if (end <= start) {
         Call call(object_);
         if (!call.allowed()) return false;

@@ -90,6 +90,10 @@ QJsonObject GtkTarget::nest(int depth, const QString& label) {
                     {QStringLiteral("label"), label}});
 }
 
+QJsonObject GtkTarget::lockUntilKey() {
+    return command({{QStringLiteral("cmd"), QStringLiteral("lock")}});
+}
+
 QStringList GtkTarget::takeKeys() {
     const QJsonObject reply = command({{QStringLiteral("cmd"), QStringLiteral("keys")}});
     QStringList out;

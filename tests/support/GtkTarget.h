@@ -33,6 +33,8 @@ public:
     QJsonObject get(const QString& widget);
     QJsonObject labels(const QStringList& labels);
     QJsonObject nest(int depth, const QString& label);
+    // The entry refuses edits (through accessibility too) until a key reaches it.
+    QJsonObject lockUntilKey();
     // Keys the widgets saw since the last call ("ctrl+v", "ctrl+a", ...).
     QStringList takeKeys();
 

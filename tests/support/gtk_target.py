@@ -3,7 +3,9 @@
 JSON lines on stdin; every command is answered with one JSON line on stdout.
 
 Offsets are characters (code points), as GTK counts them.
-Commands: set, select, caret, focus, get, keys, labels, nest, quit.
+Commands: set, select, caret, focus, get, keys, labels, nest, lock, quit.
+"lock" makes the entry read-only until the next key press reaches it, so
+writes through accessibility are refused while typed keys still work.
 """
 import json
 import os
@@ -52,7 +54,12 @@ class Target:
     def widget(self, name):
         return self.entry if name == "entry" else self.view
 
-    def on_key(self, _widget, event):
+    def on_key(self, widget, event):
+        if widget is self.entry and not self.entry.get_editable():
+            self.entry.set_editable(True)
+        name = Gdk.keyval_name(event.keyval) or "?"
+        if name.split("_")[0] in ("Control", "Shift", "Alt", "Super", "Meta", "ISO"):
+            return False
         state = event.get_state()
         mods = []
         for mask, name in MODIFIERS:
@@ -125,6 +132,8 @@ class Target:
                 parent = child
             parent.pack_start(Gtk.Button(label=cmd["label"]), False, False, 0)
             self.box.show_all()
+        elif op == "lock":
+            self.entry.set_editable(False)
         elif op == "quit":
             Gtk.main_quit()
         return {"text": self.text_of(name), "selection": self.selection_of(name),

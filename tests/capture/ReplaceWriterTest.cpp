@@ -1,0 +1,230 @@
+// The capture and the replace writer end to end against real target
+// processes that have the keyboard focus: the Qt helper application (with and
+// without accessibility) and the GTK 3 target.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+
+#include "AccessibleLookup.h"
+#include "GtkTarget.h"
+#include "QtTestSupport.h"
+#include "TargetAppProcess.h"
+#include "capture/AccessibilityCapture.h"
+#include "capture/PasteboardSnapshot.h"
+#include "capture/ReplaceWriter.h"
+#include "platform/AccessibilityFocusTracker.h"
+#include "platform/AtspiSession.h"
+#include "platform/Clipboard.h"
+
+using namespace corvane;
+using Source = CapturedSelection::Source;
+
+namespace {
+
+// Qt exposes its widgets over AT-SPI only when asked to.
+class AccessibleQt {
+public:
+    explicit AccessibleQt(bool on) {
+        if (on)
+            qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        else
+            qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    }
+    ~AccessibleQt() { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); }
+};
+
+QJsonObject field(test::TargetAppProcess& app, const QString& name) {
+    return app.state().value(name).toObject();
+}
+
+QString fieldText(test::TargetAppProcess& app, const QString& name) {
+    return field(app, name).value(QStringLiteral("text")).toString();
+}
+
+QStringList keysSeen(test::TargetAppProcess& app) {
+    QStringList keys;
+    for (const QJsonValue& key : app.state().value(QStringLiteral("keys")).toArray()) keys << key.toString();
+    return keys;
+}
+
+ReplaceOutcome replace(const QString& text, const platform::AccessibilityElement& element,
+                       std::optional<Source> source, std::optional<platform::TextRange> range = std::nullopt) {
+    return test::await(ReplaceWriter::replaceText(text, element, source, range));
+}
+
+class ReplaceWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::AtspiSession::ensure());
+        platform::AccessibilityFocusTracker::shared().start();
+        platform::Clipboard::instance();
+    }
+    void TearDown() override { PasteboardSnapshot::settlePendingRestores(); }
+};
+
+}  // namespace
+
+TEST_F(ReplaceWriterTest, ReadsAndWritesTheQtTargetThroughTheFocusTracker) {
+    AccessibleQt accessible(true);
+    test::TargetAppProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.activate());
+    app.focus(QStringLiteral("single"));
+    app.setText(QStringLiteral("single"), QStringLiteral("😀 keep fix me keep"));
+    app.select(QStringLiteral("single"), 8, 6);  // "fix me", UTF-16 units
+
+    std::optional<CapturedSelection> captured;
+    ASSERT_TRUE(test::waitUntil([&] {
+        captured = captureAccessibilitySelection();
+        return captured.has_value() && captured->text == QStringLiteral("fix me");
+    }));
+    EXPECT_EQ(captured->source, Source::selection);
+    EXPECT_EQ(captured->sourceBundleId, QStringLiteral("QuilloryTarget"));
+    EXPECT_EQ(captured->selectedRange, (platform::TextRange{8, 6}));
+
+    EXPECT_EQ(replace(QStringLiteral("fixed 👍"), captured->elementRef, captured->source, captured->selectedRange),
+              ReplaceOutcome::viaAccessibility);
+    EXPECT_EQ(fieldText(app, QStringLiteral("single")).toStdString(), QStringLiteral("😀 keep fixed 👍 keep").toStdString());
+    EXPECT_TRUE(keysSeen(app).isEmpty()) << "no keys typed on the accessibility route";
+
+    // A field value, trimmed, written back whole.
+    app.focus(QStringLiteral("multi"));
+    app.setText(QStringLiteral("multi"), QStringLiteral("  line one\nline two  "));
+    ASSERT_TRUE(test::waitUntil([&] {
+        captured = captureAccessibilitySelection();
+        return captured.has_value() && captured->source == Source::fieldValue;
+    }));
+    EXPECT_EQ(captured->text, QStringLiteral("line one\nline two"));
+    EXPECT_EQ(replace(QStringLiteral("new value"), captured->elementRef, captured->source),
+              ReplaceOutcome::viaAccessibility);
+    EXPECT_EQ(fieldText(app, QStringLiteral("multi")), QStringLiteral("new value"));
+}
+
+TEST_F(ReplaceWriterTest, NoSelectionInAnInaccessibleTargetLeavesItToTheClipboard) {
+    AccessibleQt accessible(false);
+    test::TargetAppProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.activate());
+    app.focus(QStringLiteral("single"));
+    app.setText(QStringLiteral("single"), QStringLiteral("hidden from accessibility"));
+    app.select(QStringLiteral("single"), 0, 6);
+    EXPECT_FALSE(captureAccessibilitySelection().has_value());
+}
+
+TEST_F(ReplaceWriterTest, PasteRouteClearStrategies) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::optional<Source> source;
+        QStringList keys;
+        QString expected;  // the field after "abc def" with "def" selected
+    };
+    const Case cases[] = {
+        {"clipboard capture, ordinary app: only the paste", {}, std::nullopt, {QStringLiteral("Ctrl+V")},
+         QStringLiteral("abc NEW")},
+        {"clipboard capture, compose app: select all first",
+         {QStringLiteral("--app-id"), QStringLiteral("Code")}, std::nullopt,
+         {QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+V")}, QStringLiteral("NEW")},
+        {"field value in a compose app never uses accessibility",
+         {QStringLiteral("--app-id"), QStringLiteral("Code")}, Source::fieldValue,
+         {QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+V")}, QStringLiteral("NEW")},
+        {"terminal: kill the line, paste with Shift",
+         {QStringLiteral("--app-id"), QStringLiteral("kitty"), QStringLiteral("--terminal")}, std::nullopt,
+         {QStringLiteral("Ctrl+E"), QStringLiteral("Ctrl+U"), QStringLiteral("Ctrl+Shift+V")}, QString()},
+    };
+    for (const Case& c : cases) {
+        test::TargetAppProcess app(c.arguments);
+        ASSERT_TRUE(app.start()) << c.name;
+        ASSERT_TRUE(app.activate()) << c.name;
+        app.focus(QStringLiteral("single"));
+        app.setText(QStringLiteral("single"), QStringLiteral("abc def"));
+        app.select(QStringLiteral("single"), 4, 3);
+        app.request({{QStringLiteral("cmd"), QStringLiteral("clear-keys")}});
+
+        EXPECT_EQ(replace(QStringLiteral("NEW"), {}, c.source), ReplaceOutcome::viaPaste) << c.name;
+        EXPECT_TRUE(test::waitUntil([&] { return keysSeen(app).size() >= c.keys.size(); })) << c.name;
+        EXPECT_EQ(keysSeen(app), c.keys) << c.name;
+        if (!c.expected.isNull())
+            EXPECT_TRUE(test::waitUntil([&] { return fieldText(app, QStringLiteral("single")) == c.expected; }))
+                << c.name << ": " << fieldText(app, QStringLiteral("single")).toStdString();
+    }
+}
+
+TEST_F(ReplaceWriterTest, SelectionPastedWithoutSelectAllKeepsTheRestOfTheField) {
+    // The accessibility route is refused (the target exposes nothing), so the
+    // selection source goes the paste route: it must not select everything.
+    AccessibleQt accessible(false);
+    test::TargetAppProcess app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.activate());
+    app.focus(QStringLiteral("single"));
+    app.setText(QStringLiteral("single"), QStringLiteral("before SELECTED after"));
+    app.select(QStringLiteral("single"), 7, 8);
+    app.request({{QStringLiteral("cmd"), QStringLiteral("clear-keys")}});
+
+    EXPECT_EQ(replace(QStringLiteral("new"), {}, Source::selection, platform::TextRange{7, 8}), ReplaceOutcome::viaPaste);
+    EXPECT_TRUE(test::waitUntil([&] { return fieldText(app, QStringLiteral("single")) == QStringLiteral("before new after"); }))
+        << fieldText(app, QStringLiteral("single")).toStdString();
+    EXPECT_EQ(keysSeen(app), QStringList{QStringLiteral("Ctrl+V")});
+}
+
+TEST_F(ReplaceWriterTest, SelectionRefusedByAccessibilityIsSelectedAgainBeforeThePaste) {
+    test::GtkTarget target(QStringLiteral("reselect-test"));
+    ASSERT_TRUE(target.start());
+    const platform::AccessibilityElement entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
+    ASSERT_FALSE(entry.isNull());
+    target.focus(QStringLiteral("entry"));
+    ASSERT_TRUE(test::waitUntil([&] { return entry.isFocused(); }));
+    target.set(QStringLiteral("entry"), QStringLiteral("one two three"));
+    target.select(QStringLiteral("entry"), 4, 7);
+    const auto captured = captureSelectionFrom(entry, SourceApplication{});
+    ASSERT_TRUE(captured && captured->selectedRange);
+
+    // Meanwhile the selection moved, and the field refuses accessibility
+    // edits (it takes typed keys again).
+    target.select(QStringLiteral("entry"), 0, 3);
+    target.lockUntilKey();
+    target.takeKeys();
+
+    EXPECT_EQ(replace(QStringLiteral("2"), captured->elementRef, captured->source, captured->selectedRange),
+              ReplaceOutcome::viaPaste);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString() == QStringLiteral("one 2 three");
+    })) << target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString().toStdString();
+    EXPECT_EQ(target.takeKeys().join(u' ').toStdString(), "ctrl+v");
+}
+
+TEST_F(ReplaceWriterTest, DestroyedCapturedElementFallsBackToTheFocusedOne) {
+    platform::AccessibilityElement gone;
+    {
+        test::GtkTarget first(QStringLiteral("short-lived"));
+        ASSERT_TRUE(first.start());
+        gone = test::findAccessible(first.pid(), QStringLiteral("entry-field"));
+        ASSERT_FALSE(gone.isNull());
+    }
+    test::GtkTarget second(QStringLiteral("focused-now"));
+    ASSERT_TRUE(second.start());
+    second.focus(QStringLiteral("entry"));
+    const platform::AccessibilityElement entry = test::findAccessible(second.pid(), QStringLiteral("entry-field"));
+    ASSERT_TRUE(test::waitUntil([&] { return entry.isFocused(); }));
+
+    EXPECT_EQ(replace(QStringLiteral("written"), gone, Source::fieldValue), ReplaceOutcome::viaAccessibility);
+    EXPECT_EQ(second.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(), QStringLiteral("written"));
+}
+
+TEST_F(ReplaceWriterTest, FocusTrackerFollowsFocusEvents) {
+    auto& tracker = platform::AccessibilityFocusTracker::shared();
+    ASSERT_TRUE(tracker.isStarted());
+    test::GtkTarget target(QStringLiteral("tracker-test"));
+    ASSERT_TRUE(target.start());
+    const platform::AccessibilityElement entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
+    const platform::AccessibilityElement view = test::findAccessible(target.pid(), QStringLiteral("text-view"));
+
+    target.focus(QStringLiteral("view"));
+    EXPECT_TRUE(test::waitUntil([&] { return tracker.lastReported() == view; }));
+    target.focus(QStringLiteral("entry"));
+    EXPECT_TRUE(test::waitUntil([&] { return tracker.lastReported() == entry; }));
+    EXPECT_TRUE(tracker.focusedElement(target.pid()) == entry);
+    // The walk finds the same element without the events.
+    EXPECT_TRUE(platform::AccessibilityFocusTracker::findFocusedByWalk(target.pid()) == entry);
+}
