@@ -55,9 +55,17 @@ std::optional<QString> copyAccessibilityString(const platform::AccessibilityElem
     if (attribute == u"AXDescription") return element.description();
     if (attribute == u"AXRole") return element.roleName();
     // Only where the toolkit offers them as object attributes.
-    if (attribute == u"AXHelp") return element.attribute(QStringLiteral("help-text"));
-    if (attribute == u"AXFilename") return element.attribute(QStringLiteral("filename"));
+    if (attribute == u"AXHelp") return element.attribute(helpAttribute());
+    if (attribute == u"AXFilename") return element.attribute(fileNameAttribute());
     return std::nullopt;
+}
+
+QString helpAttribute() {
+    return QStringLiteral("help-text");
+}
+
+QString fileNameAttribute() {
+    return QStringLiteral("filename");
 }
 
 bool terminalHasActiveSelection(const platform::AccessibilityElement& element) {

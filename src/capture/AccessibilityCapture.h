@@ -42,6 +42,9 @@ std::optional<CapturedSelection> captureSelectionFrom(const platform::Accessibil
 // "AXSelectedText", "AXValue", "AXTitle", "AXDescription", "AXHelp",
 // "AXFilename", "AXRole" read as a string; none when absent or failing.
 std::optional<QString> copyAccessibilityString(const platform::AccessibilityElement& element, const QString& attribute);
+// The object attributes that stand for "AXHelp" and "AXFilename".
+QString helpAttribute();
+QString fileNameAttribute();
 // True when the element's selected range is not empty.
 bool terminalHasActiveSelection(const platform::AccessibilityElement& element);
 // The line of `value` that holds the element's caret, trimmed; empty when

@@ -229,6 +229,14 @@ std::optional<QString> AccessibilityElement::description() const {
 }
 
 std::optional<QString> AccessibilityElement::attribute(const QString& key) const {
+    const auto all = attributes();
+    if (!all) return std::nullopt;
+    const auto it = all->constFind(key);
+    if (it == all->constEnd()) return std::nullopt;
+    return it.value();
+}
+
+std::optional<QHash<QString, QString>> AccessibilityElement::attributes() const {
     Call call(object_);
     if (!call.allowed()) return std::nullopt;
     GHashTable* table = atspi_accessible_get_attributes(object_, &call.error);
@@ -236,10 +244,13 @@ std::optional<QString> AccessibilityElement::attribute(const QString& key) const
         if (table) g_hash_table_unref(table);
         return std::nullopt;
     }
-    const QByteArray wanted = key.toUtf8();
-    const auto* value = static_cast<const gchar*>(g_hash_table_lookup(table, wanted.constData()));
-    std::optional<QString> out;
-    if (value) out = QString::fromUtf8(value);
+    QHash<QString, QString> out;
+    GHashTableIter iter;
+    gpointer key = nullptr;
+    gpointer value = nullptr;
+    g_hash_table_iter_init(&iter, table);
+    while (g_hash_table_iter_next(&iter, &key, &value))
+        out.insert(QString::fromUtf8(static_cast<const gchar*>(key)), QString::fromUtf8(static_cast<const gchar*>(value)));
     g_hash_table_unref(table);
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -53,6 +54,8 @@ public:
     std::optional<QString> description() const;
     // An object attribute the toolkit offers ("help-text", "filename", ...).
     std::optional<QString> attribute(const QString& key) const;
+    // All object attributes in one call.
+    std::optional<QHash<QString, QString>> attributes() const;
     std::optional<qint64> processId() const;
     AccessibilityElement parent() const;
     // At most `limit` children (all when negative).
