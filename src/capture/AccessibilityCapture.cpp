@@ -38,6 +38,8 @@ bool isAccessibilityTrusted() {
 
 bool requestAccessibilityTrust() {
     const bool trusted = platform::AccessibilityTrust::isTrusted();
+    // From launch on, follow the focus so captures know the focused element.
+    if (trusted) platform::AccessibilityFocusTracker::shared().start();
     permissionLog().info(QStringLiteral("Accessibility trust=%1").arg(trusted ? 1 : 0));
     return trusted;
 }
@@ -108,6 +110,7 @@ std::optional<CapturedSelection> captureAccessibilitySelection() {
         captureLog().debug(QStringLiteral("AX not trusted; skipping selection read"));
         return std::nullopt;
     }
+    platform::AccessibilityFocusTracker::shared().start();
     const SourceApplication application = frontmostSourceApplication();
     const platform::AccessibilityElement element =
         platform::AccessibilityFocusTracker::shared().focusedElement(application.processId);

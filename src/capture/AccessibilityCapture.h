@@ -25,7 +25,8 @@ inline constexpr int refusedStatus = -25205;
 SourceApplication frontmostSourceApplication();
 
 // Trust: an X11 session with XTest (see platform::AccessibilityTrust). Logs
-// "Accessibility trust=…" and answers; never changes anything.
+// "Accessibility trust=…", starts the focus tracker when trusted, and answers;
+// never changes any desktop setting. Called at launch.
 bool requestAccessibilityTrust();
 // The plain check, without the log line.
 bool isAccessibilityTrusted();
