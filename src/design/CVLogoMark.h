@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+namespace corvane {
+
+// The app's logo tile ("AppLogoTile"), drawn in a `size` by `size` square.
+class CVLogoMark : public QWidget {
+    Q_OBJECT
+public:
+    explicit CVLogoMark(qreal size = 48, QWidget* parent = nullptr);
+
+    qreal logoSize() const { return size_; }
+    void setLogoSize(qreal size);
+    QSize sizeHint() const override;
+
+    static void paint(QPainter& painter, const QRectF& rect);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal size_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "design/Theme.h"
+
+namespace corvane {
+
+// Plain text in a design font and a colour chosen per scheme when painting.
+// Wraps at word boundaries up to maxLines (0: no limit) and ends the last line
+// with "…" when text is left over; one line never wraps. Never reads markup.
+class CVText : public QWidget {
+    Q_OBJECT
+public:
+    using ColorRole = std::function<QColor(ColorScheme)>;
+    static ColorRole primaryStyle();
+    static ColorRole secondaryStyle();
+    static ColorRole tertiaryStyle();
+
+    explicit CVText(const QString& text = {}, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    void setColorRole(ColorRole role);
+    QColor color(ColorScheme scheme) const { return role_(scheme); }
+    int maxLines() const { return maxLines_; }
+    void setMaxLines(int lines);
+    void setLineSpacing(qreal spacing);
+    void setAlignment(Qt::Alignment alignment);
+
+    // The lines shown at `width`, after wrapping and eliding.
+    QStringList visibleLines(qreal width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return maxLines_ != 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    qreal lineHeight() const;
+
+    QString text_;
+    ColorRole role_;
+    int maxLines_ = 1;
+    qreal lineSpacing_ = 0;
+    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+}  // namespace corvane
