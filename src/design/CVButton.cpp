@@ -77,6 +77,12 @@ void CVButton::setContentPadding(const QMargins& padding) {
     updateGeometry();
 }
 
+void CVButton::setContentOpacity(qreal opacity) {
+    if (contentOpacity_ == opacity) return;
+    contentOpacity_ = opacity;
+    update();
+}
+
 void CVButton::setLabelAlignment(Qt::Alignment alignment) {
     labelAlignment_ = alignment;
     update();
@@ -163,6 +169,7 @@ void CVButton::paintEvent(QPaintEvent*) {
     const ColorScheme scheme = theme::currentScheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(contentOpacity_);
 
     const qreal hover = hoverAmount_->value();
     const qreal press = pressAmount_->value();
@@ -192,7 +199,7 @@ void CVButton::paintEvent(QPaintEvent*) {
     qreal opacity = idleOpacity + (hoverOpacity - idleOpacity) * hover;
     opacity = opacity + (pressOpacity - opacity) * press;
     if (!isEnabled()) opacity *= 0.45;
-    painter.setOpacity(opacity);
+    painter.setOpacity(opacity * contentOpacity_);
 
     const QColor color = foreground(scheme);
     const QMargins pad = buttonStyles::padding(style_) + extraPadding_;

@@ -39,6 +39,9 @@ public:
     // Space between symbol and text; extra padding around the label.
     void setSpacing(qreal spacing);
     void setContentPadding(const QMargins& padding);
+    // Draws the whole button (fill and label) at this opacity; it stays clickable.
+    void setContentOpacity(qreal opacity);
+    qreal contentOpacity() const { return contentOpacity_; }
     // Where the label sits horizontally (centred unless told).
     void setLabelAlignment(Qt::Alignment alignment);
     // A fixed frame (e.g. 28 by 28 icon buttons); an empty size fits the label.
@@ -72,6 +75,7 @@ private:
     QMargins extraPadding_;
     QSize fixedFrame_;
     Qt::Alignment labelAlignment_ = Qt::AlignHCenter;
+    qreal contentOpacity_ = 1.0;
     bool hovered_ = false;
     AnimatedValue* hoverAmount_;
     AnimatedValue* pressAmount_;

@@ -95,7 +95,9 @@ QSize CVText::sizeHint() const {
     for (const QString& line : text_.split(QLatin1Char('\n'))) width = std::max(width, metrics.horizontalAdvance(line));
     if (maxLines_ == 1) width = metrics.horizontalAdvance(QString(text_).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     const int w = static_cast<int>(std::ceil(width));
-    return {w, maxLines_ == 1 ? static_cast<int>(std::ceil(lineHeight())) : heightForWidth(std::max(w, 1))};
+    if (maxLines_ == 1) return {w, static_cast<int>(std::ceil(lineHeight()))};
+    // Wrapped text is as tall as it needs at the width it was given.
+    return {w, heightForWidth(this->width() > 0 && testAttribute(Qt::WA_Resized) ? this->width() : std::max(w, 1))};
 }
 
 QSize CVText::minimumSizeHint() const {
@@ -105,6 +107,11 @@ QSize CVText::minimumSizeHint() const {
 int CVText::heightForWidth(int width) const {
     const int n = static_cast<int>(visibleLines(width).size());
     return static_cast<int>(std::ceil(n * lineHeight() + std::max(0, n - 1) * lineSpacing_));
+}
+
+void CVText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (maxLines_ != 1 && heightForWidth(width()) != height()) updateGeometry();
 }
 
 void CVText::changeEvent(QEvent* event) {
@@ -121,8 +128,10 @@ void CVText::paintEvent(QPaintEvent*) {
     const qreal h = lineHeight();
     const qreal total = lines.size() * h + std::max<qsizetype>(0, lines.size() - 1) * lineSpacing_;
     qreal y = 0;
-    if (alignment_ & Qt::AlignVCenter) y = (height() - total) / 2.0;
-    else if (alignment_ & Qt::AlignBottom) y = height() - total;
+    if (total < height()) {  // text that does not fit starts at the top
+        if (alignment_ & Qt::AlignVCenter) y = (height() - total) / 2.0;
+        else if (alignment_ & Qt::AlignBottom) y = height() - total;
+    }
     for (const QString& line : lines) {
         painter.drawText(QRectF(0, y, width(), h), (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, line);
         y += h + lineSpacing_;

@@ -249,7 +249,9 @@ bool render(QWidget* content, const QString& path, qreal scale) {
     layout->addWidget(content);
     window.ensurePolished();
     window.adjustSize();
-    window.resize(window.sizeHint().expandedTo(QSize(560, 100)));
+    QSize size = window.sizeHint().expandedTo(QSize(560, 100));
+    if (window.hasHeightForWidth()) size.setHeight(std::max(size.height(), window.heightForWidth(size.width())));
+    window.resize(size);
     window.show();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     QImage image(window.size() * scale, QImage::Format_ARGB32_Premultiplied);

@@ -198,7 +198,7 @@ QJsonObject FixtureService::cannedImprovement(const QString& prompt) { return ro
 
 std::optional<FixtureService::Reply> FixtureService::defaultReply(const Request& request) const {
     // Each area of the service keeps its canned answers in routes/.
-    for (auto* area : {&routes::improveRoutes, &routes::dataRoutes, &routes::shellRoutes}) {
+    for (auto* area : {&routes::improveRoutes, &routes::dataRoutes, &routes::shellRoutes, &routes::appcastRoutes}) {
         if (auto reply = area(request)) return reply;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <optional>
+#include <string>
 
 #include "FixtureService.h"
 
@@ -26,5 +27,9 @@ QJsonObject cannedActivitySummary();
 
 // POST /api/feedback
 std::optional<Reply> shellRoutes(const Request& request);
+
+// GET /appcast.xml: the update feed
+std::optional<Reply> appcastRoutes(const Request& request);
+std::string appcastXml(const QString& version, const QString& downloadPage);
 
 }  // namespace corvane::test::routes
