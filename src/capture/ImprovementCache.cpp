@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "account/AuthClient.h"
 #include "core/Scheduler.h"
 
 namespace corvane {
@@ -69,7 +70,19 @@ ImprovementCache::ImprovementCache(std::optional<QString> dbPath, int maxEntries
     if (!dbPath) QDir().mkpath(QFileInfo(dbPath_).absolutePath());  // failures show up when opening
 }
 
-ImprovementCache::~ImprovementCache() { queue_.drain(); }
+ImprovementCache::~ImprovementCache() {
+    QObject::disconnect(accountLink_);
+    queue_.drain();
+}
+
+void ImprovementCache::clearWhenAccountChanges(AuthClient& auth) {
+    QObject::disconnect(accountLink_);
+    accountLink_ = QObject::connect(&auth, &AuthClient::accountChanged, &auth, [this] {
+        log_.info(QStringLiteral("Signed-in account changed; clearing cached improvements"));
+        // The task starts at once, so its clear is queued ahead of anything asked later.
+        clear();
+    });
+}
 
 QString ImprovementCache::keyText(const QString& text, const AttachmentList& attachments,
                                   const std::optional<QString>& transformInstruction,

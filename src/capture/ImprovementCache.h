@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QMetaObject>
 #include <QString>
 
 #include <memory>
@@ -13,6 +14,8 @@
 #include "core/SqliteDatabase.h"
 
 namespace corvane {
+
+class AuthClient;
 
 // Improve answers on disk for a day, keyed by a hash of what decides them.
 // All SQLite work runs on one private worker thread, one call at a time;
@@ -30,6 +33,10 @@ public:
     QCoro::Task<> put(ImprovementResult result, QString key);
     // Removes every row (used when the signed-in user changes).
     QCoro::Task<> clear();
+    // Empties the cache whenever the signed-in account changes (sign-out, or
+    // another user signing in), so no account is served answers cached for
+    // another. The clear is queued before any later read or write.
+    void clearWhenAccountChanges(AuthClient& auth);
 
     // The key text of one improve call (source app, URL and title are not part of it).
     static QString keyText(const QString& text, const AttachmentList& attachments,
@@ -51,6 +58,7 @@ private:
     double ttl_;
     std::shared_ptr<Worker> worker_;
     DatabaseQueue queue_;
+    QMetaObject::Connection accountLink_;
 };
 
 }  // namespace corvane

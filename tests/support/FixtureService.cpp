@@ -198,7 +198,8 @@ QJsonObject FixtureService::cannedImprovement(const QString& prompt) { return ro
 
 std::optional<FixtureService::Reply> FixtureService::defaultReply(const Request& request) const {
     // Each area of the service keeps its canned answers in routes/.
-    for (auto* area : {&routes::improveRoutes, &routes::dataRoutes, &routes::shellRoutes, &routes::appcastRoutes}) {
+    for (auto* area : {&routes::improveRoutes, &routes::dataRoutes, &routes::shellRoutes, &routes::appcastRoutes,
+                       &routes::authRoutes, &routes::profileRoutes}) {
         if (auto reply = area(request)) return reply;
     }
     return std::nullopt;

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <expected>
+#include <memory>
+#include <optional>
+
+#include "account/AuthBackendClient.h"
+#include "account/SharedResult.h"
+#include "account/SignInError.h"
+#include "account/StoredSession.h"
+#include "core/Log.h"
+
+namespace corvane {
+
+class SessionKeychain;
+
+// The one owner of the signed-in session. It loads the stored session from
+// the keychain when it is created and publishes it at once, then restores it
+// into the auth backend in a task; it hands out access tokens refreshed
+// shortly before they expire, signs users in by link or e-mail code and signs
+// them out. Lives on the GUI thread.
+class AuthClient : public QObject {
+    Q_OBJECT
+public:
+    // The app's instance; it installs itself as the access-token provider.
+    static AuthClient& shared();
+
+    // `keychain` must outlive the client.
+    AuthClient(SessionKeychain& keychain, AuthBackendClient::Config backend, QObject* parent = nullptr);
+    ~AuthClient() override;
+
+    // The published session; absent means signed out.
+    const std::optional<StoredSession>& session() const { return session_; }
+    bool isSignedIn() const { return session_.has_value(); }
+
+    // An access token, refreshed first when it expires within 60 seconds (or
+    // has no known expiry); nothing when there is no usable session. Callers
+    // that arrive while a refresh runs share its outcome.
+    QCoro::Task<std::optional<QString>> validAccessToken();
+
+    // Signs out everywhere; always ends signed out here, even offline.
+    QCoro::Task<> signOut();
+
+    // Signs in with the tokens of a sign-in link of this app.
+    QCoro::Task<std::expected<void, SignInError>> handleDeepLink(QUrl url);
+    // Signs in with an e-mail address and the code the service sent to it.
+    QCoro::Task<std::expected<void, SignInError>> signInWithEmailCode(QString email, QString code);
+
+    // The parameters of a sign-in link: its query items, then its fragment's
+    // pieces, the later value of a name winning (so the fragment wins).
+    static QMap<QString, QString> deepLinkParameters(const QUrl& url);
+    // True for links of our scheme whose host and path are the sign-in callback.
+    bool isSignInLink(const QUrl& url) const;
+    void setSignInLink(QString scheme, QString callback);
+
+    // Makes validAccessToken() the token source of authenticated requests.
+    void installAsAccessTokenProvider();
+
+    // True once the launch restore has run.
+    bool isRestoreDone() const { return restoreDone_; }
+
+    AuthBackendClient& backend() { return backend_; }
+
+Q_SIGNALS:
+    // After the published session changed (sign-in, refresh, sign-out).
+    void sessionChanged();
+    // After the signed-in account changed: sign-out, or a sign-in of a user
+    // other than the one before. Whatever was kept for the previous account
+    // (cached answers, preferences) must go. Emitted after sessionChanged.
+    void accountChanged();
+
+private:
+    QCoro::Task<> restoreSession();
+    QCoro::Task<std::optional<QString>> refreshShared();
+    QCoro::Task<std::optional<QString>> refreshAccessToken(StoredSession record, quint64 generation);
+    void publish(std::optional<StoredSession> session);
+    // Removes the stored session; a failed delete is retried once, then the
+    // item is overwritten with the signed-out record.
+    void clearStoredSession();
+    void store(const StoredSession& session);
+
+    struct RefreshFlight {
+        quint64 generation = 0;
+        SharedResult<std::optional<QString>> result;
+    };
+
+    Log log_{"auth"};
+    SessionKeychain& keychain_;
+    AuthBackendClient backend_;
+    std::optional<StoredSession> session_;
+    // Bumped by every sign-in and sign-out: a refresh that started under an
+    // older value finishes without saving or publishing anything.
+    quint64 generation_ = 0;
+    std::shared_ptr<RefreshFlight> refreshFlight_;
+    bool restoreDone_ = false;
+    QString linkScheme_;
+    QString linkCallback_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,32 @@
+#include "account/MagicLinkError.h"
+
+namespace corvane {
+
+using namespace Qt::StringLiterals;
+
+MagicLinkError MagicLinkError::server(int status, QString body) {
+    MagicLinkError e(Kind::server);
+    e.status_ = status;
+    e.body_ = std::move(body);
+    return e;
+}
+
+MagicLinkError MagicLinkError::transport(TransportError error) {
+    MagicLinkError e(Kind::transport);
+    e.transport_ = std::move(error);
+    return e;
+}
+
+QString MagicLinkError::description() const {
+    switch (kind_) {
+    case Kind::invalidEndpoint: return u"Magic-link endpoint URL is malformed."_s;
+    case Kind::invalidResponse: return u"The server returned an unexpected response."_s;
+    case Kind::transport: return transport_.description();
+    case Kind::server: break;
+    }
+    if (status_ == 400) return u"That email address isn't valid."_s;
+    if (status_ == 429) return u"Too many sign-in attempts. Try again in a minute."_s;
+    return u"The server couldn't send the link (status %1)."_s.arg(status_);
+}
+
+}  // namespace corvane
