@@ -63,7 +63,10 @@ void BM_CacheMiss(benchmark::State& state) {
 void BM_CacheStore(benchmark::State& state) {
     Fixture f(int(state.range(0)));
     int i = 100000;
-    for (auto _ : state) runSync(f.cache->put(sample(i), keyFor(i++)));
+    for (auto _ : state) {
+        runSync(f.cache->put(sample(i), keyFor(i)));
+        ++i;
+    }
 }
 
 }  // namespace
