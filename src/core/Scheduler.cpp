@@ -92,7 +92,10 @@ Scheduler& Scheduler::current() { return installed ? *installed : systemSchedule
 void Scheduler::install(Scheduler* scheduler) { installed = scheduler; }
 
 QCoro::Task<> Scheduler::sleep(double seconds, CancelToken token) {
-    co_await SleepAwaiter{*this, seconds, token};
+    // Built as a local: g++ 12 destroys a braced temporary inside co_await
+    // twice, which released the token's shared state early.
+    SleepAwaiter awaiter{*this, seconds, token};
+    co_await awaiter;
 }
 
 ManualScheduler::ManualScheduler(double start, double wallStart) : now_(start), wall_(wallStart) {}
