@@ -2,8 +2,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
 #include <optional>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/AppDelegate.h"
 #include "app/CorvaneApp.h"
@@ -17,6 +23,30 @@ void describe(QCoreApplication& app) {
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationVersion(corvane::BuildConfig::version());
     Q_UNUSED(app);
+}
+
+// SIGTERM and SIGINT end the app like its Quit item, so the hotkeys are released.
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void quitOnTerminationSignals(QCoreApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte;
+        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action{};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
@@ -49,6 +79,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     describe(app);
     QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals(app);
 
     SingleInstance instance;
     if (!instance.listen()) {

@@ -1,5 +1,6 @@
 #include "shell/PlaceholderPage.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -18,7 +19,7 @@ PlaceholderPage::PlaceholderPage(const QString& heading, const QString& explanat
     auto* outer = new QVBoxLayout(this);
     outer->addStretch(1);
     auto* inner = new QWidget(this);
-    inner->setMaximumWidth(420);
+    inner->setFixedWidth(420);
     column_ = new QVBoxLayout(inner);
     column_->setSpacing(12);
     auto* title = plainLabel(heading, inner);
@@ -26,9 +27,14 @@ PlaceholderPage::PlaceholderPage(const QString& heading, const QString& explanat
     f.setPixelSize(24);
     f.setWeight(QFont::DemiBold);
     title->setFont(f);
+    title->setWordWrap(false);
     column_->addWidget(title);
     column_->addWidget(plainLabel(explanation, inner));
-    outer->addWidget(inner, 0, Qt::AlignHCenter);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(inner);
+    row->addStretch(1);
+    outer->addLayout(row);
     outer->addStretch(2);
 }
 
