@@ -2,7 +2,9 @@
 # Builds Quillory and runs its tests inside a private desktop session:
 # Xvfb + openbox + trayer, a private D-Bus session bus with an unlocked
 # gnome-keyring and the AT-SPI bus, all in temporary folders that are removed
-# afterwards. Extra arguments go to ctest (e.g. -L unit, -R Cache).
+# afterwards. Extra arguments go to ctest (e.g. -L unit, -R Cache); with
+# --run, the rest of the line is run in the session instead of ctest
+# (e.g. --run build/bench/bench_e2e).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +20,10 @@ cmake --build "$build" -j "$jobs"
 
 # When called again from inside the session, just run ctest.
 if [ "${QUILLORY_IN_SESSION:-}" = 1 ]; then
+  if [ "${1:-}" = "--run" ]; then
+    shift
+    exec "$@"
+  fi
   cd "$build"
   exec ctest --output-on-failure -j "${QUILLORY_TEST_JOBS:-$jobs}" "$@"
 fi

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what Quillory needs, builds it, starts the local stand-in for the
+# Quillory service (canned answers) and runs the app against it, signed in
+# with a stand-in session, so the whole road can be tried without an account.
+# Preferences and the answer cache live in a temporary folder; quitting the
+# app ends the stand-in service too.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUILLORY_BUILD_DIR:-$root/build}
+port=${QUILLORY_DEMO_PORT:-8787}
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target quillory quillory-fixture
+
+demo=$(mktemp -d /tmp/quillory-demo.XXXXXX)
+"$build/tests/quillory-fixture" --port "$port" >"$demo/fixture.log" 2>&1 &
+fixture=$!
+trap 'kill "$fixture" 2>/dev/null || true; rm -rf "$demo"' EXIT
+sleep 0.5
+
+export QUILLORY_SERVICE_URL="http://127.0.0.1:$port"
+export QUILLORY_AUTH_URL="http://127.0.0.1:$port"
+export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CACHE_HOME="$demo/cache"
+mkdir -p "$XDG_CONFIG_HOME/corvane"
+printf '[General]\nCorvane.onboardingComplete=true\n' >"$XDG_CONFIG_HOME/corvane/quillory.ini"
+chmod 600 "$XDG_CONFIG_HOME/corvane/quillory.ini"
+
+"$build/src/app/quillory" &
+app=$!
+sleep 1.5
+# Hand the running app a sign-in link, as a browser would.
+"$build/src/app/quillory" "quillory://auth-callback#access_token=demo-access&refresh_token=demo-refresh&expires_at=$(( $(date +%s) + 86400 ))"
+echo "Quillory runs against the stand-in service on port $port. Select text anywhere and press Ctrl+Alt+Space."
+wait "$app"
