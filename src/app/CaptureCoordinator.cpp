@@ -1,0 +1,453 @@
+#include "app/CaptureCoordinator.h"
+
+#include <algorithm>
+
+#include "account/ModelTier.h"
+#include "core/AppBus.h"
+#include "core/Scheduler.h"
+#include "core/UserDefaults.h"
+
+namespace corvane {
+namespace {
+
+using Stage = OverlayViewModel::ImproveStage;
+using Case = OverlayViewModel::ImproveStage::Case;
+
+constexpr const char* promptEngineerTransformId = "builtin.prompt-engineer";
+constexpr const char* smartContextKey = "Corvane.smartContextEnabled";
+
+}  // namespace
+
+CaptureCoordinator::CaptureCoordinator(Environment environment, QObject* parent)
+    : QObject(parent), env_(std::make_shared<const Environment>(std::move(environment))) {}
+
+CaptureCoordinator::~CaptureCoordinator() {
+    if (streamTask_) streamTask_->cancel();
+    if (watchdogTask_) watchdogTask_->cancel();
+}
+
+// --- From hotkey press to overlay -------------------------------------------
+
+void CaptureCoordinator::handleHotkey(std::optional<TransformInfo> transform) {
+    if (inFlight_) {
+        log_.debug(QStringLiteral("Capture already in flight; ignoring re-entry"));
+        return;
+    }
+    activeTransform_ = std::move(transform);
+
+    if (!env_->hasSession()) {
+        log_.info(QStringLiteral("Not signed in; opening main window for sign-in"));
+        env_->showMainWindow();
+        return;
+    }
+    if (!env_->isAccessibilityTrusted()) {
+        log_.info(QStringLiteral("Accessibility not granted (trust=false); showing permission prompt"));
+        showNoSelectionOverlay(ImprovementError::accessibilityDenied());
+        return;
+    }
+    inFlight_ = true;
+    QPointer<CaptureCoordinator> self(this);
+    startTask(this, [self]() -> QCoro::Task<> {
+        if (self) co_await self->capture();
+    });
+}
+
+QCoro::Task<> CaptureCoordinator::capture() {
+    QPointer<CaptureCoordinator> self(this);
+    auto env = env_;
+
+    // Our own window in front: get it out of the way first.
+    const FrontApplication front = env->frontmostApplication();
+    source_ = front;
+    if (env->isOwnApp(front.appId)) {
+        log_.info(QStringLiteral("Quillory is frontmost; hiding main window for capture"));
+        env->orderOutMainWindow();
+        co_await Scheduler::current().sleep(0.08);
+        if (!self) co_return;
+    }
+
+    if (auto read = env->captureAccessibilitySelection(); read && !env->isOwnApp(read->sourceBundleId)) {
+        log_.info(QStringLiteral("AX capture from %1 (%2 chars, source=%3)")
+                      .arg(read->sourceBundleId.value_or(QStringLiteral("unknown")))
+                      .arg(read->text.size())
+                      .arg(read->sourceName));
+        capturedElement_ = read->target;
+        capturedSource_ = read->sourceName;
+        captureSnapshot_.reset();
+        sourceBundleId_ = read->sourceBundleId;
+        if (read->pid) source_.pid = read->pid;
+        sourceWindowTitle_ = env->windowTitleContext(sourceBundleId_);
+        Q_EMIT milestone(QStringLiteral("captured"));
+        beginImprovement(read->text, read->attachments);
+        co_return;
+    }
+    co_await pasteboardCapture();
+}
+
+QCoro::Task<> CaptureCoordinator::selectAllAndCopy(std::shared_ptr<const Environment> env,
+                                                    std::optional<QString> appId) {
+    co_await env->postCommandChord(Chord::selectAll, appId);
+    co_await Scheduler::current().sleep(0.08);
+    co_await env->postCommandChord(Chord::copy, appId);
+}
+
+QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
+    QPointer<CaptureCoordinator> self(this);
+    auto env = env_;
+    auto& clock = Scheduler::current();
+
+    const std::optional<QString> frontId = env->frontmostApplication().appId;
+    std::shared_ptr<void> snapshot;
+    quint64 before = 0;
+    PasteboardRead read;
+
+    if (frontId && env->isComposeApp(*frontId)) {
+        log_.info(QStringLiteral("Compose app (%1) \u2014 using select-all copy capture directly").arg(*frontId));
+        co_await clock.sleep(0.1);
+        if (!self) co_return;
+        snapshot = env->takeSnapshot();
+        before = env->changeCount();
+        co_await env->waitForKeysReleased();
+        co_await selectAllAndCopy(env, frontId);
+        read = co_await env->waitForPasteboardText(before);
+    } else {
+        snapshot = env->takeSnapshot();
+        before = env->changeCount();
+        co_await clock.sleep(0.1);
+        co_await env->waitForKeysReleased();
+        co_await env->postCommandChord(Chord::copy, frontId);
+        read = co_await env->waitForPasteboardText(before);
+    }
+    if (!self) co_return;
+
+    bool copied = read.changed;
+    if (!copied) {
+        if (frontId && env->isTerminal(*frontId)) {
+            log_.info(QStringLiteral("No selection in terminal (%1); showing tip pill").arg(*frontId));
+            env->restoreSnapshot(snapshot, 0.2);
+            env->showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text in the terminal first, then try again"));
+            reset();
+            co_return;
+        }
+        if (!env->isOwnApp(frontId)) {
+            log_.info(QStringLiteral("No explicit selection; trying select-all copy fallback"));
+            before = env->changeCount();
+            co_await selectAllAndCopy(env, frontId);
+            read = co_await env->waitForPasteboardText(before);
+            if (!self) co_return;
+            copied = read.changed;
+        }
+    }
+
+    if (!copied) {
+        log_.info(QStringLiteral("Clipboard fallback did not copy new text; showing no-selection overlay"));
+        env->restoreSnapshot(snapshot, 0.2);
+        showNoSelectionOverlay(ImprovementError::noTextSelected());
+        co_return;
+    }
+    if (!read.text || read.text->isEmpty()) {
+        log_.info(QStringLiteral("No selection found; showing no-selection overlay"));
+        env->restoreSnapshot(snapshot, 0.2);
+        showNoSelectionOverlay(ImprovementError::noTextSelected());
+        co_return;
+    }
+    log_.info(QStringLiteral("Clipboard fallback capture (%1 chars)").arg(read.text->size()));
+    capturedElement_.reset();
+    capturedSource_.reset();
+    captureSnapshot_ = snapshot;
+    sourceBundleId_ = env->frontmostApplication().appId;
+    sourceWindowTitle_ = env->windowTitleContext(sourceBundleId_);
+    Q_EMIT milestone(QStringLiteral("captured"));
+    beginImprovement(*read.text, {});
+}
+
+void CaptureCoordinator::showNoSelectionOverlay(const ImprovementError& error) {
+    auto* model = new OverlayViewModel(QString());
+    model->setImproveStage(Stage::failed(error));
+    QPointer<CaptureCoordinator> self(this);
+    OverlayCallbacks callbacks;
+    callbacks.onAccept = [](const QString&) {};
+    callbacks.onCancel = [self] {
+        if (self) self->cancel();
+    };
+    callbacks.onImproveRequest = [] {};
+    callbacks.onImproveSubmit = [] {};
+    callbacks.onRetry = [] {};
+    env_->showOverlay(model, std::move(callbacks));
+    Q_EMIT milestone(QStringLiteral("overlay-shown"));
+}
+
+void CaptureCoordinator::beginImprovement(const QString& text, const AttachmentList& attachments) {
+    if (text.trimmed().isEmpty()) {
+        log_.info(QStringLiteral("Captured text is empty/whitespace; showing no-selection overlay"));
+        showNoSelectionOverlay(ImprovementError::noTextSelected());
+        return;
+    }
+    lastCapturedText_ = text;
+    lastAttachments_ = attachments;
+
+    auto* model = new OverlayViewModel(text);
+    if (activeTransform_ && activeTransform_->id != QLatin1String(promptEngineerTransformId))
+        model->setTransformName(activeTransform_->name);
+    else
+        model->setTransformName(std::nullopt);
+    model->setImproveStage(Stage::loading(OverlayViewModel::LoadingKind::improving));
+
+    QPointer<CaptureCoordinator> self(this);
+    QPointer<OverlayViewModel> weakModel(model);
+    OverlayCallbacks callbacks;
+    callbacks.onAccept = [self](const QString& accepted) {
+        if (self) self->accept(accepted);
+    };
+    callbacks.onCancel = [self] {
+        if (self) self->cancel();
+    };
+    callbacks.onImproveRequest = [self, weakModel] {
+        if (self && weakModel) self->beginRefineInput(weakModel);
+    };
+    callbacks.onImproveSubmit = [self, weakModel] {
+        if (self && weakModel) self->submitRefine(weakModel);
+    };
+    callbacks.onRetry = [self, weakModel] {
+        if (self && weakModel) self->retry(weakModel);
+    };
+    env_->showOverlay(model, std::move(callbacks));
+    Q_EMIT milestone(QStringLiteral("overlay-shown"));
+    if (weakModel) runImprove(text, attachments, weakModel);
+}
+
+// --- Improve run, refinement, retry, accept and cancel ------------------------
+
+void CaptureCoordinator::runImprove(const QString& text, const AttachmentList& attachments, OverlayViewModel* model) {
+    const bool smartContext = UserDefaults::standard().boolValue(QString::fromLatin1(smartContextKey), false);
+    std::optional<QString> url;
+    if (smartContext && sourceBundleId_ && env_->browserTabURL) url = env_->browserTabURL(*sourceBundleId_);
+
+    ImprovementClient::ImproveInput input;
+    input.text = text;
+    input.attachments = attachments;
+    input.sourceBundleId = sourceBundleId_;
+    input.sourceURL = url;
+    input.windowTitle = sourceWindowTitle_;
+    if (activeTransform_ && !activeTransform_->instruction.isEmpty()) {
+        input.transformInstruction = activeTransform_->instruction;
+    } else if (env_->memoriesPreview) {
+        input.customInstructions = env_->memoriesPreview();
+    }
+
+    cancelStream();
+    startWatchdog(model);
+    CancelToken token;
+    streamTask_ = token;
+    QPointer<CaptureCoordinator> self(this);
+    QPointer<OverlayViewModel> weakModel(model);
+    auto env = env_;
+    startTask([self, weakModel, env, input = std::move(input), token]() mutable {
+        return improveTask(self, weakModel, env, std::move(input), token);
+    });
+}
+
+QCoro::Task<> CaptureCoordinator::improveTask(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
+                                              std::shared_ptr<const Environment> env,
+                                              ImprovementClient::ImproveInput input, CancelToken token) {
+    input.modelTier = ModelTier::load();
+    auto result = co_await env->improve(std::move(input));
+    if (result) {
+        if (token.isCancelled()) co_return;
+        if (self)
+            self->log_.info(QStringLiteral("improve done intent=%1 cached=%2")
+                                .arg(result->result.intent)
+                                .arg(result->cached ? 1 : 0));
+        if (model) {
+            model->setImproveStage(Stage::ready(result->result, result->cached));
+            if (self) Q_EMIT self->milestone(QStringLiteral("result-shown"));
+            AppBus::instance().postRewriteCompleted();
+        }
+        co_return;
+    }
+    if (token.isCancelled()) {
+        // The request cannot be aborted mid-flight; its late error must not
+        // overwrite the stage of the request or watchdog that replaced it.
+        if (self) self->log_.info(QStringLiteral("improve cancelled"));
+        co_return;
+    }
+    mapError(self, result.error(), model, false);
+}
+
+void CaptureCoordinator::mapError(QPointer<CaptureCoordinator> self, const ImprovementClient::Failure& failure,
+                                  OverlayViewModel* model, bool refine) {
+    // Lines are written only while the coordinator exists; the stage follows
+    // the error while the model exists.
+    if (const auto* e = std::get_if<ImprovementError>(&failure)) {
+        if (self) self->log_.error((refine ? QStringLiteral("refine submit failed: %1") : QStringLiteral("improve failed: %1"))
+                       .arg(e->debugName()));
+        if (!model) return;
+        if (e->kind() == ImprovementError::Kind::rateLimited)
+            model->setImproveStage(Stage::rateLimited(e->message().value_or(QString()), e->retryAfter()));
+        else
+            model->setImproveStage(Stage::failed(*e));
+        return;
+    }
+    const auto& transport = std::get<TransportError>(failure);
+    if (transport.isCancelled()) {
+        if (self) self->log_.info(refine ? QStringLiteral("refine submit cancelled") : QStringLiteral("improve cancelled"));
+        return;
+    }
+    if (self) self->log_.error((refine ? QStringLiteral("refine submit unknown: %1") : QStringLiteral("improve unknown error: %1"))
+                   .arg(transport.description()));
+    if (model) model->setImproveStage(Stage::failed(ImprovementError::server(-1)));
+}
+
+void CaptureCoordinator::startWatchdog(OverlayViewModel* model) {
+    if (watchdogTask_) watchdogTask_->cancel();
+    CancelToken token;
+    watchdogTask_ = token;
+    QPointer<CaptureCoordinator> self(this);
+    QPointer<OverlayViewModel> weakModel(model);
+    const double deadline = watchdogDeadline_;
+    startTask([self, weakModel, deadline, token] { return watchdogTask(self, weakModel, deadline, token); });
+}
+
+QCoro::Task<> CaptureCoordinator::watchdogTask(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
+                                               double deadline, CancelToken token) {
+    // Slept in short steps against the clock that keeps counting while the
+    // machine sleeps, so a suspend does not stretch the deadline.
+    const double end = Scheduler::current().now() + deadline;
+    while (!token.isCancelled()) {
+        const double remaining = end - Scheduler::current().now();
+        if (remaining <= 0) break;
+        co_await Scheduler::current().sleep(std::min(remaining, 1.0), token);
+    }
+    if (token.isCancelled()) co_return;
+    if (!model || !model->improveStage().is(Case::loading)) co_return;
+    if (self) self->log_.error(QStringLiteral("loading watchdog fired \u2014 forcing .failed(.timeout)"));
+    model->setImproveStage(Stage::failed(ImprovementError::timeout()));
+    if (self) self->cancelStream();
+}
+
+void CaptureCoordinator::cancelStream() {
+    if (streamTask_) streamTask_->cancel();
+    streamTask_.reset();
+}
+
+void CaptureCoordinator::beginRefineInput(OverlayViewModel* model) {
+    if (!model) return;
+    const auto* ready = model->improveStage().asReady();
+    if (!ready) return;
+    model->setLastReady(OverlayViewModel::ReadyPair{ready->result, ready->cached});
+    model->setImproveInstruction(QString());
+    model->setImproveStage(Stage::refining());
+}
+
+void CaptureCoordinator::submitRefine(OverlayViewModel* model) {
+    if (!model || !model->improveStage().is(Case::refining)) return;
+    const QString original = lastCapturedText_;
+    const QString improved = model->editedImprovedPrompt();
+    const QString instruction = model->improveInstruction().trimmed();
+    if (instruction.isEmpty()) {
+        log_.debug(QStringLiteral("refine submit ignored \u2014 instruction empty"));
+        return;
+    }
+    cancelStream();
+    startWatchdog(model);
+
+    ImprovementClient::RefineInput input;
+    input.original = original;
+    if (!improved.isEmpty()) input.improved = improved;
+    input.instructions = instruction;
+    CancelToken token;
+    streamTask_ = token;
+    QPointer<CaptureCoordinator> self(this);
+    QPointer<OverlayViewModel> weakModel(model);
+    auto env = env_;
+    startTask([self, weakModel, env, input = std::move(input), token]() mutable {
+        return refineTask(self, weakModel, env, std::move(input), token);
+    });
+}
+
+QCoro::Task<> CaptureCoordinator::refineTask(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
+                                             std::shared_ptr<const Environment> env,
+                                             ImprovementClient::RefineInput input, CancelToken token) {
+    if (model) model->setImproveStage(Stage::loading(OverlayViewModel::LoadingKind::submittingRefine));
+    input.modelTier = ModelTier::load();
+    input.attachments = self ? self->lastAttachments_ : AttachmentList{};
+    auto result = co_await env->refine(std::move(input));
+    if (result) {
+        if (token.isCancelled()) co_return;
+        if (model) model->setImproveStage(Stage::refined(result->prompt, result->explanation));
+        AppBus::instance().postRewriteCompleted();
+        if (self) {
+            self->log_.info(QStringLiteral("refine submit done (%1 chars)").arg(result->prompt.size()));
+            Q_EMIT self->milestone(QStringLiteral("result-shown"));
+        }
+        co_return;
+    }
+    if (token.isCancelled()) {
+        if (self) self->log_.info(QStringLiteral("refine submit cancelled"));
+        co_return;
+    }
+    mapError(self, result.error(), model, true);
+}
+
+void CaptureCoordinator::retry(OverlayViewModel* model) {
+    if (!model || lastCapturedText_.isEmpty()) return;
+    log_.info(QStringLiteral("Retry pressed \u2014 re-running improve (%1 chars)").arg(lastCapturedText_.size()));
+    model->setImproveStage(Stage::loading(OverlayViewModel::LoadingKind::improving));
+    runImprove(lastCapturedText_, lastAttachments_, model);
+}
+
+void CaptureCoordinator::accept(const QString& text) {
+    log_.info(QStringLiteral("Accept pressed (%1 chars)").arg(text.size()));
+    cancelStream();
+    auto element = capturedElement_;
+    auto snapshot = captureSnapshot_;
+    const auto bundle = sourceBundleId_;
+    FrontApplication source = source_;
+    if (bundle) source.appId = bundle;
+    env_->hideOverlay();
+    env_->activateSource(source);
+
+    QPointer<CaptureCoordinator> self(this);
+    auto env = env_;
+    Scheduler::current().schedule(0.08, nullptr, [self, env, text, element, bundle, snapshot] {
+        startTask([self, env, text, element, bundle, snapshot] {
+            return writeBack(self, env, text, element, bundle, snapshot);
+        });
+    });
+    reset();
+}
+
+QCoro::Task<> CaptureCoordinator::writeBack(QPointer<CaptureCoordinator> self, std::shared_ptr<const Environment> env,
+                                            QString text, std::shared_ptr<void> target, std::optional<QString> appId,
+                                            std::shared_ptr<void> snapshot) {
+    const ReplaceOutcome outcome = co_await env->replaceText(text, target, appId);
+    if (outcome == ReplaceOutcome::failed) env->beep();
+    if (snapshot) env->restoreSnapshot(snapshot, 0.35);
+    if (self) Q_EMIT self->milestone(QStringLiteral("written"));
+}
+
+void CaptureCoordinator::cancel() {
+    log_.info(QStringLiteral("Cancel/Esc pressed"));
+    cancelStream();
+    env_->hideOverlay();
+    if (env_->handFocusBack) env_->handFocusBack(source_);
+    if (captureSnapshot_) env_->restoreSnapshot(captureSnapshot_, 0.2);
+    reset();
+}
+
+void CaptureCoordinator::reset() {
+    if (watchdogTask_) watchdogTask_->cancel();
+    watchdogTask_.reset();
+    capturedElement_.reset();
+    capturedSource_.reset();
+    captureSnapshot_.reset();
+    sourceBundleId_.reset();
+    sourceWindowTitle_.reset();
+    activeTransform_.reset();
+    lastCapturedText_.clear();
+    lastAttachments_.clear();
+    source_ = {};
+    inFlight_ = false;
+}
+
+}  // namespace corvane

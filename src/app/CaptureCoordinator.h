@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "capture/AttachmentReference.h"
+#include "capture/ImprovementClient.h"
+#include "capture/ImprovementError.h"
+#include "core/Log.h"
+#include "core/Task.h"
+#include "overlay/OverlayViewModel.h"
+
+namespace corvane {
+
+// Runs one press of a global hotkey from start to finish: reads the selected
+// text of the application in front (accessibility first, clipboard second),
+// opens the overlay, runs the improvement behind its watchdog, serves the
+// overlay's callbacks and writes an accepted text back into the source.
+//
+// Everything it does to the desktop goes through `Environment`, which the
+// application fills with the real platform pieces.
+class CaptureCoordinator : public QObject {
+    Q_OBJECT
+public:
+    // The transform of the hotkey that started a capture.
+    struct TransformInfo {
+        QString id;
+        QString name;
+        QString instruction;
+    };
+
+    // The application in front when the hotkey was pressed.
+    struct FrontApplication {
+        std::optional<QString> appId;
+        std::optional<qint64> pid;
+        quint64 window = 0;  // its active window; 0 when unknown
+    };
+
+    // What a successful accessibility read gave. `target` is opaque to the
+    // coordinator: the element and the source kind, handed back to the writer.
+    struct AccessibilityRead {
+        QString text;
+        AttachmentList attachments;
+        std::optional<QString> sourceBundleId;
+        QString sourceName;  // "selection" or "field-value"
+        std::optional<qint64> pid;
+        std::shared_ptr<void> target;
+    };
+
+    struct PasteboardRead {
+        std::optional<QString> text;
+        bool changed = false;
+    };
+
+    enum class Chord { selectAll, copy };
+    enum class ReplaceOutcome { viaAccessibility, viaPaste, failed };
+
+    struct OverlayCallbacks {
+        std::function<void(const QString&)> onAccept;
+        std::function<void()> onCancel;
+        std::function<void()> onImproveRequest;
+        std::function<void()> onImproveSubmit;
+        std::function<void()> onRetry;
+    };
+
+    struct Environment {
+        std::function<bool()> hasSession;
+        std::function<bool()> isAccessibilityTrusted;
+        std::function<void()> showMainWindow;
+        std::function<void()> orderOutMainWindow;
+
+        std::function<FrontApplication()> frontmostApplication;
+        std::function<bool(const std::optional<QString>& appId)> isOwnApp;
+        std::function<bool(const QString& appId)> isTerminal;
+        std::function<bool(const QString& appId)> isComposeApp;
+
+        std::function<std::optional<AccessibilityRead>()> captureAccessibilitySelection;
+        std::function<std::optional<QString>(const std::optional<QString>& appId)> windowTitleContext;
+        // The front tab's address for a browser that has a script; none otherwise.
+        std::function<std::optional<QString>(const QString& appId)> browserTabURL;
+        std::function<std::optional<QString>()> memoriesPreview;
+
+        // The clipboard: an opaque snapshot of every format.
+        std::function<std::shared_ptr<void>()> takeSnapshot;
+        std::function<void(std::shared_ptr<void> snapshot, double delaySeconds)> restoreSnapshot;
+        std::function<quint64()> changeCount;
+        // Resolves once the keys of the hotkey press are up (before synthetic keys).
+        std::function<QCoro::Task<>()> waitForKeysReleased;
+        std::function<QCoro::Task<>(Chord chord, std::optional<QString> appId)> postCommandChord;
+        std::function<QCoro::Task<PasteboardRead>(quint64 changeCountBefore)> waitForPasteboardText;
+
+        // The overlay controller takes ownership of the model.
+        std::function<void(OverlayViewModel* model, OverlayCallbacks callbacks)> showOverlay;
+        std::function<void()> hideOverlay;
+        std::function<void(const QString& icon, const QString& message)> showTip;
+
+        std::function<QCoro::Task<ReplaceOutcome>(QString text, std::shared_ptr<void> target,
+                                                  std::optional<QString> appId)>
+            replaceText;
+        // Brings the source window back to the front (accept).
+        std::function<void(const FrontApplication& source)> activateSource;
+        // Gives the keyboard back to the source window (cancel).
+        std::function<void(const FrontApplication& source)> handFocusBack;
+        std::function<void()> beep;
+
+        std::function<QCoro::Task<std::expected<ImprovementClient::ImproveOutput, ImprovementClient::Failure>>(
+            ImprovementClient::ImproveInput)>
+            improve;
+        std::function<QCoro::Task<std::expected<ImprovementClient::RefineOutput, ImprovementClient::Failure>>(
+            ImprovementClient::RefineInput)>
+            refine;
+    };
+
+    static constexpr double defaultWatchdogDeadline = 32.0;
+
+    explicit CaptureCoordinator(Environment environment, QObject* parent = nullptr);
+    ~CaptureCoordinator() override;
+
+    // One hotkey press (the main hotkey passes no transform).
+    void handleHotkey(std::optional<TransformInfo> transform = std::nullopt);
+
+    // Overlay callbacks.
+    void beginRefineInput(OverlayViewModel* model);
+    void submitRefine(OverlayViewModel* model);
+    void retry(OverlayViewModel* model);
+    void accept(const QString& text);
+    void cancel();
+
+    bool inFlight() const { return inFlight_; }
+    double watchdogDeadline() const { return watchdogDeadline_; }
+    void setWatchdogDeadline(double seconds) { watchdogDeadline_ = seconds; }
+    const QString& lastCapturedText() const { return lastCapturedText_; }
+    const std::optional<QString>& sourceBundleId() const { return sourceBundleId_; }
+
+Q_SIGNALS:
+    // Milestones of a capture, for timing runs: "captured", "overlay-shown",
+    // "result-shown", "written".
+    void milestone(const QString& name);
+
+private:
+    QCoro::Task<> capture();
+    QCoro::Task<> pasteboardCapture();
+    static QCoro::Task<> selectAllAndCopy(std::shared_ptr<const Environment> env, std::optional<QString> appId);
+    void beginImprovement(const QString& text, const AttachmentList& attachments);
+    void showNoSelectionOverlay(const ImprovementError& error);
+    void runImprove(const QString& text, const AttachmentList& attachments, OverlayViewModel* model);
+    void startWatchdog(OverlayViewModel* model);
+    void cancelStream();
+    void reset();
+
+    static QCoro::Task<> improveTask(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
+                                     std::shared_ptr<const Environment> env, ImprovementClient::ImproveInput input,
+                                     CancelToken token);
+    static QCoro::Task<> refineTask(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
+                                    std::shared_ptr<const Environment> env, ImprovementClient::RefineInput input,
+                                    CancelToken token);
+    static QCoro::Task<> watchdogTask(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
+                                      double deadline, CancelToken token);
+    static QCoro::Task<> writeBack(QPointer<CaptureCoordinator> self, std::shared_ptr<const Environment> env,
+                                   QString text, std::shared_ptr<void> target, std::optional<QString> appId,
+                                   std::shared_ptr<void> snapshot);
+    static void mapError(QPointer<CaptureCoordinator> self, const ImprovementClient::Failure& failure,
+                         OverlayViewModel* model, bool refine);
+
+    Log log_{"capture"};
+    std::shared_ptr<const Environment> env_;
+    bool inFlight_ = false;
+    std::optional<CancelToken> streamTask_;
+    std::optional<CancelToken> watchdogTask_;
+    double watchdogDeadline_ = defaultWatchdogDeadline;
+    QString lastCapturedText_;
+    AttachmentList lastAttachments_;
+    std::shared_ptr<void> capturedElement_;
+    std::optional<QString> capturedSource_;
+    std::shared_ptr<void> captureSnapshot_;
+    std::optional<QString> sourceBundleId_;
+    std::optional<QString> sourceWindowTitle_;
+    std::optional<TransformInfo> activeTransform_;
+    FrontApplication source_;
+};
+
+}  // namespace corvane

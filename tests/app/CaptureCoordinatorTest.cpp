@@ -1,0 +1,484 @@
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "QtTestSupport.h"
+#include "app/CaptureCoordinator.h"
+#include "core/AppBus.h"
+#include "core/Log.h"
+#include "core/Scheduler.h"
+#include "core/UserDefaults.h"
+
+using namespace corvane;
+using Coordinator = CaptureCoordinator;
+using Stage = OverlayViewModel::ImproveStage;
+using Case = OverlayViewModel::ImproveStage::Case;
+using ImproveResultOr = std::expected<ImprovementClient::ImproveOutput, ImprovementClient::Failure>;
+using RefineResultOr = std::expected<ImprovementClient::RefineOutput, ImprovementClient::Failure>;
+
+namespace {
+
+ImprovementResult resultFor(const QString& text) {
+    ImprovementResult r;
+    r.intent = QStringLiteral("writing");
+    r.improvedPrompt = QStringLiteral("Improved: ") + text;
+    return r;
+}
+
+// The desktop as the coordinator sees it, recorded. Requests wait until the
+// test answers them.
+struct FakeDesktop {
+    bool session = true;
+    bool trusted = true;
+    Coordinator::FrontApplication front{QStringLiteral("gedit"), 4242, 77};
+    std::optional<Coordinator::AccessibilityRead> axRead;
+    // Clipboard: what each copy chord puts there (none: the copy changes nothing).
+    std::deque<std::optional<QString>> copies;
+    quint64 changes = 10;
+    std::optional<QString> pendingCopy;
+    bool pendingChange = false;
+    QStringList events;
+    std::vector<std::pair<QString, double>> restores;
+    std::optional<std::pair<QString, QString>> tip;
+    std::unique_ptr<OverlayViewModel> model;
+    Coordinator::OverlayCallbacks callbacks;
+    int mainWindowShown = 0;
+    std::vector<ImprovementClient::ImproveInput> improves;
+    std::vector<ImprovementClient::RefineInput> refines;
+    std::deque<ImproveResultOr> improveAnswers;
+    std::deque<RefineResultOr> refineAnswers;
+    std::vector<std::pair<QString, std::shared_ptr<void>>> writes;
+    Coordinator::ReplaceOutcome outcome = Coordinator::ReplaceOutcome::viaAccessibility;
+    int beeps = 0;
+    std::optional<QString> memories = QStringLiteral("Always answer in British English");
+    std::optional<QString> browserURL;
+    // Requests still waiting when a test ends stop polling this desktop.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ~FakeDesktop() { *alive = false; }
+
+    Coordinator::Environment environment() {
+        Coordinator::Environment env;
+        env.hasSession = [this] { return session; };
+        env.isAccessibilityTrusted = [this] { return trusted; };
+        env.showMainWindow = [this] { ++mainWindowShown; };
+        env.orderOutMainWindow = [this] { events << QStringLiteral("orderOut"); };
+        env.frontmostApplication = [this] { return front; };
+        env.isOwnApp = [](const std::optional<QString>& id) { return id == QStringLiteral("quillory"); };
+        env.isTerminal = [](const QString& id) { return id == QStringLiteral("xterm"); };
+        env.isComposeApp = [](const QString& id) { return id == QStringLiteral("thunderbird"); };
+        env.captureAccessibilitySelection = [this] { return axRead; };
+        env.windowTitleContext = [](const std::optional<QString>& id) -> std::optional<QString> {
+            return id ? std::optional<QString>(QStringLiteral("title of ") + *id) : std::nullopt;
+        };
+        env.browserTabURL = [this](const QString&) { return browserURL; };
+        env.memoriesPreview = [this] { return memories; };
+        env.takeSnapshot = [this] {
+            events << QStringLiteral("snapshot");
+            return std::shared_ptr<void>(std::make_shared<QString>(QStringLiteral("saved clipboard")));
+        };
+        env.restoreSnapshot = [this](std::shared_ptr<void> s, double delay) {
+            restores.emplace_back(*std::static_pointer_cast<QString>(s), delay);
+        };
+        env.changeCount = [this] { return changes; };
+        env.waitForKeysReleased = [this]() -> QCoro::Task<> {
+            events << QStringLiteral("keysUp");
+            co_return;
+        };
+        env.postCommandChord = [this](Coordinator::Chord chord, std::optional<QString>) -> QCoro::Task<> {
+            events << (chord == Coordinator::Chord::copy ? QStringLiteral("copy") : QStringLiteral("selectAll"));
+            if (chord != Coordinator::Chord::copy) co_return;
+            std::optional<QString> next = copies.empty() ? std::nullopt : copies.front();
+            if (!copies.empty()) copies.pop_front();
+            if (next) {
+                ++changes;
+                pendingCopy = *next == QStringLiteral("<image>") ? std::nullopt : next;
+            }
+        };
+        env.waitForPasteboardText = [this](quint64 before) -> QCoro::Task<Coordinator::PasteboardRead> {
+            co_return Coordinator::PasteboardRead{pendingCopy, changes != before};
+        };
+        env.showOverlay = [this](OverlayViewModel* m, Coordinator::OverlayCallbacks cb) {
+            model.reset(m);
+            callbacks = std::move(cb);
+            events << QStringLiteral("overlay");
+        };
+        env.hideOverlay = [this] {
+            events << QStringLiteral("hide");
+            model.reset();
+        };
+        env.showTip = [this](const QString& icon, const QString& message) { tip = std::make_pair(icon, message); };
+        env.replaceText = [this](QString text, std::shared_ptr<void> target,
+                                 std::optional<QString>) -> QCoro::Task<Coordinator::ReplaceOutcome> {
+            writes.emplace_back(text, target);
+            co_return outcome;
+        };
+        env.activateSource = [this](const Coordinator::FrontApplication& s) {
+            events << QStringLiteral("activate:%1:%2").arg(s.appId.value_or(QString())).arg(s.window);
+        };
+        env.handFocusBack = [](const Coordinator::FrontApplication&) {};
+        env.beep = [this] { ++beeps; };
+        TransportError gone;
+        gone.kind = TransportError::Kind::Cancelled;
+        env.improve = [this, alive = alive, gone](ImprovementClient::ImproveInput in) -> QCoro::Task<ImproveResultOr> {
+            improves.push_back(in);
+            while (*alive && improveAnswers.empty()) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+            if (!*alive) co_return std::unexpected(ImprovementClient::Failure(gone));
+            auto answer = improveAnswers.front();
+            improveAnswers.pop_front();
+            co_return answer;
+        };
+        env.refine = [this, alive = alive, gone](ImprovementClient::RefineInput in) -> QCoro::Task<RefineResultOr> {
+            refines.push_back(in);
+            while (*alive && refineAnswers.empty()) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+            if (!*alive) co_return std::unexpected(ImprovementClient::Failure(gone));
+            auto answer = refineAnswers.front();
+            refineAnswers.pop_front();
+            co_return answer;
+        };
+        return env;
+    }
+
+    Coordinator::AccessibilityRead selection(const QString& text) {
+        Coordinator::AccessibilityRead r;
+        r.text = text;
+        r.sourceBundleId = QStringLiteral("gedit");
+        r.sourceName = QStringLiteral("selection");
+        r.pid = 4242;
+        r.target = std::make_shared<int>(7);
+        return r;
+    }
+};
+
+class CaptureCoordinatorTest : public ::testing::Test {
+protected:
+    void SetUp() override { UserDefaults::standard().remove(QStringLiteral("Corvane.smartContextEnabled")); }
+
+    void press(std::optional<Coordinator::TransformInfo> transform = std::nullopt) {
+        coordinator.handleHotkey(std::move(transform));
+        settle();
+    }
+    // Lets queued tasks run and moves the clock through the capture's short waits.
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            test::waitUntil([] { return false; }, 5);
+            clock.scheduler.advance(0.2);
+        }
+        test::waitUntil([] { return false; }, 5);
+    }
+    bool stageIs(Case c) {
+        return test::waitUntil([&] { return desktop.model && desktop.model->improveStage().is(c); }, 2000);
+    }
+    void answer(ImproveResultOr a) {
+        desktop.improveAnswers.push_back(std::move(a));
+    }
+
+    ScopedManualScheduler clock;
+    FakeDesktop desktop;
+    Coordinator coordinator{desktop.environment()};
+};
+
+TEST_F(CaptureCoordinatorTest, WithoutSessionOnlyTheMainWindowOpens) {
+    desktop.session = false;
+    LogCapture logs;
+    press();
+    EXPECT_EQ(desktop.mainWindowShown, 1);
+    EXPECT_FALSE(desktop.model);
+    EXPECT_FALSE(coordinator.inFlight());
+    EXPECT_TRUE(logs.contains(QStringLiteral("Not signed in; opening main window for sign-in")));
+}
+
+TEST_F(CaptureCoordinatorTest, WithoutTrustThePermissionOverlayShowsAndOnlyCancelActs) {
+    desktop.trusted = false;
+    press();
+    ASSERT_TRUE(desktop.model);
+    EXPECT_EQ(desktop.model->improveStage(), Stage::failed(ImprovementError::accessibilityDenied()));
+    EXPECT_FALSE(coordinator.inFlight());
+    desktop.callbacks.onAccept(QStringLiteral("x"));
+    desktop.callbacks.onRetry();
+    EXPECT_TRUE(desktop.writes.empty());
+    desktop.callbacks.onCancel();
+    EXPECT_FALSE(desktop.model);
+}
+
+TEST_F(CaptureCoordinatorTest, AccessibilityRoadImprovesAndAcceptWritesBackWithoutClipboard) {
+    desktop.axRead = desktop.selection(QStringLiteral("  make this better \n"));
+    QObject::connect(&AppBus::instance(), &AppBus::rewriteCompleted, &coordinator, [this] {
+        desktop.events << QStringLiteral("rewriteCompleted");
+    });
+    press();
+    ASSERT_TRUE(desktop.model);
+    EXPECT_TRUE(coordinator.inFlight());
+    EXPECT_EQ(desktop.model->input(), QStringLiteral("  make this better \n"));
+    EXPECT_EQ(desktop.model->improveStage(), Stage::loading(OverlayViewModel::LoadingKind::improving));
+    ASSERT_EQ(desktop.improves.size(), 1u);
+    const auto& in = desktop.improves[0];
+    EXPECT_EQ(in.text, QStringLiteral("  make this better \n"));
+    EXPECT_EQ(in.sourceBundleId, QStringLiteral("gedit"));
+    EXPECT_EQ(in.windowTitle, QStringLiteral("title of gedit"));
+    EXPECT_FALSE(in.sourceURL.has_value());
+    EXPECT_EQ(in.customInstructions, desktop.memories);
+    EXPECT_FALSE(in.transformInstruction.has_value());
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("snapshot")));
+
+    // A second press while this one runs is ignored.
+    LogCapture logs;
+    press();
+    EXPECT_EQ(desktop.improves.size(), 1u);
+    EXPECT_EQ(logs.count(Log::Level::Debug, QStringLiteral("Capture already in flight; ignoring re-entry")), 1);
+
+    answer(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("make this better")), true});
+    ASSERT_TRUE(stageIs(Case::ready));
+    EXPECT_EQ(desktop.model->improveStage(), Stage::ready(resultFor(QStringLiteral("make this better")), true));
+    EXPECT_TRUE(desktop.events.contains(QStringLiteral("rewriteCompleted")));
+
+    desktop.callbacks.onAccept(QStringLiteral("Improved text"));
+    EXPECT_FALSE(coordinator.inFlight());
+    EXPECT_TRUE(desktop.events.contains(QStringLiteral("activate:gedit:77")));
+    EXPECT_TRUE(desktop.writes.empty());  // written 0.08 s later
+    clock.scheduler.advance(0.08);
+    test::waitUntil([&] { return !desktop.writes.empty(); }, 1000);
+    ASSERT_EQ(desktop.writes.size(), 1u);
+    EXPECT_EQ(desktop.writes[0].first, QStringLiteral("Improved text"));
+    EXPECT_EQ(*std::static_pointer_cast<int>(desktop.writes[0].second), 7);
+    EXPECT_TRUE(desktop.restores.empty());
+    EXPECT_EQ(desktop.beeps, 0);
+}
+
+TEST_F(CaptureCoordinatorTest, ClipboardRoadKeepsTheSnapshotUntilAcceptOrCancel) {
+    for (bool acceptIt : {true, false}) {
+        SCOPED_TRACE(acceptIt);
+        desktop.copies = {QStringLiteral("copied words")};
+        desktop.restores.clear();
+        desktop.writes.clear();
+        desktop.events.clear();
+        desktop.outcome = Coordinator::ReplaceOutcome::failed;
+        press();
+        ASSERT_TRUE(desktop.model);
+        // Keys released before the first synthetic key; a plain copy sufficed.
+        EXPECT_EQ(desktop.events.mid(0, 4), (QStringList{"snapshot", "keysUp", "copy", "overlay"}));
+        EXPECT_EQ(desktop.improves.back().text, QStringLiteral("copied words"));
+        EXPECT_TRUE(desktop.improves.back().attachments.isEmpty());
+        answer(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("copied words")), false});
+        ASSERT_TRUE(stageIs(Case::ready));
+        if (acceptIt) {
+            desktop.callbacks.onAccept(QStringLiteral("better words"));
+            clock.scheduler.advance(0.08);
+            test::waitUntil([&] { return !desktop.restores.empty(); }, 1000);
+            EXPECT_EQ(desktop.writes.size(), 1u);
+            EXPECT_EQ(desktop.beeps, 1);  // the write failed
+        } else {
+            desktop.callbacks.onCancel();
+            EXPECT_TRUE(desktop.writes.empty());
+        }
+        ASSERT_EQ(desktop.restores.size(), 1u);
+        EXPECT_EQ(desktop.restores[0], std::make_pair(QStringLiteral("saved clipboard"), acceptIt ? 0.35 : 0.2));
+        EXPECT_FALSE(coordinator.inFlight());
+        desktop.beeps = 0;
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, NothingToCaptureEndsInTipOrNoSelectionOverlay) {
+    struct Case_ {
+        const char* name;
+        QString app;
+        std::deque<std::optional<QString>> copies;
+        QStringList chords;
+        bool tip;
+    };
+    const Case_ cases[] = {
+        {"terminal without selection", QStringLiteral("xterm"), {std::nullopt}, {"copy"}, true},
+        {"other app, select-all finds nothing", QStringLiteral("gedit"), {std::nullopt, std::nullopt}, {"copy", "selectAll", "copy"}, false},
+        {"own app: no select-all retry", QStringLiteral("quillory"), {std::nullopt}, {"copy"}, false},
+        {"copy gives an image", QStringLiteral("gedit"), {QStringLiteral("<image>")}, {"copy"}, false},
+        {"only white space", QStringLiteral("gedit"), {QStringLiteral(" \n\t ")}, {"copy"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.front.appId = c.app;
+        desktop.copies = c.copies;
+        desktop.pendingCopy.reset();
+        desktop.events.clear();
+        desktop.restores.clear();
+        desktop.tip.reset();
+        desktop.model.reset();
+        press();
+        QStringList chords;
+        for (const QString& e : desktop.events)
+            if (e == QLatin1String("copy") || e == QLatin1String("selectAll")) chords << e;
+        EXPECT_EQ(chords, c.chords);
+        if (c.tip) {
+            ASSERT_TRUE(desktop.tip.has_value());
+            EXPECT_EQ(desktop.tip->first, QStringLiteral("text.cursor"));
+            EXPECT_EQ(desktop.tip->second, QStringLiteral("Highlight text in the terminal first, then try again"));
+            EXPECT_FALSE(desktop.model);
+            EXPECT_FALSE(coordinator.inFlight());
+        } else {
+            ASSERT_TRUE(desktop.model);
+            EXPECT_EQ(desktop.model->improveStage(), Stage::failed(ImprovementError::noTextSelected()));
+            EXPECT_TRUE(coordinator.inFlight());  // until the overlay is dismissed
+            desktop.callbacks.onCancel();
+            EXPECT_FALSE(coordinator.inFlight());
+        }
+        EXPECT_TRUE(desktop.improves.empty());
+        const bool whitespace = c.copies.front() == QStringLiteral(" \n\t ");
+        // White space is kept as the capture's snapshot and restored on cancel.
+        ASSERT_EQ(desktop.restores.size(), 1u);
+        EXPECT_EQ(desktop.restores[0].second, 0.2);
+        Q_UNUSED(whitespace);
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, ComposeAppsCopyWithSelectAllFirst) {
+    desktop.front.appId = QStringLiteral("thunderbird");
+    desktop.copies = {QStringLiteral("whole draft")};
+    press();
+    EXPECT_EQ(desktop.events.mid(0, 5), (QStringList{"snapshot", "keysUp", "selectAll", "copy", "overlay"}));
+}
+
+TEST_F(CaptureCoordinatorTest, ErrorsMapOntoStages) {
+    struct Row {
+        const char* name;
+        ImprovementClient::Failure failure;
+        std::optional<Stage> stage;  // none: unchanged
+    };
+    TransportError offline;
+    offline.message = QStringLiteral("Host unreachable");
+    TransportError cancelled;
+    cancelled.kind = TransportError::Kind::Cancelled;
+    const Row rows[] = {
+        {"rate limited", ImprovementError::rateLimited(QStringLiteral("rate_limited"), QStringLiteral("Slow down"), 30.0),
+         Stage::rateLimited(QStringLiteral("Slow down"), 30.0)},
+        {"server 500", ImprovementError::server(500), Stage::failed(ImprovementError::server(500))},
+        {"not signed in", ImprovementError::notSignedIn(), Stage::failed(ImprovementError::notSignedIn())},
+        {"transport", offline, Stage::failed(ImprovementError::server(-1))},
+        {"cancelled", cancelled, std::nullopt},
+    };
+    desktop.axRead = desktop.selection(QStringLiteral("text"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        press();
+        ASSERT_TRUE(desktop.model);
+        LogCapture logs;
+        answer(std::unexpected(r.failure));
+        const Stage expected = r.stage.value_or(Stage::loading(OverlayViewModel::LoadingKind::improving));
+        test::waitUntil([&] { return logs.contains(QStringLiteral("improve ")); }, 2000);
+        test::waitUntil([&] { return desktop.model->improveStage() == expected; }, 2000);
+        EXPECT_EQ(desktop.model->improveStage(), expected)
+            << desktop.model->improveStage().caseName().toStdString() << " improves=" << desktop.improves.size()
+            << " answers=" << desktop.improveAnswers.size() << " log=" << logs.allText().toStdString();
+        desktop.callbacks.onCancel();
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, WatchdogFailsAHangingRequestAndIgnoresItsLateAnswer) {
+    desktop.axRead = desktop.selection(QStringLiteral("text"));
+    LogCapture logs;
+    press();
+    ASSERT_TRUE(desktop.model);
+    clock.scheduler.advance(30.0);  // about 31 s after the watchdog started
+    EXPECT_TRUE(desktop.model->improveStage().is(Case::loading));
+    clock.scheduler.advance(2.0);
+    EXPECT_EQ(desktop.model->improveStage(), Stage::failed(ImprovementError::timeout()));
+    EXPECT_EQ(logs.count(Log::Level::Error, QStringLiteral("loading watchdog fired")), 1);
+
+    answer(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("text")), false});
+    test::waitUntil([&] { return desktop.improveAnswers.empty(); }, 1000);
+    test::waitUntil([] { return false; }, 20);
+    EXPECT_EQ(desktop.model->improveStage(), Stage::failed(ImprovementError::timeout()));
+
+    // Retry sends the same untrimmed text again and can succeed.
+    desktop.callbacks.onRetry();
+    EXPECT_TRUE(desktop.model->improveStage().is(Case::loading));
+    test::waitUntil([&] { return desktop.improves.size() == 2; }, 1000);
+    EXPECT_EQ(desktop.improves[1].text, QStringLiteral("text"));
+    answer(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("text")), false});
+    EXPECT_TRUE(stageIs(Case::ready));
+}
+
+TEST_F(CaptureCoordinatorTest, RefineSendsTheTrimmedInstructionAndTheEditedResult) {
+    desktop.axRead = desktop.selection(QStringLiteral("draft"));
+    press();
+    answer(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("draft")), false});
+    ASSERT_TRUE(stageIs(Case::ready));
+    OverlayViewModel& m = *desktop.model;
+    m.setImproveInstruction(QStringLiteral("stale"));
+
+    desktop.callbacks.onImproveSubmit();  // not refining yet: nothing
+    desktop.callbacks.onImproveRequest();
+    EXPECT_TRUE(m.improveStage().is(Case::refining));
+    ASSERT_TRUE(m.lastReady().has_value());
+    EXPECT_EQ(m.lastReady()->result, resultFor(QStringLiteral("draft")));
+    EXPECT_EQ(m.improveInstruction(), QString());
+
+    m.setImproveInstruction(QStringLiteral("   \n"));
+    desktop.callbacks.onImproveSubmit();
+    test::waitUntil([] { return false; }, 20);
+    EXPECT_TRUE(desktop.refines.empty());
+    EXPECT_TRUE(m.improveStage().is(Case::refining));
+
+    m.setEditedImprovedPrompt(QStringLiteral("my edited result"));
+    m.setImproveInstruction(QStringLiteral("  shorter please \n"));
+    desktop.callbacks.onImproveSubmit();
+    test::waitUntil([&] { return !desktop.refines.empty(); }, 1000);
+    ASSERT_EQ(desktop.refines.size(), 1u);
+    EXPECT_EQ(m.improveStage(), Stage::loading(OverlayViewModel::LoadingKind::submittingRefine));
+    EXPECT_EQ(desktop.refines[0].original, QStringLiteral("draft"));
+    EXPECT_EQ(desktop.refines[0].improved, QStringLiteral("my edited result"));
+    EXPECT_EQ(desktop.refines[0].instructions, QStringLiteral("shorter please"));
+    EXPECT_TRUE(desktop.refines[0].answers.isEmpty());
+
+    desktop.refineAnswers.push_back(ImprovementClient::RefineOutput{QStringLiteral("short"), std::nullopt});
+    ASSERT_TRUE(stageIs(Case::refined));
+    EXPECT_EQ(m.improveStage(), Stage::refined(QStringLiteral("short"), std::nullopt));
+}
+
+TEST_F(CaptureCoordinatorTest, TransformInstructionReplacesMemoriesAndNamesTheOverlay) {
+    struct Row {
+        Coordinator::TransformInfo transform;
+        std::optional<QString> name, transformInstruction, custom;
+    };
+    const std::optional<QString> memories = desktop.memories;
+    const Row rows[] = {
+        {{QStringLiteral("builtin.prompt-engineer"), QStringLiteral("Prompt engineer"), QString()}, std::nullopt,
+         std::nullopt, memories},
+        {{QStringLiteral("custom.1"), QStringLiteral("Shorten"), QStringLiteral("Make it short")},
+         QStringLiteral("Shorten"), QStringLiteral("Make it short"), std::nullopt},
+    };
+    desktop.axRead = desktop.selection(QStringLiteral("text"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.transform.id.toStdString());
+        press(r.transform);
+        ASSERT_TRUE(desktop.model);
+        EXPECT_EQ(desktop.model->transformName(), r.name);
+        EXPECT_EQ(desktop.improves.back().transformInstruction, r.transformInstruction);
+        EXPECT_EQ(desktop.improves.back().customInstructions, r.custom);
+        desktop.callbacks.onCancel();
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, BrowserAddressIsAskedOnlyWithSmartContext) {
+    desktop.axRead = desktop.selection(QStringLiteral("text"));
+    desktop.browserURL = QStringLiteral("https://example.com/page");
+    for (bool smart : {false, true}) {
+        UserDefaults::standard().setBool(QStringLiteral("Corvane.smartContextEnabled"), smart);
+        press();
+        EXPECT_EQ(desktop.improves.back().sourceURL.has_value(), smart);
+        desktop.callbacks.onCancel();
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, OwnWindowInFrontIsHiddenAndItsSelectionIgnored) {
+    desktop.front.appId = QStringLiteral("quillory");
+    auto own = desktop.selection(QStringLiteral("our own text"));
+    own.sourceBundleId = QStringLiteral("quillory");
+    desktop.axRead = own;
+    desktop.copies = {std::nullopt};
+    press();
+    EXPECT_EQ(desktop.events.first(), QStringLiteral("orderOut"));
+    ASSERT_TRUE(desktop.model);
+    EXPECT_EQ(desktop.model->improveStage(), Stage::failed(ImprovementError::noTextSelected()));
+}
+
+}  // namespace
