@@ -8,6 +8,8 @@
 #include "DataTestSupport.h"
 #include "QtTestSupport.h"
 #include "core/Scheduler.h"
+
+#include <QCoroTimer>
 #include "core/UserDefaults.h"
 #include "data/HistoryFeedCache.h"
 #include "data/HistoryViewModel.h"
@@ -36,7 +38,7 @@ protected:
     HistoryViewModel::Services services() {
         return {[this] { return user; },
                 [this](CancelToken) -> QCoro::Task<std::expected<bool, QString>> {
-                    while (holdProfile) co_await Scheduler::current().sleep(0.01);
+                    while (holdProfile) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
                     ++profileCalls;
                     co_return profile;
                 }};
