@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     describe(app);
+    Q_INIT_RESOURCE(app);  // the tray artwork lives in the static app library
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
 
