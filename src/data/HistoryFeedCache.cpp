@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 
+#include "account/AuthClient.h"
+#include "account/SessionKeychain.h"
 #include "core/UserDefaults.h"
 
 namespace corvane::HistoryFeedCache {
@@ -32,6 +34,13 @@ json::Decoded<Snapshot> Snapshot::fromJson(const QByteArray& bytes) {
 }
 
 QString key(const QString& userId) { return u"Corvane.historyFeedCache.v1."_s + userId; }
+
+std::optional<QString> currentUserId() {
+    const auto& session = AuthClient::shared().session();
+    if (session && session->hasUserId()) return session->userId;
+    if (const auto stored = SessionKeychain::standard().load(); stored && stored->hasUserId()) return stored->userId;
+    return std::nullopt;
+}
 
 std::optional<Snapshot> load(const QString& userId, UserDefaults& defaults) {
     const auto bytes = defaults.data(key(userId));

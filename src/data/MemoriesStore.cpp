@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "account/AuthClient.h"
 #include "core/Json.h"
 #include "core/Scheduler.h"
 #include "core/UserDefaults.h"
@@ -48,6 +49,19 @@ QStringList legacyList(const std::optional<QString>& text) {
 MemoriesStore::MemoriesStore(UserDefaults& defaults, UserIdSource currentUserId, QObject* parent)
     : QObject(parent), defaults_(defaults), currentUserId_(std::move(currentUserId)) {
     ownerUserId_ = currentUserId_ ? currentUserId_() : QString();
+}
+
+MemoriesStore& MemoriesStore::shared() {
+    static MemoriesStore* store = [] {
+        auto& auth = AuthClient::shared();
+        auto* s = new MemoriesStore(UserDefaults::standard(), [&auth] {
+            const auto& session = auth.session();
+            return session ? session->userId : QString();
+        });
+        QObject::connect(&auth, &AuthClient::sessionChanged, s, &MemoriesStore::handleSessionChange);
+        return s;
+    }();
+    return *store;
 }
 
 // ---- reading the list
