@@ -3,9 +3,28 @@
 #include <QPointer>
 
 #include "core/UserDefaults.h"
+#include "account/ProfilesUserClient.h"
 #include "data/HistoryFeedCache.h"
+#include "data/ServiceError.h"
 
 namespace corvane {
+
+namespace {
+
+QCoro::Task<std::expected<bool, QString>> profileHistorySwitch(CancelToken) {
+    const auto row = co_await ProfilesUserClient::fetch();
+    if (!row) {
+        const QString text = std::visit([](const auto& e) { return ServiceError(e).diagnosticText(); }, row.error().value());
+        co_return std::unexpected(text);
+    }
+    co_return row->historyEnabled;
+}
+
+}  // namespace
+
+HistoryViewModel::Services HistoryViewModel::defaultServices() {
+    return Services{[] { return HistoryFeedCache::currentUserId(); }, &profileHistorySwitch};
+}
 
 HistoryViewModel::HistoryViewModel(Services services, UserDefaults& defaults, QObject* parent)
     : QObject(parent), services_(std::move(services)), defaults_(defaults) {

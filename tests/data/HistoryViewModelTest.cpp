@@ -265,3 +265,17 @@ TEST_F(HistoryViewModelTest, ResultsForAUserNoLongerSignedInAreDropped) {
     EXPECT_FALSE(stored(u"user-c"_s));
     EXPECT_EQ(stored(u"user-b"_s)->items.size(), 1);
 }
+
+TEST_F(HistoryViewModelTest, DefaultServicesReadTheHistorySwitchFromTheProfile) {
+    using Switch = std::expected<bool, QString>;
+    const auto historySwitch = HistoryViewModel::defaultServices().historyEnabled;
+    EXPECT_EQ(test::await(historySwitch({})), Switch(true));
+    EXPECT_EQ(fixture.requests("/api/profiles_user").front().header("Authorization"), std::optional<std::string>("Bearer tok-1"));
+
+    fixture.scriptOnce("GET", "/api/profiles_user", FixtureService::json(500, std::string()));
+    EXPECT_EQ(test::await(historySwitch({})), Switch(std::unexpected(u"server(status: 500)"_s)));
+
+    signOut();
+    EXPECT_EQ(test::await(historySwitch({})), Switch(std::unexpected(u"notSignedIn"_s)));
+    EXPECT_EQ(fixture.count("/api/profiles_user"), 2);
+}
