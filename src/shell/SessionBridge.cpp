@@ -1,30 +1,44 @@
 #include "shell/SessionBridge.h"
 
+#include "account/AuthClient.h"
+#include "account/MagicLinkClient.h"
+
 namespace corvane {
 
-// Until the account layer is in place nobody can sign in.
 SessionBridge& SessionBridge::shared() {
     static auto* bridge = new SessionBridge;
     return *bridge;
 }
 
-SessionBridge::SessionBridge() = default;
-
-bool SessionBridge::isSignedIn() const { return false; }
-std::optional<QString> SessionBridge::email() const { return std::nullopt; }
-
-QCoro::Task<std::optional<QString>> SessionBridge::requestEmailCode(QString) {
-    co_return QStringLiteral("Signing in is not available in this build.");
+SessionBridge::SessionBridge() {
+    connect(&AuthClient::shared(), &AuthClient::sessionChanged, this, &SessionBridge::sessionChanged);
 }
 
-QCoro::Task<std::optional<QString>> SessionBridge::signInWithEmailCode(QString, QString) {
-    co_return QStringLiteral("Signing in is not available in this build.");
+bool SessionBridge::isSignedIn() const { return AuthClient::shared().isSignedIn(); }
+
+std::optional<QString> SessionBridge::email() const {
+    const auto& session = AuthClient::shared().session();
+    return session ? session->email : std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> SessionBridge::handleDeepLink(QUrl) {
-    co_return QStringLiteral("The sign-in link was malformed. Please request a new one.");
+QCoro::Task<std::optional<QString>> SessionBridge::requestEmailCode(QString email) {
+    const auto result = co_await MagicLinkClient::sendCode(std::move(email));
+    if (result) co_return std::nullopt;
+    co_return result.error().description();
 }
 
-QCoro::Task<> SessionBridge::signOut() { co_return; }
+QCoro::Task<std::optional<QString>> SessionBridge::signInWithEmailCode(QString email, QString code) {
+    const auto result = co_await AuthClient::shared().signInWithEmailCode(std::move(email), std::move(code));
+    if (result) co_return std::nullopt;
+    co_return result.error().description();
+}
+
+QCoro::Task<std::optional<QString>> SessionBridge::handleDeepLink(QUrl url) {
+    const auto result = co_await AuthClient::shared().handleDeepLink(std::move(url));
+    if (result) co_return std::nullopt;
+    co_return result.error().description();
+}
+
+QCoro::Task<> SessionBridge::signOut() { co_await AuthClient::shared().signOut(); }
 
 }  // namespace corvane
