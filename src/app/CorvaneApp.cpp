@@ -16,6 +16,7 @@
 #include "app/WindowManager.h"
 #include "core/AppBus.h"
 #include "core/Task.h"
+#include "design/UpdaterService.h"
 #include "shell/FeedbackWindowController.h"
 #include "shell/SessionBridge.h"
 
@@ -64,7 +65,7 @@ void CorvaneApp::start() {
     actions.onSendFeedback = [] { FeedbackWindowController::shared().show(FeedbackMode::feedback); };
     actions.onSignIn = [] { WindowManager::shared().showMainWindow(); };
     actions.onSignOut = [] { startTask([]() -> QCoro::Task<> { co_await SessionBridge::shared().signOut(); }); };
-    actions.onCheckForUpdates = [] {};
+    actions.onCheckForUpdates = [] { UpdaterService::shared().checkForUpdates(); };
     actions.onQuit = [this] { quit(); };
     actions.onChooseModelTier = [](ModelTier) {};
     actions.onSignedInStateShown = [](bool) {};

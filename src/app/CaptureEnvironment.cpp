@@ -1,0 +1,141 @@
+#include "app/CaptureEnvironment.h"
+
+#include <QApplication>
+
+#include "app/TimingProbe.h"
+#include "app/WindowManager.h"
+#include "capture/AccessibilityCapture.h"
+#include "capture/AppClassification.h"
+#include "capture/BrowserContext.h"
+#include "capture/Pasteboard.h"
+#include "capture/PasteboardSnapshot.h"
+#include "capture/ReplaceWriter.h"
+#include "capture/SyntheticKeystrokes.h"
+#include "capture/WindowTitleContext.h"
+#include "data/MemoriesStore.h"
+#include "overlay/OverlayPanel.h"
+#include "overlay/OverlayView.h"
+#include "overlay/OverlayWindowController.h"
+#include "overlay/ResizeHandleOverlay.h"
+#include "overlay/TipPillView.h"
+#include "overlay/TipWindowController.h"
+#include "platform/HotkeyGrabber.h"
+#include "platform/SyntheticKeys.h"
+#include "platform/Workspace.h"
+#include "shell/SessionBridge.h"
+
+namespace corvane {
+namespace {
+
+// Where an accessibility capture came from, handed back to the writer.
+struct WriteTarget {
+    platform::AccessibilityElement element;
+    CapturedSelection::Source source;
+    std::optional<platform::TextRange> range;
+};
+
+std::optional<QString> nonEmpty(const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+CaptureCoordinator::FrontApplication front() {
+    CaptureCoordinator::FrontApplication app;
+    if (const auto info = platform::Workspace::frontmostApplication()) {
+        app.appId = nonEmpty(info->appId);
+        if (info->pid > 0) app.pid = info->pid;
+        app.window = info->window;
+    }
+    return app;
+}
+
+QCoro::Task<CaptureCoordinator::PasteboardRead> readPasteboard(quint64 before) {
+    const PasteboardText read = co_await waitForPasteboardText(before, PasteboardSnapshot{});
+    co_return CaptureCoordinator::PasteboardRead{read.text, read.changed};
+}
+
+// The user's hotkey keys must be up before we type anything, or the target
+// sees our keys with their modifiers still held.
+QCoro::Task<> waitForKeysReleased() { co_await platform::SyntheticKeys::waitForUserKeysUp(); }
+
+QCoro::Task<> chord(CaptureCoordinator::Chord which, std::optional<QString>) {
+    co_await postCommandChord(which == CaptureCoordinator::Chord::copy ? KeyCode::c : KeyCode::a);
+}
+
+QCoro::Task<CaptureCoordinator::ReplaceOutcome> replace(QString text, std::shared_ptr<void> target,
+                                                        std::optional<QString>) {
+    ReplaceOutcome outcome;
+    if (auto* t = static_cast<WriteTarget*>(target.get())) {
+        outcome = co_await ReplaceWriter::replaceText(text, t->element, t->source, t->range);
+    } else {
+        outcome = co_await ReplaceWriter::replaceText(text, platform::AccessibilityElement(), std::nullopt);
+    }
+    switch (outcome) {
+    case ReplaceOutcome::viaAccessibility: co_return CaptureCoordinator::ReplaceOutcome::viaAccessibility;
+    case ReplaceOutcome::viaPaste: co_return CaptureCoordinator::ReplaceOutcome::viaPaste;
+    case ReplaceOutcome::failed: break;
+    }
+    co_return CaptureCoordinator::ReplaceOutcome::failed;
+}
+
+}  // namespace
+
+CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& overlay, TipWindowController& tip) {
+    CaptureCoordinator::Environment env;
+    env.hasSession = [] { return SessionBridge::shared().isSignedIn(); };
+    env.isAccessibilityTrusted = [] { return isAccessibilityTrusted(); };
+    env.showMainWindow = [] { WindowManager::shared().showMainWindow(); };
+    env.orderOutMainWindow = [] { WindowManager::shared().orderOutMainWindow(); };
+    env.frontmostApplication = &front;
+    env.isOwnApp = [](const std::optional<QString>& id) { return isOwnApp(id); };
+    env.isTerminal = [](const QString& id) { return isTerminalApp(id); };
+    env.isComposeApp = [](const QString& id) { return isComposeApp(id); };
+    env.captureAccessibilitySelection = []() -> std::optional<CaptureCoordinator::AccessibilityRead> {
+        auto selection = captureAccessibilitySelection();
+        if (!selection) return std::nullopt;
+        CaptureCoordinator::AccessibilityRead read;
+        read.text = selection->text;
+        read.attachments = selection->attachments;
+        read.sourceBundleId = selection->sourceBundleId;
+        read.sourceName = sourceDisplayName(selection->source);
+        read.pid = selection->elementRef.processId();
+        read.target = std::make_shared<WriteTarget>(
+            WriteTarget{selection->elementRef, selection->source, selection->selectedRange});
+        return read;
+    };
+    env.windowTitleContext = [](const std::optional<QString>& id) { return windowTitleContext(id); };
+    env.browserTabURL = [](const QString& id) -> std::optional<QString> {
+        if (!BrowserContext::isBrowser(id)) return std::nullopt;
+        return BrowserContext::frontTabURL(std::optional<QString>(id));
+    };
+    env.memoriesPreview = [] { return MemoriesStore::shared().composedPreviewForRequest(); };
+    env.takeSnapshot = [] { return std::shared_ptr<void>(std::make_shared<PasteboardSnapshot>(PasteboardSnapshot::take())); };
+    env.restoreSnapshot = [](std::shared_ptr<void> snapshot, double delay) {
+        if (snapshot) PasteboardSnapshot::restore(*std::static_pointer_cast<PasteboardSnapshot>(snapshot), delay);
+    };
+    env.changeCount = [] { return pasteboardChangeCount(); };
+    env.waitForKeysReleased = &waitForKeysReleased;
+    env.postCommandChord = &chord;
+    env.waitForPasteboardText = &readPasteboard;
+    env.showOverlay = [&overlay](OverlayViewModel* model, CaptureCoordinator::OverlayCallbacks cb) {
+        overlay.showOverlay(model, std::move(cb.onAccept), std::move(cb.onCancel), std::move(cb.onImproveRequest),
+                            std::move(cb.onImproveSubmit), std::move(cb.onRetry));
+    };
+    env.hideOverlay = [&overlay] { overlay.hideOverlay(); };
+    env.showTip = [&tip](const QString& icon, const QString& message) { tip.showTip(icon, message); };
+    env.replaceText = &replace;
+    env.activateSource = [](const CaptureCoordinator::FrontApplication& source) {
+        if (source.window) platform::Workspace::activate(quint32(source.window), platform::HotkeyGrabber::instance().lastPressTime());
+    };
+    env.handFocusBack = [](const CaptureCoordinator::FrontApplication& source) {
+        if (source.window) platform::Workspace::activate(quint32(source.window));
+    };
+    env.beep = [] { QApplication::beep(); };
+    env.improve = [](ImprovementClient::ImproveInput input) {
+        TimingProbe::shared().mark(QStringLiteral("request-sent"));
+        return ImprovementClient::shared().improve(std::move(input));
+    };
+    env.refine = [](ImprovementClient::RefineInput input) { return ImprovementClient::shared().refine(std::move(input)); };
+    return env;
+}
+
+}  // namespace corvane

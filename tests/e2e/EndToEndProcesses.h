@@ -1,0 +1,205 @@
+#pragma once
+
+// Processes of the end-to-end runs: the fixture service, quillory and the
+// keys a user presses. Shared by the end-to-end tests and the timing benchmark.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <memory>
+
+#include "QtTestSupport.h"
+#include "routes/FixtureRoutes.h"
+
+namespace corvane::test {
+
+
+// Runs the event loop for `ms` milliseconds.
+inline void pump(int ms) { waitUntil([] { return false; }, ms); }
+
+// Presses keys with XTest, as a user would.
+inline void pressKeys(const QString& keys) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), keys});
+}
+inline void typeText(const QString& text) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+// A sign-in link as the service sends it, with tokens the fixture accepts.
+inline QString signInLink(const QString& email = QStringLiteral("road@example.com")) {
+    const QString user = routes::fixtureUserId(email);
+    const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
+    return QStringLiteral("quillory://auth-callback#access_token=%1&refresh_token=%2&expires_at=%3")
+        .arg(routes::mintAccessToken(user, email, expiresAt), routes::mintRefreshToken(user, email))
+        .arg(expiresAt);
+}
+
+inline void pressHotkey() { pressKeys(QStringLiteral("ctrl+alt+space")); }
+
+// The fixture service as its own process, scripted over its control routes.
+class FixtureProcess {
+public:
+    bool start() {
+        process_.setProgram(QStringLiteral(QUILLORY_FIXTURE_PATH));
+        process_.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+        process_.start();
+        if (!process_.waitForStarted(5000)) return false;
+        const bool ok = waitUntil([&] {
+            buffer_ += process_.readAllStandardOutput();
+            return buffer_.contains('\n');
+        }, 10000);
+        if (!ok) return false;
+        const auto match = QRegularExpression(QStringLiteral("listening on (\\S+)")).match(QString::fromUtf8(buffer_));
+        baseUrl_ = match.captured(1);
+        return !baseUrl_.isEmpty();
+    }
+    ~FixtureProcess() {
+        process_.terminate();
+        process_.waitForFinished(3000);
+    }
+    QString baseUrl() const { return baseUrl_; }
+
+    QJsonDocument call(const QByteArray& method, const QString& path, const QJsonObject& body = {}) {
+        QNetworkRequest request(QUrl(baseUrl_ + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = method == "GET" ? network_.get(request)
+                                               : network_.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        waitUntil([&] { return reply->isFinished(); }, 10000);
+        const QByteArray data = reply->readAll();
+        reply->deleteLater();
+        return QJsonDocument::fromJson(data);
+    }
+    void reset() { call("POST", QStringLiteral("/__fixture/reset")); }
+    void script(const QString& path, int status, const QJsonObject& body, double delay = 0, bool once = true) {
+        call("POST", QStringLiteral("/__fixture/script"),
+             QJsonObject{{QStringLiteral("method"), QStringLiteral("POST")},
+                         {QStringLiteral("path"), path},
+                         {QStringLiteral("status"), status},
+                         {QStringLiteral("body"), QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))},
+                         {QStringLiteral("delay"), delay},
+                         {QStringLiteral("once"), once}});
+    }
+    QJsonArray requests(const QString& path) {
+        QJsonArray matching;
+        for (const auto& r : call("GET", QStringLiteral("/__fixture/requests")).array())
+            if (r.toObject().value(QStringLiteral("path")).toString() == path) matching.append(r);
+        return matching;
+    }
+    bool waitForRequests(const QString& path, int n, int timeoutMs = 10000) {
+        return waitUntil([&] { return requests(path).size() >= n; }, timeoutMs);
+    }
+
+private:
+    QProcess process_;
+    QByteArray buffer_;
+    QString baseUrl_;
+    QNetworkAccessManager network_;
+};
+
+// quillory as its own process with its own files and instance socket.
+class QuilloryProcess {
+public:
+    explicit QuilloryProcess(const QString& root, const QString& serviceUrl) : root_(root), serviceUrl_(serviceUrl) {
+        for (const char* d : {"config", "data", "cache", "runtime"}) QDir().mkpath(root_ + QLatin1Char('/') + QLatin1String(d));
+        QFile::setPermissions(root_ + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ~QuilloryProcess() { stop(); }
+
+    QProcessEnvironment environment() const {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root_ + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root_ + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root_ + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_ + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("QUILLORY_SERVICE_URL"), serviceUrl_);
+        env.insert(QStringLiteral("QUILLORY_AUTH_URL"), serviceUrl_);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.corvane.*=true"));
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QUILLORY_TIMING"), QStringLiteral("1"));
+        for (auto it = extra_.constBegin(); it != extra_.constEnd(); ++it) env.insert(it.key(), it.value());
+        env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        return env;
+    }
+    void setEnvironment(const QString& name, const QString& value) { extra_.insert(name, value); }
+    QString configFile() const { return root_ + QStringLiteral("/config/corvane/quillory.ini"); }
+
+    bool start() {
+        log_.clear();
+        process_ = std::make_unique<QProcess>();
+        process_->setProcessEnvironment(environment());
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        process_->start(QStringLiteral(QUILLORY_APP_PATH), {});
+        if (!process_->waitForStarted(5000)) return false;
+        return waitForLog(QStringLiteral("Quillory launching"), 15000);
+    }
+    // A later launch, as a browser opening a link would do; its exit code.
+    int launchAgain(const QStringList& arguments) {
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(QStringLiteral(QUILLORY_APP_PATH), arguments);
+        waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10000);
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    }
+    void stop() {
+        if (!process_ || process_->state() == QProcess::NotRunning) return;
+        process_->terminate();
+        waitUntil([&] { return process_->state() == QProcess::NotRunning; }, 5000);
+        if (process_->state() != QProcess::NotRunning) process_->kill();
+        process_->waitForFinished(2000);
+        log_ += QString::fromUtf8(process_->readAll());
+    }
+    bool running() const { return process_ && process_->state() == QProcess::Running; }
+
+    QString log() {
+        if (process_) log_ += QString::fromUtf8(process_->readAll());
+        return log_;
+    }
+    int count(const QString& text) { return int(log().count(text)); }
+    bool waitForLog(const QString& text, int timeoutMs = 10000, int occurrences = 1) {
+        return waitUntil([&] { return count(text) >= occurrences; }, timeoutMs);
+    }
+    qint64 pid() const { return process_ ? process_->processId() : 0; }
+
+private:
+    QString root_;
+    QString serviceUrl_;
+    std::unique_ptr<QProcess> process_;
+    QString log_;
+    QHash<QString, QString> extra_;
+};
+
+// Reads the CLIPBOARD selection with xclip: each of `formats` the owner
+// offers, base64 encoded.
+inline QJsonObject readClipboard(const QStringList& formats) {
+    QJsonObject read;
+    QProcess targets;
+    targets.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                                            QStringLiteral("-t"), QStringLiteral("TARGETS")});
+    if (!targets.waitForFinished(5000) || targets.exitCode() != 0) return read;
+    const QStringList offered = QString::fromUtf8(targets.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& format : formats) {
+        if (!offered.contains(format)) continue;
+        QProcess one;
+        one.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                                            QStringLiteral("-t"), format});
+        if (!one.waitForFinished(5000) || one.exitCode() != 0) continue;
+        read.insert(format, QString::fromLatin1(one.readAllStandardOutput().toBase64()));
+    }
+    return read;
+}
+
+inline QJsonObject clipboardFormats() {
+    return QJsonObject{{QStringLiteral("text/plain"), QString::fromLatin1(QByteArray("the user's own clipboard").toBase64())},
+                       {QStringLiteral("text/html"), QString::fromLatin1(QByteArray("<b>the user's own clipboard</b>").toBase64())},
+                       {QStringLiteral("application/x-quillory-test"), QString::fromLatin1(QByteArray("\x01\x02\x03 bytes", 9).toBase64())}};
+}
+
+}  // namespace corvane::test

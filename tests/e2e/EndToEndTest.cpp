@@ -1,0 +1,292 @@
+// The whole road with real processes: the fixture service, quillory and the
+// target application each run as their own process on the test's X display,
+// inside the private D-Bus session (keyring, accessibility bus) of scripts/test.sh.
+#include <QDateTime>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "EndToEndProcesses.h"
+#include "TargetAppProcess.h"
+#include "core/UserDefaults.h"
+
+namespace corvane::test {
+namespace {
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-e2e-XXXXXX"));
+        fixture = new FixtureProcess;
+        ASSERT_TRUE(fixture->start());
+    }
+    static void TearDownTestSuite() {
+        delete app;
+        app = nullptr;
+        delete fixture;
+        fixture = nullptr;
+        delete dir;
+        dir = nullptr;
+    }
+
+    // A case that failed half-way must not leave its overlay open for the next one.
+    void TearDown() override {
+        if (HasFailure() && app && app->running()) {
+            pressKeys(QStringLiteral("Escape"));
+            pump(500);
+        }
+    }
+
+    static QTemporaryDir* dir;
+    static FixtureProcess* fixture;
+    static QuilloryProcess* app;
+};
+QTemporaryDir* EndToEndTest::dir = nullptr;
+FixtureProcess* EndToEndTest::fixture = nullptr;
+QuilloryProcess* EndToEndTest::app = nullptr;
+
+// A target application on the test's display with a known clipboard.
+struct Target {
+    explicit Target(bool accessible, QStringList arguments = {}) {
+        if (accessible) qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        else qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        app = std::make_unique<TargetAppProcess>(std::move(arguments));
+        started = app->start();
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    }
+    // Puts `text` in the single-line field, selects [start, start+length) and
+    // brings the window to the front; sets the clipboard to several formats.
+    bool prepare(const QString& text, int start, int length) {
+        QJsonArray formats;
+        const QJsonObject wanted = clipboardFormats();
+        for (auto it = wanted.begin(); it != wanted.end(); ++it) formats.append(QJsonArray{it.key(), it.value()});
+        app->request(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("clipboard-set")},
+                                 {QStringLiteral("formats"), formats}});
+        app->setText(QStringLiteral("single"), text);
+        app->focus(QStringLiteral("single"));
+        if (length > 0) app->select(QStringLiteral("single"), start, length);
+        return app->activate();
+    }
+    QString text() { return app->state().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString(); }
+    // The clipboard as another X client reads it (xclip, so nothing of Qt's
+    // own clipboard cache is involved): the formats that were set, byte for
+    // byte (X's own targets such as TARGETS are left out).
+    QJsonObject clipboard() { return readClipboard(clipboardFormats().keys()); }
+    std::unique_ptr<TargetAppProcess> app;
+    bool started = false;
+};
+
+TEST_F(EndToEndTest, WithoutSessionTheMainWindowOpensAndTheHotkeyAsksForSignIn) {
+    app = new QuilloryProcess(dir->path() + QStringLiteral("/app"), fixture->baseUrl());
+    {
+        UserDefaults defaults(app->configFile());
+        defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
+    }
+    ASSERT_TRUE(app->start()) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Opening main window (onboarding or sign-in needed)"))) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
+    pressHotkey();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Not signed in; opening main window for sign-in"))) << app->log().toStdString();
+}
+
+TEST_F(EndToEndTest, SignInLinkHandedToASecondLaunchSignsIn) {
+    ASSERT_TRUE(app && app->running());
+    EXPECT_EQ(app->launchAgain({signInLink()}), 0);
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Received deep link: quillory://auth-callback")));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("sign-in succeeded"), 15000)) << app->log().toStdString();
+    EXPECT_FALSE(app->log().contains(QStringLiteral("access_token")));
+    EXPECT_FALSE(app->log().contains(QStringLiteral("rt.")));
+    // A launch without a link re-opens the app.
+    EXPECT_EQ(app->launchAgain({}), 0);
+}
+
+TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
+    ASSERT_TRUE(app);
+    app->stop();
+    EXPECT_TRUE(app->log().contains(QStringLiteral("Quillory launching")));
+    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey")));
+    pump(1500);
+    EXPECT_FALSE(app->log().contains(QStringLiteral("Opening main window"))) << app->log().toStdString();
+}
+
+TEST_F(EndToEndTest, AccessibilityRoadReplacesTheSelectionAndKeepsTheClipboard) {
+    ASSERT_TRUE(app && app->running());
+    Target target(true);
+    ASSERT_TRUE(target.started);
+    target.prepare(QStringLiteral("please fix my prompt now"), 7, 13);
+    const QJsonObject clipboardBefore = target.clipboard();
+    ASSERT_EQ(clipboardBefore, clipboardFormats());
+    fixture->reset();
+    pressHotkey();
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1)) << app->log().toStdString();
+    const auto request = fixture->requests(QStringLiteral("/api/improve"))[0].toObject();
+    EXPECT_TRUE(request.value(QStringLiteral("body")).toString().contains(QStringLiteral("\"fix my prompt\"")))
+        << request.value(QStringLiteral("body")).toString().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("AX capture from"))) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"))) << app->log().toStdString();
+    pressKeys(QStringLiteral("Return"));
+    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("please Improved: fix my prompt now"); }, 8000))
+        << target.text().toStdString();
+    pump(800);
+    EXPECT_EQ(target.clipboard(), clipboardBefore);
+}
+
+TEST_F(EndToEndTest, ClipboardRoadReplacesTheSelectionAndRestoresTheClipboard) {
+    ASSERT_TRUE(app && app->running());
+    Target target(false);
+    ASSERT_TRUE(target.started);
+    target.prepare(QStringLiteral("keep this but change that"), 14, 11);
+    const QJsonObject clipboardBefore = target.clipboard();
+    ASSERT_EQ(clipboardBefore, clipboardFormats());
+    fixture->reset();
+    const int before = app->count(QStringLiteral("Clipboard fallback capture"));
+    pressHotkey();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, before + 1)) << app->log().toStdString();
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, app->count(QStringLiteral("improve done"))));
+    pump(300);
+    pressKeys(QStringLiteral("Return"));
+    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("keep this but Improved: change that"); }, 8000))
+        << target.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return target.clipboard() == clipboardBefore; }, 5000))
+        << QJsonDocument(target.clipboard()).toJson().toStdString() << " vs "
+        << QJsonDocument(clipboardBefore).toJson().toStdString();
+}
+
+TEST_F(EndToEndTest, EscapeCancelsWithNothingWrittenAndTheClipboardRestored) {
+    ASSERT_TRUE(app && app->running());
+    Target target(false);
+    ASSERT_TRUE(target.started);
+    target.prepare(QStringLiteral("leave me alone"), 0, 5);
+    const QJsonObject clipboardBefore = target.clipboard();
+    ASSERT_EQ(clipboardBefore, clipboardFormats());
+    fixture->reset();
+    const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
+    pressHotkey();
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
+    pump(500);
+    pressKeys(QStringLiteral("Escape"));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    pump(800);
+    EXPECT_EQ(target.text(), QStringLiteral("leave me alone"));
+    EXPECT_TRUE(waitUntil([&] { return target.clipboard() == clipboardBefore; }, 5000))
+        << QJsonDocument(target.clipboard()).toJson().toStdString() << " vs "
+        << QJsonDocument(clipboardBefore).toJson().toStdString();
+}
+
+TEST_F(EndToEndTest, RefineSendsTheInstructionAndWritesTheRefinedText) {
+    ASSERT_TRUE(app && app->running());
+    Target target(true);
+    ASSERT_TRUE(target.started);
+    target.prepare(QStringLiteral("draft text"), 0, 10);
+    fixture->reset();
+    const int done = app->count(QStringLiteral("improve done"));
+    pressHotkey();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, done + 1));
+    pump(400);
+    pressKeys(QStringLiteral("Tab"));
+    pump(400);
+    typeText(QStringLiteral("make it shorter"));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve/refine"), 1)) << app->log().toStdString();
+    const QString body = fixture->requests(QStringLiteral("/api/improve/refine"))[0].toObject().value(QStringLiteral("body")).toString();
+    EXPECT_TRUE(body.contains(QStringLiteral("make it shorter"))) << body.toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("refine submit done")));
+    pump(400);
+    pressKeys(QStringLiteral("Return"));
+    const QString refined = QStringLiteral("Improved: draft text (refined: make it shorter)");
+    EXPECT_TRUE(waitUntil([&] { return target.text() == refined; }, 8000)) << target.text().toStdString();
+}
+
+TEST_F(EndToEndTest, ServerErrorThenRetrySucceeds) {
+    ASSERT_TRUE(app && app->running());
+    Target target(true);
+    ASSERT_TRUE(target.started);
+    target.prepare(QStringLiteral("retry me"), 0, 8);
+    fixture->reset();
+    fixture->script(QStringLiteral("/api/improve"), 500, QJsonObject{{QStringLiteral("error"), QStringLiteral("boom")}});
+    const int failed = app->count(QStringLiteral("improve failed: server(500)"));
+    pressHotkey();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: server(500)"), 10000, failed + 1)) << app->log().toStdString();
+    pump(400);
+    pressKeys(QStringLiteral("Return"));  // "Try again"
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 2));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Retry pressed")));
+    pump(600);
+    pressKeys(QStringLiteral("Return"));
+    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Improved: retry me"); }, 8000)) << target.text().toStdString();
+}
+
+TEST_F(EndToEndTest, RateLimitShowsItsCardAndEscapeCloses) {
+    ASSERT_TRUE(app && app->running());
+    Target target(true);
+    ASSERT_TRUE(target.started);
+    target.prepare(QStringLiteral("too many"), 0, 8);
+    fixture->reset();
+    fixture->script(QStringLiteral("/api/improve"), 429,
+                    QJsonObject{{QStringLiteral("code"), QStringLiteral("rate_limited")},
+                                {QStringLiteral("message"), QStringLiteral("Daily limit reached")},
+                                {QStringLiteral("retry_after_seconds"), 30}});
+    const int limited = app->count(QStringLiteral("improve failed: rateLimited"));
+    pressHotkey();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: rateLimited"), 10000, limited + 1)) << app->log().toStdString();
+    const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
+    pressKeys(QStringLiteral("Escape"));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    EXPECT_EQ(target.text(), QStringLiteral("too many"));
+}
+
+TEST_F(EndToEndTest, WatchdogEndsAHangingRequestAndASecondPressIsIgnored) {
+    ASSERT_TRUE(app && app->running());
+    // A short watchdog for this run; the fixture answers after 40 s.
+    app->stop();
+    app->setEnvironment(QStringLiteral("QUILLORY_WATCHDOG_SECONDS"), QStringLiteral("3"));
+    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey")));
+    Target target(true);
+    ASSERT_TRUE(target.started);
+    target.prepare(QStringLiteral("slow one"), 0, 8);
+    fixture->reset();
+    fixture->script(QStringLiteral("/api/improve"), 200, QJsonObject{}, 40.0);
+    pressHotkey();
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
+    pressHotkey();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Capture already in flight; ignoring re-entry"))) << app->log().toStdString();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("loading watchdog fired"), 10000)) << app->log().toStdString();
+    pressKeys(QStringLiteral("Escape"));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed")));
+    EXPECT_EQ(fixture->requests(QStringLiteral("/api/improve")).size(), 1);
+}
+
+TEST_F(EndToEndTest, NoSelectionShowsTheNoSelectionOverlay) {
+    ASSERT_TRUE(app && app->running());
+    Target target(false);
+    ASSERT_TRUE(target.started);
+    target.prepare(QString(), 0, 0);
+    const int shown = app->count(QStringLiteral("showing no-selection overlay"));
+    pressHotkey();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("showing no-selection overlay"), 10000, shown + 1)) << app->log().toStdString();
+    pressKeys(QStringLiteral("Escape"));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed")));
+}
+
+TEST_F(EndToEndTest, TerminalWithoutSelectionShowsTheTip) {
+    ASSERT_TRUE(app && app->running());
+    Target target(false, {QStringLiteral("--terminal"), QStringLiteral("--app-id"), QStringLiteral("XTerm")});
+    ASSERT_TRUE(target.started);
+    target.prepare(QStringLiteral("$ ls"), 0, 0);
+    pressHotkey();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("No selection in terminal (XTerm); showing tip pill"))) << app->log().toStdString();
+    // The capture is over: the next press is taken at once.
+    const int tips = app->count(QStringLiteral("showing tip pill"));
+    pump(300);
+    pressHotkey();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("showing tip pill"), 10000, tips + 1));
+}
+
+}  // namespace
+}  // namespace corvane::test
