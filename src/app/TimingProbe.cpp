@@ -1,5 +1,6 @@
 #include "app/TimingProbe.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -27,22 +28,33 @@ void TimingProbe::mark(const QString& name) {
     log.info(QStringLiteral("timing %1 %2").arg(name).arg(double(ts.tv_sec) + double(ts.tv_nsec) / 1e9, 0, 'f', 6));
 }
 
-void TimingProbe::markNextPaint(QWidget* widget, const QString& name) {
-    if (!enabled() || !widget) return;
-    if (watched_) watched_->removeEventFilter(this);
-    watched_ = widget;
-    pending_ = name;
-    // Paints of the children count too: the panel's content paints first.
-    widget->installEventFilter(this);
-    for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+void TimingProbe::markNextPaint(QWidget* window, const QString& name) {
+    if (!enabled() || !window) return;
+    pending_.append(Pending{window, name});
+    if (!filtering_) {
+        QCoreApplication::instance()->installEventFilter(this);
+        filtering_ = true;
+    }
 }
 
 bool TimingProbe::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Paint && !pending_.isEmpty()) {
-        mark(pending_);
-        pending_.clear();
+    if (event->type() != QEvent::Paint || pending_.isEmpty()) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    QWidget* window = widget->window();
+    // Several marks may wait for the same frame (a fast answer arrives
+    // before the panel's first paint): that frame ends all of them.
+    for (qsizetype i = 0; i < pending_.size();) {
+        if (!pending_[i].window) {
+            pending_.removeAt(i);
+        } else if (pending_[i].window == window) {
+            mark(pending_[i].name);
+            pending_.removeAt(i);
+        } else {
+            ++i;
+        }
     }
-    return QObject::eventFilter(watched, event);
+    return false;
 }
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 
 class QWidget;
@@ -16,16 +17,21 @@ public:
     static bool enabled();
 
     void mark(const QString& name);
-    // Marks `name` at the next paint of `widget`.
-    void markNextPaint(QWidget* widget, const QString& name);
+    // Marks `name` at the next paint in `window` (the window or any widget in
+    // it, including ones made after this call).
+    void markNextPaint(QWidget* window, const QString& name);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     TimingProbe() = default;
-    QPointer<QWidget> watched_;
-    QString pending_;
+    struct Pending {
+        QPointer<QWidget> window;
+        QString name;
+    };
+    QList<Pending> pending_;
+    bool filtering_ = false;
 };
 
 }  // namespace corvane
