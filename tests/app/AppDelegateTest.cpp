@@ -34,7 +34,7 @@ TEST(AppDelegateTest, ReopenShowsTheSameWindowOnlyWhenNoneIsVisible) {
     CVMainWindow* window = WindowManager::shared().mainWindow();
     LogCapture logs;
     delegate.applicationShouldHandleReopen(true);
-    EXPECT_EQ(logs.entries().size(), 0u);
+    EXPECT_EQ(logs.entries(QStringLiteral("app")).size(), 0u);
 
     window->close();
     delegate.applicationShouldHandleReopen(false);
@@ -50,9 +50,10 @@ TEST(AppDelegateTest, LinksThatAreNoUrlsAreRefusedWithOneLine) {
         LogCapture logs;
         delegate.handleGetURLEvent(QString::fromUtf8(bad));
         test::waitUntil([] { return false; }, 20);
-        ASSERT_EQ(logs.entries().size(), 1u);
-        EXPECT_EQ(logs.entries()[0].level, Log::Level::Error);
-        EXPECT_EQ(logs.entries()[0].message, QStringLiteral("URL scheme event missing URL parameter"));
+        const auto lines = logs.entries(QStringLiteral("app"));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, Log::Level::Error);
+        EXPECT_EQ(lines[0].message, QStringLiteral("URL scheme event missing URL parameter"));
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "EndToEndProcesses.h"
 #include "TargetAppProcess.h"
+#include "account/SessionKeychain.h"
 #include "core/UserDefaults.h"
 
 namespace corvane::test {
@@ -19,6 +20,7 @@ namespace {
 class EndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        SessionKeychain::standard().clear();
         dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-e2e-XXXXXX"));
         fixture = new FixtureProcess;
         ASSERT_TRUE(fixture->start());
@@ -30,6 +32,8 @@ protected:
         fixture = nullptr;
         delete dir;
         dir = nullptr;
+        // Nobody stays signed in after the run.
+        SessionKeychain::standard().clear();
     }
 
     // A case that failed half-way must not leave its overlay open for the next one.

@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
 
 #ifdef QUILLORY_TEST_OFFSCREEN
     if (!qEnvironmentVariableIsSet("QUILLORY_TEST_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Unit tests stay off the session bus: the desktop's keyring holds the
+    // app's own sign-in, which the end-to-end runs use at the same time.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillory-unit-tests");
 #else
     if (!qEnvironmentVariableIsSet("DISPLAY")) {
         std::fprintf(stderr, "This test needs an X display; run it through scripts/test.sh.\n");
