@@ -10,6 +10,7 @@
 #include "account/AuthClient.h"
 #include "capture/AccessibilityCapture.h"
 #include "capture/ImprovementCache.h"
+#include "capture/MainHotkeyAccess.h"
 #include "capture/TransformStore.h"
 #include "core/Task.h"
 #include "core/UserDefaults.h"
@@ -59,6 +60,17 @@ AppDelegate::AppDelegate()
     // Answers cached for one account are never shown to another.
     ImprovementCache::shared().clearWhenAccountChanges(AuthClient::shared());
     UpdaterService::shared().start();
+    QPointer<AppDelegate> self(this);
+    MainHotkeyAccess::rebind = [self](const HotkeyBinding& binding) -> std::optional<QString> {
+        if (!self) return QStringLiteral("Couldn't register that shortcut.");
+        return self->rebindHotkey(binding);
+    };
+    MainHotkeyAccess::suspend = [self] {
+        if (self) self->hotkey_.unregister();
+    };
+    MainHotkeyAccess::resume = [self] {
+        if (self) self->registerMainHotkey();
+    };
     sharedDelegate = this;
 }
 
