@@ -235,16 +235,7 @@ void CaptureCoordinator::runImprove(const QString& text, const AttachmentList& a
         input.customInstructions = env_->memoriesPreview();
     }
 
-    cancelStream();
-    startWatchdog(model);
-    CancelToken token;
-    streamTask_ = token;
-    QPointer<CaptureCoordinator> self(this);
-    QPointer<OverlayViewModel> weakModel(model);
-    auto env = env_;
-    startTask([self, weakModel, env, input = std::move(input), token]() mutable {
-        return improveTask(self, weakModel, env, std::move(input), token);
-    });
+    startStream(model, std::move(input), &CaptureCoordinator::improveTask);
 }
 
 QCoro::Task<> CaptureCoordinator::improveTask(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
@@ -348,21 +339,11 @@ void CaptureCoordinator::submitRefine(OverlayViewModel* model) {
         log_.debug(QStringLiteral("refine submit ignored \u2014 instruction empty"));
         return;
     }
-    cancelStream();
-    startWatchdog(model);
-
     ImprovementClient::RefineInput input;
     input.original = original;
     if (!improved.isEmpty()) input.improved = improved;
     input.instructions = instruction;
-    CancelToken token;
-    streamTask_ = token;
-    QPointer<CaptureCoordinator> self(this);
-    QPointer<OverlayViewModel> weakModel(model);
-    auto env = env_;
-    startTask([self, weakModel, env, input = std::move(input), token]() mutable {
-        return refineTask(self, weakModel, env, std::move(input), token);
-    });
+    startStream(model, std::move(input), &CaptureCoordinator::refineTask);
 }
 
 QCoro::Task<> CaptureCoordinator::refineTask(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,

@@ -152,6 +152,23 @@ private:
     void runImprove(const QString& text, const AttachmentList& attachments, OverlayViewModel* model);
     void startWatchdog(OverlayViewModel* model);
     void cancelStream();
+    // Ends the request in flight, arms the watchdog for `model` and runs
+    // `task` with a fresh cancel token.
+    template <typename Input>
+    void startStream(OverlayViewModel* model, Input input,
+                     QCoro::Task<> (*task)(QPointer<CaptureCoordinator>, QPointer<OverlayViewModel>,
+                                           std::shared_ptr<const Environment>, Input, CancelToken)) {
+        cancelStream();
+        startWatchdog(model);
+        CancelToken token;
+        streamTask_ = token;
+        QPointer<CaptureCoordinator> self(this);
+        QPointer<OverlayViewModel> weakModel(model);
+        auto env = env_;
+        startTask([self, weakModel, env, input = std::move(input), token, task]() mutable {
+            return task(self, weakModel, env, std::move(input), token);
+        });
+    }
     void reset();
 
     static QCoro::Task<> improveTask(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
