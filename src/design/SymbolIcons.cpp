@@ -60,6 +60,7 @@ constexpr Entry kTable[] = {
     {"lock.shield", "shield-lock", false},
     {"key.fill", "key-round", false},
     {"hourglass", "hourglass", false},
+    {"gauge.with.dots.needle.67percent", "gauge-dots", false},
     {"gearshape", "settings", false},
     {"gearshape.fill", "settings", false},
     {"envelope.fill", "mail", false},

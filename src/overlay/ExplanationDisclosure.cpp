@@ -6,13 +6,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "overlay/OverlayDesktop.h"
 #include "overlay/OverlayStyle.h"
 
 namespace corvane {
 
 namespace {
 
-// The disclosure row: a chevron (turned down while open) and "What changed?".
+// The disclosure row: a chevron (turned a quarter turn down while open) and "What changed?".
 class DisclosureButton : public QAbstractButton {
 public:
     explicit DisclosureButton(QWidget* parent) : QAbstractButton(parent) {
@@ -22,6 +23,7 @@ public:
         setText(QStringLiteral("What changed?"));
     }
     bool open = false;
+    double chevronAngle = 0;  // degrees, 0 closed .. 90 open
 
     QSize sizeHint() const override {
         const QFontMetricsF fm(font());
@@ -33,13 +35,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor c = open ? overlay_style::accent() : overlay_style::secondary();
-        // Chevron, 9 points, rotated a quarter turn while open.
+        // Chevron, 9 points bold, turned about its centre.
         p.save();
         p.translate(5, height() / 2.0);
-        if (open) p.rotate(90);
-        QPen pen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        p.drawPolyline(QPolygonF({QPointF(-1.5, -3.5), QPointF(2, 0), QPointF(-1.5, 3.5)}));
+        p.rotate(chevronAngle);
+        overlay_style::paintSymbol(p, QRectF(-5, -5, 10, 10), QStringLiteral("chevron.right"), c, overlay_style::Weight::Bold);
         p.restore();
         p.setFont(font());
         p.setPen(c);
@@ -93,7 +93,8 @@ private:
 
 }  // namespace
 
-ExplanationDisclosure::ExplanationDisclosure(const Explanation& explanation, bool open, QWidget* parent) : QWidget(parent) {
+ExplanationDisclosure::ExplanationDisclosure(const Explanation& explanation, bool open, QWidget* parent)
+    : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -110,19 +111,32 @@ ExplanationDisclosure::ExplanationDisclosure(const Explanation& explanation, boo
     column->addWidget(list_);
 
     connect(button, &QAbstractButton::clicked, this, [this] {
-        setOpen(!open_);
+        setOpen(!open_, true);
         Q_EMIT toggled();
     });
     setOpen(open);
 }
 
-void ExplanationDisclosure::setOpen(bool open) {
+void ExplanationDisclosure::setOpen(bool open, bool animated) {
     open_ = open;
-    static_cast<DisclosureButton*>(toggle_)->open = open;
+    auto* button = static_cast<DisclosureButton*>(toggle_);
+    button->open = open;
+    const double angle = open ? 90 : 0;
+    if (animated && !OverlayDesktop::current().reduceMotion()) {
+        chevron_.start(button->chevronAngle, angle, OverlayAnimation::Curve::spring(0.25, 1.0), [button](double v) {
+            button->chevronAngle = v;
+            button->update();
+        });
+    } else {
+        chevron_.stop();
+        button->chevronAngle = angle;
+    }
     toggle_->setAccessibleName(open ? QStringLiteral("Hide what changed") : QStringLiteral("Show what changed"));
     toggle_->update();
     list_->setVisible(open);
 }
+
+double ExplanationDisclosure::chevronAngle() const { return static_cast<DisclosureButton*>(toggle_)->chevronAngle; }
 
 double ExplanationDisclosure::listHeight(int width) const {
     if (!open_) return 0;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "capture/ImprovementResult.h"
+#include "overlay/OverlayAnimation.h"
 
 class QLabel;
 
@@ -17,8 +18,12 @@ class ExplanationDisclosure : public QWidget {
 public:
     ExplanationDisclosure(const Explanation& explanation, bool open, QWidget* parent = nullptr);
 
-    void setOpen(bool open);
+    // Opens or closes the list; `animated` turns the chevron with the
+    // disclosure's spring (at once with reduced motion).
+    void setOpen(bool open, bool animated = false);
     bool isOpen() const { return open_; }
+    // The chevron's turn in degrees: 0 closed, 90 open.
+    double chevronAngle() const;
     // The measured height of the open list (0 while closed).
     double listHeight(int width) const;
     QWidget* toggleButton() const { return toggle_; }
@@ -31,6 +36,7 @@ private:
     QWidget* toggle_ = nullptr;
     QWidget* list_ = nullptr;
     bool open_ = false;
+    OverlayAnimation chevron_;
 };
 
 }  // namespace corvane

@@ -56,7 +56,11 @@ FailureCard::FailureCard(const QString& badgeSymbol, const QString& badgeTitle, 
     message_ = overlay_style::plainLabel(message, overlay_style::brandFont(13), overlay_style::withAlpha(overlay_style::primary(), messageOpacity), this);
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    // Keeps the height-for-width of the wrapping label: the card asks for
+    // every line of the message.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    message_->setSizePolicy(policy);
     column->addWidget(message_);
 
     if (waitLine) {

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "design/CVButtonStyle.h"
+#include "design/GlassStyle.h"
 #include "overlay/OverlayStyle.h"
 
 namespace corvane {
@@ -60,22 +62,21 @@ void OverlayActionButton::paintEvent(QPaintEvent*) {
     const QPainterPath shape = overlay_style::roundedRect(box, 8);
     const bool enabled = isEnabled();
     const bool down = isDown();
-    QColor fg;
-    if (style_ == Style::prominent) {
-        QColor fill = overlay_style::accent();
-        if (down) fill = fill.darker(115);
-        else if (hovered_) fill = fill.lighter(108);
-        if (!enabled) fill = overlay_style::withAlpha(overlay_style::secondary(), 0.35);
-        p.fillPath(shape, fill);
-        fg = enabled ? QColor(Qt::white) : overlay_style::withAlpha(overlay_style::primary(), 0.45);
-    } else {
-        const bool dark = overlay_style::isDark();
-        const double a = down ? 0.16 : hovered_ ? 0.12 : 0.08;
-        p.fillPath(shape, dark ? QColor(255, 255, 255, int(a * 255)) : QColor(0, 0, 0, int(a * 255)));
-        QPen pen(dark ? QColor(255, 255, 255, 30) : QColor(0, 0, 0, 25));
+    // The glass helpers' fallbacks: the bordered and the accent-filled bordered looks.
+    const CVButtonStyle look = style_ == Style::prominent ? glass::glassProminentButtonStyle() : glass::glassButtonStyle();
+    const ColorScheme scheme = theme::currentScheme();
+    const CVButtonState state{down, hovered_};
+    p.fillPath(shape, buttonStyles::fill(look, scheme, state));
+    if (const auto border = buttonStyles::border(look, scheme, state)) {
+        QPen pen(*border);
         pen.setWidthF(1);
         p.strokePath(shape, pen);
-        fg = enabled ? overlay_style::primary() : overlay_style::withAlpha(overlay_style::primary(), 0.4);
+    }
+    QColor fg = buttonStyles::labelColor(look, scheme).value_or(overlay_style::primary());
+    fg.setAlphaF(fg.alphaF() * buttonStyles::labelOpacity(look, state));
+    if (!enabled) {
+        p.fillPath(shape, overlay_style::withAlpha(overlay_style::isDark() ? QColor(0, 0, 0) : QColor(255, 255, 255), 0.45));
+        fg = overlay_style::withAlpha(fg, 0.5);
     }
 
     const QFontMetricsF fm(titleFont());

@@ -3,69 +3,49 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPalette>
+
+#include "design/BrandFont.h"
+#include "design/GlassStyle.h"
+#include "design/SymbolIcons.h"
+#include "design/Theme.h"
 
 namespace corvane::overlay_style {
 
-static QFont::Weight qtWeight(Weight w) {
+namespace {
+FontWeight designWeight(Weight w) {
     switch (w) {
-    case Weight::Regular: return QFont::Normal;
-    case Weight::Medium: return QFont::Medium;
-    case Weight::Semibold: return QFont::DemiBold;
-    case Weight::Bold: return QFont::Bold;
+    case Weight::Regular: return FontWeight::Regular;
+    case Weight::Medium: return FontWeight::Medium;
+    case Weight::Semibold: return FontWeight::Semibold;
+    case Weight::Bold: return FontWeight::Bold;
     }
-    return QFont::Normal;
+    return FontWeight::Regular;
 }
+ColorScheme scheme() { return theme::currentScheme(); }
+}  // namespace
 
-QFont systemFont(double pixelSize, Weight weight) {
-    QFont f(QStringLiteral("Inter"));
-    f.setPixelSize(qRound(pixelSize));
-    f.setWeight(qtWeight(weight));
-    return f;
-}
+QFont systemFont(double pixelSize, Weight weight) { return corvane::systemFont(pixelSize, designWeight(weight)); }
+QFont brandFont(double pixelSize, Weight weight) { return corvane::brandFont(pixelSize, designWeight(weight)); }
 
-QFont brandFont(double pixelSize, Weight weight) { return systemFont(pixelSize, weight); }
+bool isDark() { return scheme() == ColorScheme::Dark; }
+QColor primary() { return theme::primary(scheme()); }
+QColor secondary() { return theme::secondary(scheme()); }
+QColor accent() { return theme::accent(scheme()); }
+QColor green() { return theme::systemGreen(scheme()); }
+QColor orange() { return theme::systemOrange(); }
+QColor withAlpha(QColor color, double opacity) { return theme::withOpacity(color, opacity); }
 
-bool isDark() { return QApplication::palette().color(QPalette::Window).lightness() < 128; }
+QPainterPath roundedRect(const QRectF& rect, double radius) { return theme::continuousRoundedRect(rect, radius); }
+QPainterPath capsule(const QRectF& rect) { return theme::capsule(rect); }
 
-QColor primary() { return isDark() ? QColor(255, 255, 255, 235) : QColor(0, 0, 0, 217); }
-QColor secondary() { return isDark() ? QColor(235, 235, 245, 153) : QColor(60, 60, 67, 153); }
-QColor accent() { return isDark() ? QColor(10, 132, 255) : QColor(0, 122, 255); }
-QColor green() { return isDark() ? QColor(48, 209, 88) : QColor(52, 199, 89); }
-QColor orange() { return QColor(255, 149, 0); }
-
-QColor withAlpha(QColor color, double opacity) {
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
-QPainterPath roundedRect(const QRectF& rect, double radius) {
-    QPainterPath p;
-    p.addRoundedRect(rect, radius, radius);
-    return p;
-}
-
-QPainterPath capsule(const QRectF& rect) {
-    const double r = std::min(rect.width(), rect.height()) / 2;
-    return roundedRect(rect, r);
-}
-
-void paintSymbol(QPainter& painter, const QRectF& box, const QString&, const QColor& tint) {
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(tint);
-    const double s = std::min(box.width(), box.height()) * 0.6;
-    painter.drawEllipse(QRectF(box.center().x() - s / 2, box.center().y() - s / 2, s, s));
-    painter.restore();
+void paintSymbol(QPainter& painter, const QRectF& box, const QString& symbolName, const QColor& tint, Weight weight) {
+    symbols::paint(painter, box, symbolName, tint, symbols::strokeForWeight(qtWeight(designWeight(weight))));
 }
 
 void paintGlassCard(QPainter& painter, const QPainterPath& shape) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(shape, isDark() ? QColor(40, 40, 44, 235) : QColor(246, 246, 248, 240));
-    QPen pen(QColor(255, 255, 255, int(0.12 * 255)));
-    pen.setWidthF(0.5);
-    painter.strokePath(shape, pen);
+    glass::paintGlassCardBackground(painter, shape, dynamic_cast<const QWidget*>(painter.device()));
     painter.restore();
 }
 

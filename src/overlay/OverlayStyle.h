@@ -34,8 +34,10 @@ QColor withAlpha(QColor color, double opacity);
 QPainterPath roundedRect(const QRectF& rect, double radius);
 QPainterPath capsule(const QRectF& rect);
 
-// Draws the icon of a symbol name centred in `box`, tinted.
-void paintSymbol(QPainter& painter, const QRectF& box, const QString& symbolName, const QColor& tint);
+// Draws the icon of a symbol name centred in `box`, tinted, its outline as
+// heavy as text of `weight`.
+void paintSymbol(QPainter& painter, const QRectF& box, const QString& symbolName, const QColor& tint,
+                 Weight weight = Weight::Regular);
 
 // The card behind the slab and the tip pill: a translucent fill in `shape`
 // edged by a 0.5-point hairline of white at 12 %.

@@ -27,7 +27,8 @@
 #include "overlay/PromptEditor.h"
 #include "overlay/RefineInstructionField.h"
 #include "overlay/ShimmerText.h"
-#include "overlay/SlabEntryEffect.h"
+#include "overlay/StageIconView.h"
+#include "overlay/ScaleFadeEffect.h"
 
 namespace corvane {
 
@@ -42,6 +43,9 @@ namespace {
 constexpr double band = overlay_geometry::topInset;
 constexpr double slabRadius = 24;
 constexpr double dismissDelay = 0.25;
+constexpr double contentHiddenScale = 0.98;
+// Stage changes move with the spring the coordinator writes them in.
+constexpr Curve contentTransitionCurve{Curve::Type::spring, 0.28, 1.0};
 
 // The slab's card: the glass background in a rounded rectangle.
 class SlabCard : public QWidget {
@@ -84,25 +88,6 @@ protected:
 private:
     bool manual_ = false;
     QPoint pressOffset_;
-};
-
-class StageIconView : public QWidget {
-public:
-    StageIconView(text::StageIcon icon, QWidget* parent) : QWidget(parent), icon_(std::move(icon)) { setFixedSize(24, 24); }
-    const QString& symbol() const { return icon_.symbol; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor tint = icon_.tint == text::IconTint::green    ? overlay_style::green()
-                      : icon_.tint == text::IconTint::orange ? overlay_style::orange()
-                                                             : overlay_style::accent();
-        overlay_style::paintSymbol(p, QRectF(rect()).adjusted(2, 2, -2, -2), icon_.symbol, tint);
-    }
-
-private:
-    text::StageIcon icon_;
 };
 
 // The capsule with the detected intent.
@@ -175,7 +160,7 @@ OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Cal
     slabColumn_->setSpacing(0);
     // The slab height comes from the measured text, never from the children.
     slabColumn_->setSizeConstraint(QLayout::SetNoConstraint);
-    entry_ = new SlabEntryEffect(slab_);
+    entry_ = new ScaleFadeEffect(0.96, slab_);
     entry_->setPresentation(0);
     slab_->setGraphicsEffect(entry_);
 
@@ -403,7 +388,7 @@ void OverlayView::rebuildHeader() {
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(10);
-    stageIcon_ = new StageIconView(text::stageIcon(stage), header_);
+    stageIcon_ = new StageIconView(text::stageIcon(stage), stage.is(Case::loading) && !OverlayDesktop::current().reduceMotion(), header_);
     row->addWidget(stageIcon_, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
@@ -427,13 +412,22 @@ void OverlayView::rebuildHeader() {
         row->addWidget(chip_, 0, Qt::AlignVCenter);
     }
     // Texts and chip belong to the drag area: clicks on them move the panel.
-    for (QWidget* w : {static_cast<QWidget*>(stageIcon_), titleHolder_, static_cast<QWidget*>(hint_), chip_})
-        if (w) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // They show now, so the header is measured with them before the next
+    // turn of the event loop.
+    for (QWidget* w : {static_cast<QWidget*>(stageIcon_), titleHolder_, static_cast<QWidget*>(hint_), chip_}) {
+        if (!w) continue;
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        w->show();
+    }
 }
 
 void OverlayView::rebuildContent() {
     if (!model_) return;
+    // After the first appearance a stage's content comes and goes with a
+    // scale-from-0.98 and fade transition (none with reduced motion).
+    const bool transition = appeared_ && isVisible() && !OverlayDesktop::current().reduceMotion();
     if (content_) {
+        if (transition) keepOutgoingPicture(content_);
         slabColumn_->removeWidget(content_);
         content_->hide();
         content_->deleteLater();
@@ -520,6 +514,43 @@ void OverlayView::rebuildContent() {
     content_ = content;
     slabColumn_->insertWidget(1, content_, stage.is(Case::refining) ? 0 : 1);
     content_->show();
+    if (transition) startContentTransition();
+}
+
+void OverlayView::keepOutgoingPicture(QWidget* content) {
+    delete outgoing_.data();
+    if (content->size().isEmpty() || !content->isVisible()) return;
+    auto* picture = new QLabel(slab_);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(content->grab());
+    picture->setGeometry(content->geometry());
+    auto* effect = new ScaleFadeEffect(contentHiddenScale, picture);
+    effect->setPresentation(1);
+    picture->setGraphicsEffect(effect);
+    picture->lower();
+    picture->show();
+    outgoing_ = picture;
+}
+
+void OverlayView::startContentTransition() {
+    auto* effect = new ScaleFadeEffect(contentHiddenScale, content_);
+    effect->setPresentation(0);
+    content_->setGraphicsEffect(effect);
+    contentEffect_ = effect;
+    contentAnimation_.start(
+        0, 1, contentTransitionCurve,
+        [this](double v) {
+            if (contentEffect_) contentEffect_->setPresentation(v);
+            if (outgoing_) static_cast<ScaleFadeEffect*>(outgoing_->graphicsEffect())->setPresentation(1 - v);
+        },
+        [this] { finishContentTransition(); });
+}
+
+void OverlayView::finishContentTransition() {
+    contentAnimation_.stop();
+    // Fully shown: draw the content directly again.
+    if (content_ && contentEffect_ && content_->graphicsEffect() == contentEffect_) content_->setGraphicsEffect(nullptr);
+    delete outgoing_.data();
 }
 
 void OverlayView::rebuildExplanation() {
@@ -688,7 +719,7 @@ void OverlayView::backToImproved() {
 
 void OverlayView::toggleExplanation() {
     if (!live() || !disclosure_) return;
-    disclosure_->setOpen(!disclosure_->isOpen());
+    disclosure_->setOpen(!disclosure_->isOpen(), true);
     explanationOpen_ = disclosure_->isOpen();
     recomputeContentHeight();
     publishPreferences();
@@ -742,6 +773,7 @@ void OverlayView::finishAnimations() {
     entry_->setPresentation(presentation_);
     entry_->setEnabled(presentation_ < 0.999);
     heightAnimation_.stop();
+    finishContentTransition();
     shownSlabHeight_ = slabHeight();
     placeSlab();
 }
@@ -808,6 +840,8 @@ std::optional<QString> OverlayView::intentChipText() const {
     return static_cast<IntentChip*>(chip_)->shown();
 }
 
-QString OverlayView::stageIconSymbol() const { return stageIcon_ ? static_cast<StageIconView*>(stageIcon_)->symbol() : QString(); }
+QString OverlayView::stageIconSymbol() const { return stageIcon_ ? stageIcon_->symbol() : QString(); }
+
+ScaleFadeEffect* OverlayView::contentTransition() const { return contentEffect_; }
 
 }  // namespace corvane

@@ -22,7 +22,8 @@ class LoadingStatusTitle;
 class OverlayActionButton;
 class PromptEditor;
 class RefineInstructionField;
-class SlabEntryEffect;
+class ScaleFadeEffect;
+class StageIconView;
 
 // The content of the overlay panel for one capture: a transparent band of 120
 // points above the slab, which shows the header (stage icon, title, key hint,
@@ -96,6 +97,13 @@ public:
     QString hintText() const;
     std::optional<QString> intentChipText() const;
     QString stageIconSymbol() const;
+    StageIconView* stageIcon() const { return stageIcon_; }
+    QWidget* stageContent() const { return content_; }
+    // The stage content's transition: the incoming content's effect (null
+    // once it is fully shown) and the picture of the outgoing content fading
+    // out over it (null once it is gone).
+    ScaleFadeEffect* contentTransition() const;
+    QWidget* outgoingContent() const { return outgoing_; }
 
     // Skips the entry animation (the gallery and the benchmark).
     void finishAnimations();
@@ -122,6 +130,9 @@ private:
     void rebuildStage();
     void rebuildHeader();
     void rebuildContent();
+    void keepOutgoingPicture(QWidget* content);
+    void startContentTransition();
+    void finishContentTransition();
     void rebuildExplanation();
     void rebuildActionBar();
     void updateActionStates();
@@ -157,7 +168,7 @@ private:
     QWidget* slab_ = nullptr;
     QBoxLayout* slabColumn_ = nullptr;
     QWidget* header_ = nullptr;
-    QWidget* stageIcon_ = nullptr;
+    StageIconView* stageIcon_ = nullptr;
     QWidget* titleHolder_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* hint_ = nullptr;
@@ -173,11 +184,14 @@ private:
     ExplanationDisclosure* disclosure_ = nullptr;
     OverlayActionButton* defaultButton_ = nullptr;
     OverlayActionButton* cancelButton_ = nullptr;
-    SlabEntryEffect* entry_ = nullptr;
+    ScaleFadeEffect* entry_ = nullptr;
+    QPointer<ScaleFadeEffect> contentEffect_;
+    QPointer<QWidget> outgoing_;
 
     OverlayAnimation presentAnimation_;
     OverlayAnimation heightAnimation_;
     OverlayAnimation morphAnimation_;
+    OverlayAnimation contentAnimation_;
 };
 
 }  // namespace corvane

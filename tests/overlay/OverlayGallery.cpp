@@ -4,12 +4,13 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QPalette>
 #include <QStyleFactory>
 
 #include <functional>
 
 #include "core/Scheduler.h"
+#include "design/AppearancePreference.h"
+#include "design/BrandFont.h"
 #include "overlay/OverlayChime.h"
 #include "overlay/OverlayDesktop.h"
 #include "overlay/OverlayView.h"
@@ -25,23 +26,8 @@ namespace {
 
 void applyLook(bool dark) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette p;
-    if (dark) {
-        p.setColor(QPalette::Window, QColor(30, 30, 32));
-        p.setColor(QPalette::WindowText, QColor(235, 235, 240));
-        p.setColor(QPalette::Base, QColor(40, 40, 44));
-        p.setColor(QPalette::Text, QColor(235, 235, 240));
-        p.setColor(QPalette::PlaceholderText, QColor(150, 150, 160));
-        p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    } else {
-        p.setColor(QPalette::Window, QColor(246, 246, 248));
-        p.setColor(QPalette::WindowText, QColor(20, 20, 22));
-        p.setColor(QPalette::Base, Qt::white);
-        p.setColor(QPalette::Text, QColor(20, 20, 22));
-        p.setColor(QPalette::PlaceholderText, QColor(140, 140, 150));
-        p.setColor(QPalette::Highlight, QColor(0, 122, 255));
-    }
-    QApplication::setPalette(p);
+    AppearancePreference::apply(dark ? AppearancePreference::Dark : AppearancePreference::Light);
+    QApplication::processEvents();
 }
 
 // The panel over a desktop-like backdrop, so the transparent band shows.
@@ -86,6 +72,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("overlay-gallery");
     QDir().mkpath(folder);
+    registerAppFonts();
     OverlayChime::instance().setOutputEnabled(false);
     OverlayDesktop::setReduceMotionOverride(false);
 

@@ -206,6 +206,35 @@ TEST_F(OverlayWindow, FailureCardsShowPlainServiceText) {
     for (QLabel* label : view()->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }
 
+TEST_F(OverlayWindow, FailureCardTextsAreNeverCut) {
+    const QString longMessage = QStringLiteral("The improver could not finish this request because the service is being updated; "
+                                               "your selection was kept, so try again in a minute or two.");
+    const struct {
+        const char* name;
+        Stage stage;
+    } cases[] = {
+        {"rate limited, wait line", Stage::rateLimited(QStringLiteral("You've reached the hourly limit for your plan."), 125)},
+        {"rate limited, long", Stage::rateLimited(longMessage, 61)},
+        {"server, short", Stage::failed(ImprovementError::server(503, QStringLiteral("Busy, hold on.")))},
+        {"server, long", Stage::failed(ImprovementError::server(503, longMessage))},
+        {"not signed in", Stage::failed(ImprovementError::notSignedIn())},
+        {"429", Stage::failed(ImprovementError::server(429))},
+    };
+    OverlayViewModel* model = show();
+    for (const auto& c : cases) {
+        model->setImproveStage(c.stage);
+        settle();
+        ASSERT_NE(view()->failureCard(), nullptr) << c.name;
+        for (QLabel* label : {view()->failureCard()->messageLabel(), view()->failureCard()->waitLabel()}) {
+            if (!label) continue;
+            // Every line, descenders included, fits the label, and the label fits the slab.
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.name << ": " << label->text().toStdString();
+            const QRect inSlab(label->mapTo(view()->slab(), QPoint(0, 0)), label->size());
+            EXPECT_TRUE(view()->slab()->rect().contains(inSlab)) << c.name;
+        }
+    }
+}
+
 TEST_F(OverlayWindow, CancelHandsTheKeyboardBackAcceptDoesNot) {
     desktop.active = 0x4200007;
     OverlayViewModel* model = show();

@@ -1,4 +1,4 @@
-#include "overlay/SlabEntryEffect.h"
+#include "overlay/ScaleFadeEffect.h"
 
 #include <QPainter>
 
@@ -6,13 +6,17 @@
 
 namespace corvane {
 
-void SlabEntryEffect::setPresentation(double value) {
-    scale_ = 0.96 + 0.04 * value;
+ScaleFadeEffect::ScaleFadeEffect(double hiddenScale, QObject* parent)
+    : QGraphicsEffect(parent), hiddenScale_(hiddenScale), scale_(hiddenScale) {}
+
+void ScaleFadeEffect::setPresentation(double value) {
+    presentation_ = value;
+    scale_ = hiddenScale_ + (1 - hiddenScale_) * value;
     opacity_ = std::clamp(value, 0.0, 1.0);
     update();
 }
 
-void SlabEntryEffect::draw(QPainter* painter) {
+void ScaleFadeEffect::draw(QPainter* painter) {
     if (opacity_ <= 0) return;
     QPoint offset;
     const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
@@ -20,7 +24,7 @@ void SlabEntryEffect::draw(QPainter* painter) {
     const QSizeF size = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
     const QPointF centre = QPointF(offset) + QPointF(size.width() / 2, size.height() / 2);
     painter->save();
-    painter->setOpacity(opacity_);
+    painter->setOpacity(painter->opacity() * opacity_);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->translate(centre);
     painter->scale(scale_, scale_);
