@@ -7,7 +7,10 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include "platform/HotkeyGrabber.h"
 #include "platform/WindowShape.h"
+#include "platform/Workspace.h"
+#include "platform/X11Connection.h"
 
 namespace corvane {
 namespace {
@@ -30,14 +33,25 @@ void OverlayDesktop::install(OverlayDesktop* desktop) { installed = desktop; }
 
 QPoint OverlayDesktop::pointerPosition() const { return QCursor::pos(); }
 
-quint64 OverlayDesktop::activeWindow() const { return 0; }
+quint64 OverlayDesktop::activeWindow() const {
+    if (!platform::X11Connection::isAvailable()) return 0;
+    const auto app = platform::Workspace::frontmostApplication();
+    return app ? app->window : 0;
+}
 
 void OverlayDesktop::activate(QWidget* window) {
     window->raise();
+    // With the hotkey press's server time the window manager lets the panel
+    // take the keyboard past its focus-stealing prevention.
+    if (platform::X11Connection::isAvailable() &&
+        platform::Workspace::activate(quint32(window->winId()), platform::HotkeyGrabber::instance().lastPressTime()))
+        return;
     window->activateWindow();
 }
 
-void OverlayDesktop::activateWindow(quint64) {}
+void OverlayDesktop::activateWindow(quint64 windowId) {
+    if (windowId && platform::X11Connection::isAvailable()) platform::Workspace::activate(quint32(windowId));
+}
 
 void OverlayDesktop::setInputRegion(QWidget* window, const QRegion& region) {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->windowHandle()) return;
