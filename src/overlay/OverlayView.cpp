@@ -155,7 +155,11 @@ OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Cal
     setFocusPolicy(Qt::StrongFocus);
 
     slab_ = new SlabCard(this);
-    slabColumn_ = new QVBoxLayout(slab_);
+    // The slab's rows lie on a column aligned to the slab's top. While the
+    // slab grows the column already has the new height and the slab's edge
+    // uncovers it; the rows are never squeezed.
+    column_ = new QWidget(slab_);
+    slabColumn_ = new QVBoxLayout(column_);
     slabColumn_->setContentsMargins(0, 0, 0, 0);
     slabColumn_->setSpacing(0);
     // The slab height comes from the measured text, never from the children.
@@ -164,7 +168,7 @@ OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Cal
     entry_->setPresentation(0);
     slab_->setGraphicsEffect(entry_);
 
-    header_ = new DragHeader(slab_);
+    header_ = new DragHeader(column_);
     slabColumn_->addWidget(header_);
 
     connect(model_, &OverlayViewModel::improveStageChanged, this, [this] {
@@ -442,7 +446,7 @@ void OverlayView::rebuildContent() {
     case Case::loading: {
         auto* shimmer = new ShimmerText(text::loadingSubtitle(stage.asLoading()->kind, model_->input()), overlay_style::brandFont(14), 5);
         shimmer->setAccessibleName(QStringLiteral("Working"));
-        auto* box = new QWidget(slab_);
+        auto* box = new QWidget(column_);
         auto* l = new QVBoxLayout(box);
         l->setContentsMargins(20, 4, 20, 0);
         shimmer->setParent(box);
@@ -468,19 +472,19 @@ void OverlayView::rebuildContent() {
         connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
             if (model_ && editor_) model_->setEditedImprovedPrompt(editor_->toPlainText());
         });
-        content = padded(editor_, 19, 6, 19, 6, slab_);
+        content = padded(editor_, 19, 6, 19, 6, column_);
         break;
     }
     case Case::failed: {
         const auto kind = overlayFailureKind(stage.asFailed()->error);
         const FailureBadge badge = failureBadge(kind);
         failureCard_ = new FailureCard(badge.symbol, badge.title, userMessage(stage.asFailed()->error));
-        content = padded(failureCard_, 20, 8, 20, 8, slab_);
+        content = padded(failureCard_, 20, 8, 20, 8, column_);
         break;
     }
     case Case::rateLimited: {
         failureCard_ = FailureCard::rateLimited(stage.asRateLimited()->message, stage.asRateLimited()->retryAfter);
-        content = padded(failureCard_, 20, 12, 20, 12, slab_);
+        content = padded(failureCard_, 20, 12, 20, 12, column_);
         break;
     }
     case Case::refining: {
@@ -500,7 +504,7 @@ void OverlayView::rebuildContent() {
         connect(field_, &QPlainTextEdit::textChanged, this, [this] {
             if (model_ && field_) model_->setImproveInstruction(field_->toPlainText());
         });
-        auto* box = new FieldBox(slab_);
+        auto* box = new FieldBox(column_);
         box->field = field_;
         auto* l = new QVBoxLayout(box);
         l->setContentsMargins(20, 8, 20, 8);
@@ -520,7 +524,7 @@ void OverlayView::rebuildContent() {
 void OverlayView::keepOutgoingPicture(QWidget* content) {
     delete outgoing_.data();
     if (content->size().isEmpty() || !content->isVisible()) return;
-    auto* picture = new QLabel(slab_);
+    auto* picture = new QLabel(column_);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     picture->setPixmap(content->grab());
     picture->setGeometry(content->geometry());
@@ -571,7 +575,7 @@ void OverlayView::rebuildExplanation() {
         recomputeContentHeight();
         publishPreferences();
     });
-    explanation_ = padded(disclosure_, 20, 11, 20, 4, slab_);
+    explanation_ = padded(disclosure_, 20, 11, 20, 4, column_);
     slabColumn_->insertWidget(2, explanation_);
     explanation_->show();
 }
@@ -594,7 +598,7 @@ void OverlayView::rebuildActionBar() {
     if (stage.is(Case::loading)) return;
     if (stage.is(Case::refining)) slabColumn_->addStretch(1);
 
-    actionBar_ = new QWidget(slab_);
+    actionBar_ = new QWidget(column_);
     auto* row = new QHBoxLayout(actionBar_);
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(10);
@@ -805,6 +809,8 @@ void OverlayView::placeSlab() {
     const double h = std::round(shownSlabHeight_);
     const double offset = (1 - presentation_) * band;
     const QRect g(int((width() - w) / 2), int(std::round(height() - h + offset)), int(w), int(h));
+    const QRect columnRect(0, 0, int(w), int(std::max(h, std::round(target))));
+    if (column_->geometry() != columnRect) column_->setGeometry(columnRect);
     if (slab_->geometry() != g) {
         slab_->setGeometry(g);
         if (arc_) arc_->setGeometry(slab_->rect());

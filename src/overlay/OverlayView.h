@@ -166,6 +166,7 @@ private:
 
     // Widgets.
     QWidget* slab_ = nullptr;
+    QWidget* column_ = nullptr;
     QBoxLayout* slabColumn_ = nullptr;
     QWidget* header_ = nullptr;
     StageIconView* stageIcon_ = nullptr;

@@ -67,7 +67,7 @@ TEST_F(OverlayMotion, StageContentScalesAndFadesInWhileTheOldOneFadesOut) {
     ASSERT_NE(view()->contentTransition(), nullptr);
     EXPECT_EQ(view()->contentTransition()->opacity(), 0);
     int pictures = 0;
-    for (QLabel* label : view()->slab()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    for (QLabel* label : view()->outgoingContent()->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         if (qobject_cast<ScaleFadeEffect*>(label->graphicsEffect())) ++pictures;
     EXPECT_EQ(pictures, 1);
     settle();
