@@ -71,10 +71,10 @@ QString userMessage(const ImprovementError& error) {
     case Kind::noTextSelected:
         return QStringLiteral("Select text first — highlight what you want to improve, then try again.");
     case Kind::accessibilityDenied:
+        // Here the permission is the X11 session itself: there is nothing to switch on.
         return QStringLiteral(
-            "Quillory needs Accessibility permission to read and replace text. Open Settings and enable Quillory under "
-            "Privacy & Security › Accessibility. If it's already on, toggle it off and back on, then quit and relaunch "
-            "Quillory.");
+            "Quillory needs an X11 session to read and replace text in other applications. Log out and choose an X11 "
+            "session (for example \"GNOME on Xorg\") at the login screen, then start Quillory again.");
     case Kind::timeout: return QStringLiteral("Timed out waiting for the improver. Try again.");
     case Kind::rateLimited: return error.message().value_or(QString());
     }

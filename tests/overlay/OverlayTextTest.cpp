@@ -48,8 +48,8 @@ TEST(OverlayFailure, KindBadgeMessageAndRecoveryPerError) {
          "Timed out waiting for the improver. Try again.", OverlayRecovery::tryAgain},
         {"accessibility", ImprovementError::accessibilityDenied(), OverlayFailureKind::accessibility, "Accessibility needed",
          "accessibility",
-         "Quillory needs Accessibility permission to read and replace text. Open Settings and enable Quillory under Privacy & "
-         "Security › Accessibility. If it's already on, toggle it off and back on, then quit and relaunch Quillory.",
+         "Quillory needs an X11 session to read and replace text in other applications. Log out and choose an X11 "
+         "session (for example \"GNOME on Xorg\") at the login screen, then start Quillory again.",
          OverlayRecovery::openSettings},
         {"nothing selected", ImprovementError::noTextSelected(), OverlayFailureKind::nothingSelected, "Error", warn,
          "Select text first — highlight what you want to improve, then try again.", OverlayRecovery::none},
