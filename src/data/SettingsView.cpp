@@ -14,7 +14,7 @@ namespace corvane {
 using namespace Qt::StringLiterals;
 using namespace theme;
 
-SettingsView::SettingsView(AuthClient& auth, std::function<void()> showSignIn, std::unique_ptr<HistoryViewModel> historyModel,
+SettingsView::SettingsView(AuthClient& auth, AccountStore& account, std::function<void()> showSignIn, std::unique_ptr<HistoryViewModel> historyModel,
                            QWidget* parent)
     : QWidget(parent), tabs_(new QTabWidget(this)) {
     auto* layout = new QVBoxLayout(this);
@@ -25,7 +25,8 @@ SettingsView::SettingsView(AuthClient& auth, std::function<void()> showSignIn, s
     history_ = new HistoryView(std::move(historyModel), tabs_);
     const QColor tint = primary(currentScheme());
     tabs_->addTab(history_, symbols::icon(u"clock.arrow.circlepath"_s, tint), u"History"_s);
-    tabs_->addTab(new AccountSettings(auth, std::move(showSignIn), tabs_), symbols::icon(u"person.crop.circle"_s, tint), u"Account"_s);
+    account_ = new AccountSettings(auth, account, std::move(showSignIn), tabs_);
+    tabs_->addTab(account_, symbols::icon(u"person.crop.circle"_s, tint), u"Account"_s);
 }
 
 SettingsView::Tab SettingsView::selection() const { return tabs_->currentIndex() == 1 ? Tab::account : Tab::history; }

@@ -9,25 +9,27 @@ class QTabWidget;
 
 namespace corvane {
 
+class AccountStore;
 class AuthClient;
 class HistoryView;
 class HistoryViewModel;
 
 // A settings view with two tabs, "History" (the stored rewrites) and
-// "Account" (who is signed in, sign-out), to be the content of a window of
-// its own.
+// "Account" (who is signed in, the account store's error, sign-out), to be
+// the content of a window of its own.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
     enum class Tab { history, account };
 
     // `historyModel`: the history tab's own model, separate from the main window's.
-    SettingsView(AuthClient& auth, std::function<void()> showSignIn, std::unique_ptr<HistoryViewModel> historyModel,
+    SettingsView(AuthClient& auth, AccountStore& account, std::function<void()> showSignIn, std::unique_ptr<HistoryViewModel> historyModel,
                  QWidget* parent = nullptr);
 
     Tab selection() const;
     void setSelection(Tab tab);
     HistoryView* historyView() const { return history_; }
+    class AccountSettings* accountSettings() const { return account_; }
     QTabWidget* tabs() const { return tabs_; }
 
     QSize sizeHint() const override { return {640, 560}; }
@@ -36,6 +38,7 @@ public:
 private:
     QTabWidget* tabs_;
     HistoryView* history_;
+    class AccountSettings* account_;
 };
 
 }  // namespace corvane
