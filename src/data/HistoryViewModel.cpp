@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "core/UserDefaults.h"
+#include "account/AuthClient.h"
 #include "account/ProfilesUserClient.h"
 #include "data/HistoryFeedCache.h"
 #include "data/ServiceError.h"
@@ -24,6 +25,15 @@ QCoro::Task<std::expected<bool, QString>> profileHistorySwitch(CancelToken) {
 
 HistoryViewModel::Services HistoryViewModel::defaultServices() {
     return Services{[] { return HistoryFeedCache::currentUserId(); }, &profileHistorySwitch};
+}
+
+HistoryViewModel::Services HistoryViewModel::servicesFor(const AuthClient& auth) {
+    QPointer<const AuthClient> client(&auth);
+    auto userId = [client]() -> std::optional<QString> {
+        if (!client || !client->session() || !client->session()->hasUserId()) return std::nullopt;
+        return client->session()->userId;
+    };
+    return Services{std::move(userId), &profileHistorySwitch};
 }
 
 HistoryViewModel::HistoryViewModel(Services services, UserDefaults& defaults, QObject* parent)

@@ -14,6 +14,7 @@
 
 namespace corvane {
 
+class AuthClient;
 class UserDefaults;
 
 // The model behind every view of the user's rewrite history: whether history
@@ -34,6 +35,9 @@ public:
     };
     // The signed-in session and the profile client.
     static Services defaultServices();
+    // The same for a given client: its published session's user id (no
+    // keychain fallback) and the profile client.
+    static Services servicesFor(const AuthClient& auth);
 
     HistoryViewModel(Services services, UserDefaults& defaults, QObject* parent = nullptr);
 

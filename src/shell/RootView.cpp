@@ -4,26 +4,62 @@
 #include <QPropertyAnimation>
 #include <QStackedLayout>
 
+#include "account/AuthClient.h"
+#include "core/AppBus.h"
 #include "core/UserDefaults.h"
+#include "data/HistoryViewModel.h"
 #include "shell/FirstRunPage.h"
-#include "shell/SessionBridge.h"
 #include "shell/ShellPage.h"
 #include "shell/SignInPage.h"
 
 namespace corvane {
 
-RootView::RootView(QWidget* parent) : QWidget(parent) {
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One run of the history task: with a session, the user's kept list first,
+// then the service's.
+QCoro::Task<> loadHistoryForSession(QPointer<RootView> view, CancelToken cancel) {
+    if (!view || cancel.isCancelled()) co_return;
+    QPointer<HistoryViewModel> model(&view->historyModel());
+    model->hydrateFromCache();
+    co_await model->load(cancel);
+}
+
+QCoro::Task<> reloadHistory(QPointer<HistoryViewModel> model) {
+    if (model) co_await model->load();
+}
+
+}  // namespace
+
+RootView::RootView(QWidget* parent)
+    : RootView(AuthClient::shared(),
+               [] { return std::make_unique<HistoryViewModel>(HistoryViewModel::defaultServices(), UserDefaults::standard()); },
+               parent) {}
+
+RootView::RootView(AuthClient& auth, HistoryModelFactory makeHistoryModel, QWidget* parent)
+    : QWidget(parent), auth_(auth), makeHistoryModel_(std::move(makeHistoryModel)) {
     stack_ = new QStackedLayout(this);
     connect(&UserDefaults::standard(), &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1String(onboardingCompleteKey)) update(true);
     });
-    connect(&SessionBridge::shared(), &SessionBridge::sessionChanged, this, [this] { update(true); });
+    historyAccount_ = sessionAccount();
+    connect(&auth_, &AuthClient::sessionChanged, this, &RootView::followSession);
+    connect(&AppBus::instance(), &AppBus::rewriteCompleted, this, &RootView::reloadHistoryOnRewrite);
     update(false);
+}
+
+RootView::~RootView() { historyTask_.cancel(); }
+
+HistoryViewModel& RootView::historyModel() {
+    if (!historyModel_) historyModel_ = makeHistoryModel_();
+    return *historyModel_;
 }
 
 RootView::Screen RootView::route() const {
     if (!UserDefaults::standard().boolValue(QString::fromLatin1(onboardingCompleteKey), false)) return Screen::firstRun;
-    if (!SessionBridge::shared().isSignedIn()) return Screen::signIn;
+    if (!auth_.isSignedIn()) return Screen::signIn;
     return Screen::shell;
 }
 
@@ -37,7 +73,10 @@ QWidget* RootView::page(Screen screen) {
         switch (screen) {
         case Screen::firstRun: slot = new FirstRunPage([this] { completeOnboarding(); }, this); break;
         case Screen::signIn: slot = new SignInPage(this); break;
-        case Screen::shell: slot = new ShellPage(this); break;
+        case Screen::shell:
+            historyModel();
+            slot = new ShellPage(this);
+            break;
         }
         stack_->addWidget(slot);
     }
@@ -65,6 +104,47 @@ void RootView::update(bool animated) {
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     }
     if (changed) Q_EMIT screenChanged(next);
+}
+
+void RootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (historyTaskStarted_) return;
+    historyTaskStarted_ = true;
+    restartHistoryTask();
+}
+
+QString RootView::sessionAccount() const {
+    const auto& session = auth_.session();
+    if (!session) return {};
+    if (session->hasUserId()) return session->userId;
+    if (session->email && !session->email->isEmpty()) return *session->email;
+    return u"(signed in)"_s;
+}
+
+void RootView::followSession() {
+    update(true);
+    const QString account = sessionAccount();
+    if (account == historyAccount_) return;  // a refreshed token of the same user
+    const bool wasSignedIn = !historyAccount_.isEmpty();
+    historyAccount_ = account;
+    // Signing out forgets the list and its snapshot. So does a sign-in of
+    // another user over a present session (a sign-in link opened while signed
+    // in): the previous user's rewrites must not stay on screen for the next.
+    if (account.isEmpty() || wasSignedIn) historyModel().reset();
+    if (historyTaskStarted_) restartHistoryTask();
+}
+
+void RootView::restartHistoryTask() {
+    historyTask_.cancel();
+    historyTask_ = CancelToken{};
+    if (!auth_.isSignedIn()) return;
+    startTask(this, [view = QPointer<RootView>(this), cancel = historyTask_] { return loadHistoryForSession(view, cancel); });
+}
+
+void RootView::reloadHistoryOnRewrite() {
+    if (!auth_.isSignedIn()) return;
+    // Each completed rewrite starts its own load, which runs to its end.
+    startTask(this, [model = QPointer<HistoryViewModel>(&historyModel())] { return reloadHistory(model); });
 }
 
 }  // namespace corvane
