@@ -7,7 +7,7 @@
 
 #include "core/Scheduler.h"
 #include "data/ServiceRequest.h"
-#include "data/TextClusters.h"
+#include "core/TextClusters.h"
 
 namespace corvane::HistoryClient {
 

@@ -35,17 +35,13 @@ QCoro::Task<std::expected<Response, ServiceError>> exchange(ServiceRequest reque
 }  // namespace
 
 json::Decoded<CustomMemory> CustomMemory::fromJson(const QJsonObject& obj) {
-    auto id = json::requireString(obj, "id"_L1);
-    if (!id) return std::unexpected(id.error());
-    auto label = json::requireString(obj, "label"_L1);
-    if (!label) return std::unexpected(label.error());
-    auto instruction = json::requireString(obj, "instruction"_L1);
-    if (!instruction) return std::unexpected(instruction.error());
-    auto enabled = json::requireBool(obj, "enabled"_L1);
-    if (!enabled) return std::unexpected(enabled.error());
+    // A preset's four required fields, then the optional creation date.
+    auto common = Preset::fromJson(obj);
+    if (!common) return std::unexpected(common.error());
     auto createdAt = json::optionalString(obj, "created_at"_L1);
     if (!createdAt) return std::unexpected(createdAt.error());
-    return CustomMemory{*id, *label, *instruction, *enabled, *createdAt};
+    return CustomMemory{std::move(common->id), std::move(common->label), std::move(common->instruction), common->enabled,
+                        *createdAt};
 }
 
 QJsonObject CustomMemory::toJson() const {

@@ -12,7 +12,7 @@
 #include "core/Json.h"
 #include "core/Scheduler.h"
 #include "core/UserDefaults.h"
-#include "data/TextClusters.h"
+#include "core/TextClusters.h"
 
 namespace corvane {
 

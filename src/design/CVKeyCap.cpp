@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "design/BrandFont.h"
-#include "design/Graphemes.h"
+#include "core/TextClusters.h"
 #include "design/Theme.h"
 
 namespace corvane {
@@ -25,7 +25,7 @@ void CVKeyCap::setLabel(const QString& label) {
 
 QSize CVKeyCap::sizeHint() const {
     const QFontMetricsF metrics(font());
-    const qreal padding = graphemeCount(label_) >= 2 ? 8 : 0;
+    const qreal padding = !TextClusters::isShorterThan(label_, 2) ? 8 : 0;
     const qreal width = std::max<qreal>(26, metrics.horizontalAdvance(label_) + 2 * padding);
     const qreal height = std::max<qreal>(24, metrics.height());
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "design/Graphemes.h"
+#include "core/TextClusters.h"
 
 namespace corvane {
 namespace {
@@ -10,10 +10,10 @@ namespace {
 // The first user-perceived character upper-cased (one may become several:
 // "ß" gives "SS"), the rest unchanged.
 QString capitalizedFirst(const QString& text, bool keepRest) {
-    const QStringList chars = graphemes(text);
-    if (chars.isEmpty()) return {};
-    const QString first = chars.constFirst().toUpper();
-    return keepRest ? first + text.mid(chars.constFirst().size()) : first;
+    const QString cluster = TextClusters::left(text, 1);
+    if (cluster.isEmpty()) return {};
+    const QString first = cluster.toUpper();
+    return keepRest ? first + text.mid(cluster.size()) : first;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "core/Scheduler.h"
 #include "design/CVAppMark.h"
 #include "design/CVButton.h"
-#include "design/CVRewriteListRow.h"
+#include "data/CVRewriteListRow.h"
 #include "design/CVRowHoverModifier.h"
 #include "design/CVText.h"
 

@@ -1,4 +1,4 @@
-#include "data/TextClusters.h"
+#include "core/TextClusters.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "design/CVRewriteListRow.h"
+#include "data/CVRewriteListRow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
