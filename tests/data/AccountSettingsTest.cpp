@@ -115,6 +115,8 @@ TEST_F(AccountSettingsTest, StoreErrorShowsBetweenTheRowAndSignOutUntilCleared) 
     EXPECT_GT(error, 1);
     EXPECT_LT(error, column->indexOf(form->signOutButton()));
     EXPECT_LT(form->errorText()->geometry().bottom(), form->signOutButton()->geometry().top());
+    if (qEnvironmentVariableIsSet("QUILLORY_SHOT_DIR"))
+        form->grab().save(qEnvironmentVariable("QUILLORY_SHOT_DIR") + u"/account-error.png"_s);
 
     test::await(store->setHistoryEnabled(false));
     EXPECT_FALSE(store->inlineError());
