@@ -55,15 +55,41 @@ void HistoryViewModel::hydrateFromCache() {
     setItems(std::move(snapshot->items));
 }
 
+void HistoryViewModel::forgetOtherUsersList(const std::optional<QString>& user) {
+    if (!cacheUserId_ || cacheUserId_ == user) return;
+    forget();
+    hydrateFromCache();
+}
+
+void HistoryViewModel::forget() {
+    ++generation_;
+    cacheUserId_.reset();
+    setItems({});
+    setHistoryEnabled(std::nullopt);
+    setInlineError(std::nullopt);
+    setExpandedId(std::nullopt);
+    setLoading(false);
+}
+
+void HistoryViewModel::endDroppedLoad(quint64 generation) {
+    // A reset already ended it; otherwise the user changed while it ran.
+    if (generation == generation_ && isLoading_) setLoading(false);
+}
+
 QCoro::Task<> HistoryViewModel::load(CancelToken cancel) {
     QPointer<HistoryViewModel> self(this);
     const auto user = services_.currentUserId();
+    forgetOtherUsersList(user);
     const quint64 generation = generation_;
     if (items_.isEmpty() && !historyEnabled_) setLoading(true);
     setInlineError(std::nullopt);
 
     auto enabled = co_await services_.historyEnabled(cancel);
-    if (!self || !stillCurrent(user, generation)) co_return;
+    if (!self) co_return;
+    if (!stillCurrent(user, generation)) {
+        endDroppedLoad(generation);
+        co_return;
+    }
     if (!enabled) {
         if (items_.isEmpty()) setInlineError(enabled.error());
         setLoading(false);
@@ -78,7 +104,11 @@ QCoro::Task<> HistoryViewModel::load(CancelToken cancel) {
     }
 
     auto listed = co_await HistoryClient::list(cancel);
-    if (!self || !stillCurrent(user, generation)) co_return;
+    if (!self) co_return;
+    if (!stillCurrent(user, generation)) {
+        endDroppedLoad(generation);
+        co_return;
+    }
     if (listed) {
         setItems(std::move(*listed));
         persistCache();
@@ -119,14 +149,8 @@ QCoro::Task<> HistoryViewModel::clearAll() {
 }
 
 void HistoryViewModel::reset() {
-    ++generation_;
     HistoryFeedCache::clear(cacheUserId_, defaults_);
-    cacheUserId_.reset();
-    setItems({});
-    setHistoryEnabled(std::nullopt);
-    setInlineError(std::nullopt);
-    setExpandedId(std::nullopt);
-    setLoading(false);
+    forget();
 }
 
 void HistoryViewModel::persistCache() {

@@ -23,7 +23,8 @@ class UserDefaults;
 // field is announced, equal or not.
 //
 // Results that arrive after the signed-in user changed (or after reset) are
-// dropped, so one user's list never lands in another user's model or snapshot.
+// dropped, and a load for a new user first forgets the previous user's list,
+// so one user's list never lands in another user's view or snapshot.
 class HistoryViewModel : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +72,13 @@ private:
     // True while the user the operation started for is still the signed-in one
     // and no reset happened since.
     bool stillCurrent(const std::optional<QString>& user, quint64 generation) const;
+    // The list held belongs to a user other than `user`: forget it (that
+    // user's snapshot stays) and show `user`'s own, if kept.
+    void forgetOtherUsersList(const std::optional<QString>& user);
+    // Empties every field; work still running is dropped when it returns.
+    void forget();
+    // A load whose result was dropped still ends the first-load spinner.
+    void endDroppedLoad(quint64 generation);
 
     void setItems(QList<HistoryClient::Item> items);
     void setLoading(bool value);

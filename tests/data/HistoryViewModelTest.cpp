@@ -45,6 +45,13 @@ protected:
     }
     std::unique_ptr<HistoryViewModel> makeModel() { return std::make_unique<HistoryViewModel>(services(), defaults); }
     std::optional<Snapshot> stored(const QString& userId) { return HistoryFeedCache::load(userId, defaults); }
+    // A load whose list ("a-1") arrives 0.3 s after it was asked for.
+    QCoro::Task<> loadWithSlowList(HistoryViewModel& model) {
+        auto slow = FixtureService::json(200, QJsonObject{{u"history"_s, QJsonArray{test::routes::cannedHistoryItem(u"a-1"_s)}}});
+        slow.delaySeconds = 0.3;
+        fixture.scriptOnce("GET", "/api/history", slow);
+        return model.load();
+    }
 
     QTemporaryDir dir;
     UserDefaults defaults{dir.path() + u"/prefs.ini"_s};
@@ -237,10 +244,7 @@ TEST_F(HistoryViewModelTest, ABrokenSnapshotIsIgnoredAndReplaced) {
 TEST_F(HistoryViewModelTest, ResultsForAUserNoLongerSignedInAreDropped) {
     // Sign-out while the list request is on its way.
     auto model = makeModel();
-    auto slow = FixtureService::json(200, QJsonObject{{u"history"_s, QJsonArray{test::routes::cannedHistoryItem(u"a-1"_s)}}});
-    slow.delaySeconds = 0.3;
-    fixture.scriptOnce("GET", "/api/history", slow);
-    auto loading = model->load();
+    auto loading = loadWithSlowList(*model);
     ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/api/history") == 1; }));
     user.reset();
     model->reset();
@@ -264,6 +268,39 @@ TEST_F(HistoryViewModelTest, ResultsForAUserNoLongerSignedInAreDropped) {
     EXPECT_EQ(ids(model->items()), QStringList{u"b1"_s});
     EXPECT_FALSE(stored(u"user-c"_s));
     EXPECT_EQ(stored(u"user-b"_s)->items.size(), 1);
+}
+
+TEST_F(HistoryViewModelTest, ANewUserNeverSeesThePreviousUsersList) {
+    // A first load dropped because the user changed still ends (the
+    // settings window keeps "Refresh" disabled while it runs).
+    auto model = makeModel();
+    auto loading = loadWithSlowList(*model);
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/api/history") == 1; }));
+    EXPECT_TRUE(model->isLoading());
+    user = u"user-b"_s;
+    test::await(std::move(loading));
+    EXPECT_TRUE(model->items().isEmpty());
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_FALSE(stored(u"user-a"_s));
+    EXPECT_FALSE(stored(u"user-b"_s));
+
+    // A list held for user b is not shown to user c: the next load starts
+    // from c's own snapshot, and b's snapshot stays for b.
+    test::await(model->load());
+    ASSERT_EQ(model->items().size(), 2);
+    model->setExpandedId(model->items().front().id);
+    HistoryFeedCache::save(u"user-c"_s, {true, {item(u"c1"_s)}}, defaults);
+    user = u"user-c"_s;
+    holdProfile = true;
+    auto next = model->load();
+    EXPECT_EQ(ids(model->items()), QStringList{u"c1"_s});
+    EXPECT_FALSE(model->expandedId());
+    EXPECT_EQ(model->cacheUserId(), u"user-c"_s);
+    EXPECT_EQ(stored(u"user-b"_s)->items.size(), 2);
+    holdProfile = false;
+    test::await(std::move(next));
+    EXPECT_EQ(model->items().size(), 2);
+    EXPECT_EQ(stored(u"user-c"_s)->items.size(), 2);
 }
 
 TEST_F(HistoryViewModelTest, DefaultServicesReadTheHistorySwitchFromTheProfile) {
