@@ -147,6 +147,12 @@ TEST(HotkeyServiceTest, ACombinationHeldByAnotherClientFailsAndTheOldOneKeepsWor
 
     pressCtrlAlt(XK_j);
     EXPECT_TRUE(test::waitUntil([&] { return presses == 1; }));
+    // Let go of the grab and wait for the server to take it, so the next
+    // registration does not race the other client's disconnect.
+    xcb_generic_error_t* ungrabbed = xcb_request_check(
+        other, xcb_ungrab_key_checked(other, k, screen->root, platform::KeyTable::xControl | platform::KeyTable::xMod1));
+    EXPECT_EQ(ungrabbed, nullptr);
+    std::free(ungrabbed);
     xcb_disconnect(other);
 
     // The refused id was used up; the next registration gets a fresh one.
