@@ -103,7 +103,7 @@ CVHistoryDetailSheet::CVHistoryDetailSheet(HistoryClient::Item item, std::functi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
@@ -155,6 +155,8 @@ CVHistoryDetailSheet::CVHistoryDetailSheet(HistoryClient::Item item, std::functi
     column->addStretch(1);
 
     scroll->setWidget(body);
+    // The slab shows through (setWidget turns the body's own fill on).
+    body->setAutoFillBackground(false);
     root->addWidget(scroll, 1);
 
     connect(improvedFeedback_, &CopyFeedback::changed, this, &CVHistoryDetailSheet::refreshCopyButtons);

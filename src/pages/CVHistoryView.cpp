@@ -103,7 +103,6 @@ void CVHistoryView::buildStateCard(QWidget* parent) {
     stateSubtitle_->setColorRole(CVText::secondaryStyle());
     stateSubtitle_->setMaxLines(0);
     stateSubtitle_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    stateSubtitle_->setMaximumWidth(380);
     stack->addWidget(stateSubtitle_, 0, Qt::AlignHCenter);
     stateCard_->contentLayout()->setAlignment(Qt::Alignment());
     stateCard_->contentLayout()->addLayout(stack);
@@ -248,6 +247,8 @@ void CVHistoryView::refresh() {
     spinner_->setVisible(s == State::firstLoad);
     stateSymbol_->setVisible(s == State::historyOff || s == State::empty);
     stateSubtitle_->setVisible(!stateSubtitle_->text().isEmpty());
+    // At most 380 wide, as tall as its wrapped lines.
+    stateSubtitle_->setFixedSize(380, stateSubtitle_->heightForWidth(380));
 
     const bool showCount = model_.historyEnabled() == true && !model_.items().isEmpty();
     capsuleText_->setText(countLabel(model_.items().size()));

@@ -35,6 +35,8 @@ PageColumn::PageColumn(int spacing, QWidget* parent) : QScrollArea(parent) {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(spacing);
     setWidget(content);
+    // setWidget turns the content's own fill on; the window background shows through instead.
+    content->setAutoFillBackground(false);
 }
 
 }  // namespace corvane::pages
