@@ -72,6 +72,12 @@ constexpr Entry kTable[] = {
     {"calendar", "calendar", false},
     {"bolt", "zap", false},
     {"bolt.fill", "zap", false},
+    {"keyboard", "keyboard", false},
+    {"lock", "lock", false},
+    {"brain.head.profile", "head-profile", false},
+    {"clock.badge.xmark", "clock-off", false},
+    {"tray", "inbox-tray", false},
+    {"app.badge", "app-dot", false},
 };
 
 const Entry* find(const QString& symbolName) {
