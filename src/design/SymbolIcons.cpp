@@ -72,6 +72,7 @@ constexpr Entry kTable[] = {
     {"calendar", "calendar", false},
     {"bolt", "zap", false},
     {"bolt.fill", "zap", false},
+    {"menubar.arrow.up.rectangle", "tray-arrow-up", false},
 };
 
 const Entry* find(const QString& symbolName) {
