@@ -11,7 +11,7 @@
 #include "core/Task.h"
 #include "design/Appearance.h"
 #include "design/CVButton.h"
-#include "design/Graphemes.h"
+#include "core/TextClusters.h"
 #include "onboarding/BusyButton.h"
 #include "onboarding/FormField.h"
 #include "onboarding/OnboardingStyle.h"
@@ -140,7 +140,7 @@ bool MagicLinkForm::isEmailValid() const { return isEmailValid(email()); }
 
 bool MagicLinkForm::isEmailValid(const QString& email) {
     const QString trimmed = email.trimmed();
-    return trimmed.contains(u'@') && trimmed.contains(u'.') && graphemeCount(trimmed) >= 5;
+    return trimmed.contains(u'@') && trimmed.contains(u'.') && TextClusters::count(trimmed) >= 5;
 }
 
 QString MagicLinkForm::filteredCode(const QString& value) {
@@ -172,7 +172,7 @@ void MagicLinkForm::sendCode(bool isResend) {
 
 void MagicLinkForm::verifyCode() {
     const QString typed = code();
-    if (graphemeCount(typed) != 6) return;
+    if (TextClusters::count(typed) != 6) return;
     const QString address = email().trimmed();
     setStage(Stage::verifyingCode);
     setInlineError(std::nullopt);
@@ -220,7 +220,7 @@ void MagicLinkForm::refresh() {
     send_->setBusy(stage_ == Stage::sendingCode);
     send_->setEnabled(stage_ != Stage::sendingCode && isEmailValid());
     verify_->setBusy(stage_ == Stage::verifyingCode);
-    verify_->setEnabled(stage_ != Stage::verifyingCode && graphemeCount(code()) == 6);
+    verify_->setEnabled(stage_ != Stage::verifyingCode && TextClusters::count(code()) == 6);
     differentEmail_->setEnabled(stage_ != Stage::verifyingCode);
     resend_->setEnabled(stage_ != Stage::verifyingCode);
     error_->setVisible(inlineError_.has_value());
