@@ -1,4 +1,4 @@
-#include "onboarding/SymbolView.h"
+#include "onboarding/StepSymbol.h"
 
 #include <QPainter>
 
@@ -8,30 +8,30 @@
 
 namespace corvane {
 
-SymbolView::SymbolView(const QString& symbolName, qreal pointSize, FontWeight weight, CVText::ColorRole role,
+StepSymbol::StepSymbol(const QString& symbolName, qreal pointSize, FontWeight weight, CVText::ColorRole role,
                        QWidget* parent)
     : QWidget(parent), symbol_(symbolName), pointSize_(pointSize), weight_(weight), role_(std::move(role)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SymbolView::setSymbolName(const QString& symbolName) {
+void StepSymbol::setSymbolName(const QString& symbolName) {
     if (symbol_ == symbolName) return;
     symbol_ = symbolName;
     update();
 }
 
-void SymbolView::setColorRole(CVText::ColorRole role) {
+void StepSymbol::setColorRole(CVText::ColorRole role) {
     role_ = std::move(role);
     update();
 }
 
-QSize SymbolView::sizeHint() const {
+QSize StepSymbol::sizeHint() const {
     const int side = int(std::ceil(symbols::boxSize(pointSize_)));
     return {side, side};
 }
 
-void SymbolView::paintEvent(QPaintEvent*) {
+void StepSymbol::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal side = std::min<qreal>(symbols::boxSize(pointSize_), std::min(width(), height()));

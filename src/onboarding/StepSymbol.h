@@ -9,10 +9,10 @@ namespace corvane {
 
 // One symbol drawn at the size it takes next to text of `pointSize`, in a
 // colour chosen per scheme when painting. A fixed frame centres it in a box.
-class SymbolView : public QWidget {
+class StepSymbol : public QWidget {
     Q_OBJECT
 public:
-    SymbolView(const QString& symbolName, qreal pointSize, FontWeight weight, CVText::ColorRole role,
+    StepSymbol(const QString& symbolName, qreal pointSize, FontWeight weight, CVText::ColorRole role,
                QWidget* parent = nullptr);
 
     QString symbolName() const { return symbol_; }
