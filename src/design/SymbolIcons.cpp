@@ -78,6 +78,7 @@ constexpr Entry kTable[] = {
     {"clock.badge.xmark", "clock-off", false},
     {"tray", "inbox-tray", false},
     {"app.badge", "app-dot", false},
+    {"menubar.arrow.up.rectangle", "tray-arrow-up", false},
 };
 
 const Entry* find(const QString& symbolName) {

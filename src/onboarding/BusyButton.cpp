@@ -1,0 +1,42 @@
+#include "onboarding/BusyButton.h"
+
+#include <QBoxLayout>
+
+#include "design/GlassStyle.h"
+#include "onboarding/BusySpinner.h"
+#include "onboarding/StepSymbol.h"
+
+namespace corvane {
+
+BusyButton::BusyButton(const QString& symbolName, const QString& title, const QString& busyTitle, QWidget* parent)
+    : LabelButton(glass::glassProminentButtonStyle(), largePadding() + QMargins(0, 3, 0, 3), 8, parent),
+      idleTitle_(title),
+      busyTitle_(busyTitle) {
+    symbol_ = new StepSymbol(symbolName, 12 * brandFontScale,
+                             FontWeight::Semibold, labelRole(), this);
+    spinner_ = new BusySpinner(14, Qt::white, this);
+    spinner_->setFixedSize(14, 14);
+    spinner_->hide();
+    title_ = new CVText(title, this);
+    title_->setFont(scaledBrandFont(13, FontWeight::Semibold));
+    title_->setColorRole(labelRole());
+    labelRow()->addWidget(symbol_);
+    labelRow()->addWidget(spinner_);
+    labelRow()->addWidget(title_);
+    labelRow()->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(title);
+}
+
+void BusyButton::setBusy(bool busy) {
+    if (busy_ == busy) return;
+    busy_ = busy;
+    symbol_->setVisible(!busy);
+    spinner_->setVisible(busy);
+    title_->setText(busy ? busyTitle_ : idleTitle_);
+    setAccessibleName(title_->text());
+}
+
+QString BusyButton::title() const { return title_->text(); }
+
+}  // namespace corvane

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "OnboardingTestSupport.h"
+#include "core/Scheduler.h"
+#include "design/Appearance.h"
+#include "onboarding/MagicLinkForm.h"
+#include "onboarding/ShowcaseDots.h"
+#include "onboarding/SignInShowcase.h"
+#include "onboarding/SignInView.h"
+
+using namespace corvane;
+
+TEST(SignInShowcaseTest, TurnsEveryFourPointTwoSecondsWhileShown) {
+    ScopedManualScheduler clock;
+    SignInShowcase showcase;
+    ASSERT_EQ(showcase.slides().size(), 3);
+    EXPECT_EQ(showcase.slides()[1].app, u"Mail"_qs);
+    EXPECT_FALSE(showcase.isTicking());
+    showcase.resize(700, 600);
+    showcase.show();
+
+    // Just before and just after each turn at 4.2, 8.4 and 12.6 seconds.
+    QList<int> seen;
+    double elapsed = 0;
+    for (int turn = 1; turn <= 3; ++turn) {
+        clock.scheduler.advance(turn * SignInShowcase::turnSeconds - 0.1 - elapsed);
+        EXPECT_EQ(showcase.index(), turn - 1) << "before turn " << turn;
+        clock.scheduler.advance(0.2);
+        elapsed = turn * SignInShowcase::turnSeconds + 0.1;
+        seen << showcase.index();
+        EXPECT_EQ(showcase.dots()->current(), showcase.index());
+        EXPECT_TRUE(showcase.currentCard()->isVisible());
+    }
+    EXPECT_EQ(seen, (QList<int>{1, 2, 0}));
+
+    // Hidden: no turns; shown again: the next turn is a full interval later.
+    showcase.hide();
+    EXPECT_FALSE(showcase.isTicking());
+    clock.scheduler.advance(20);
+    EXPECT_EQ(showcase.index(), 0);
+    showcase.show();
+    clock.scheduler.advance(4.1);
+    EXPECT_EQ(showcase.index(), 0);
+    clock.scheduler.advance(0.2);
+    EXPECT_EQ(showcase.index(), 1);
+    EXPECT_EQ(clock.scheduler.pendingCount(), 1);  // never two timers
+}
+
+TEST(SignInViewTest, PanelKeepsItsWidthAndTheFormStartsEmpty) {
+    ScopedManualScheduler clock;
+    test::SignInBackend backend;
+    SignInView view(*backend.auth);
+    for (int width : {900, 1400}) {
+        view.resize(width, 700);
+        view.show();
+        test::settle();
+        EXPECT_EQ(view.panel()->width(), SignInView::panelWidth);
+        EXPECT_EQ(view.showcase()->width(), width - SignInView::panelWidth);
+    }
+    EXPECT_EQ(view.form()->stage(), MagicLinkForm::Stage::email);
+    EXPECT_EQ(view.form()->email(), QString());
+    EXPECT_FALSE(view.form()->inlineError());
+    EXPECT_EQ(SignInView::panelFill(true), QColor(20, 23, 29));
+    EXPECT_EQ(SignInView::panelFill(false), QColor(Qt::white));
+}
