@@ -8,9 +8,9 @@
 #include "core/AppBus.h"
 #include "core/UserDefaults.h"
 #include "data/HistoryViewModel.h"
-#include "shell/FirstRunPage.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/SignInView.h"
 #include "shell/ShellPage.h"
-#include "shell/SignInPage.h"
 
 namespace corvane {
 
@@ -71,8 +71,8 @@ QWidget* RootView::page(Screen screen) {
     auto& slot = pages_[int(screen)];
     if (!slot) {
         switch (screen) {
-        case Screen::firstRun: slot = new FirstRunPage([this] { completeOnboarding(); }, this); break;
-        case Screen::signIn: slot = new SignInPage(this); break;
+        case Screen::firstRun: slot = new OnboardingView([this] { completeOnboarding(); }, this); break;
+        case Screen::signIn: slot = new SignInView(this); break;
         case Screen::shell:
             historyModel();
             slot = new ShellPage(this);

@@ -4,9 +4,9 @@
 
 #include "QtTestSupport.h"
 #include "core/UserDefaults.h"
-#include "shell/FirstRunPage.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/SignInView.h"
 #include "shell/RootView.h"
-#include "shell/SignInPage.h"
 
 using namespace corvane;
 
@@ -18,13 +18,12 @@ TEST(RootViewTest, FirstRunUntilFinishedThenSignInWithoutSession) {
     root.resize(1100, 720);
     root.show();
     EXPECT_EQ(root.screen(), RootView::Screen::firstRun);
-    auto* firstRun = qobject_cast<FirstRunPage*>(root.currentPage());
-    ASSERT_NE(firstRun, nullptr);
+    ASSERT_NE(qobject_cast<OnboardingView*>(root.currentPage()), nullptr);
 
-    firstRun->finishButton()->click();
+    root.completeOnboarding();
     EXPECT_TRUE(UserDefaults::standard().boolValue(QString::fromLatin1(RootView::onboardingCompleteKey), false));
     EXPECT_EQ(root.screen(), RootView::Screen::signIn);
-    EXPECT_NE(qobject_cast<SignInPage*>(root.currentPage()), nullptr);
+    EXPECT_NE(qobject_cast<SignInView*>(root.currentPage()), nullptr);
 }
 
 TEST(RootViewTest, FinishedFirstRunStartsOnSignInPage) {
