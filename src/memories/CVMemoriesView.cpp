@@ -189,7 +189,10 @@ QWidget* CVMemoriesView::buildEmpty() {
                                      "anything you always want."),
                       brandFont(13), CVText::secondaryStyle(), 0);
     body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    body->setMaximumWidth(420);
+    // Centred at most 420 wide; a centred item gets no height for its width
+    // from the layout, so it asks for the wrapped height itself.
+    body->setFixedWidth(420);
+    body->setMinimumHeight(body->heightForWidth(420));
     texts->addWidget(body, 0, Qt::AlignHCenter);
     outer->addLayout(texts);
     emptyAddButton_ = new CVButton(glass::glassProminentButtonStyle(), QStringLiteral("Add Custom Instruction"));

@@ -43,7 +43,8 @@ MemoryRowView::MemoryRowView(const CustomMemory& memory, bool saving, QWidget* p
     row->setContentsMargins(16, 14, 16, 14);
 
     auto* texts = tight(new QVBoxLayout, 10);
-    auto* instruction = new CVText(memory.instruction);
+    auto* instruction = instruction_ = new CVText(memory.instruction);
+    instruction->installEventFilter(this);
     instruction->setFont(brandFont(13));
     instruction->setMaxLines(0);
     instruction->setLineSpacing(2);
@@ -90,11 +91,24 @@ MemoryRowView::MemoryRowView(const CustomMemory& memory, bool saving, QWidget* p
     connect(toggle_, &CVToggle::clicked, this, &MemoryRowView::enabledFlipped);
 }
 
+bool MemoryRowView::eventFilter(QObject* watched, QEvent* event) {
+    // The row's layout gives the instruction no height for its width: ask for
+    // the wrapped height whenever its width changes, so long text is not cut.
+    if (watched == instruction_ && event->type() == QEvent::Resize) {
+        const int needed = instruction_->heightForWidth(instruction_->width());
+        if (instruction_->minimumHeight() != needed) instruction_->setMinimumHeight(needed);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MemoryRowView::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Edit"), this, &MemoryRowView::editRequested);
-    menu.addAction(QStringLiteral("Delete"), this, &MemoryRowView::deleteRequested);
-    menu.exec(event->globalPos());
+    // Not exec(): the store may redraw the list (and drop this row) while the
+    // menu is open.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Edit"), this, &MemoryRowView::editRequested);
+    menu->addAction(QStringLiteral("Delete"), this, &MemoryRowView::deleteRequested);
+    menu->popup(event->globalPos());
 }
 
 }  // namespace corvane

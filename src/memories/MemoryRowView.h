@@ -33,6 +33,7 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CustomMemory memory_;
@@ -40,6 +41,7 @@ private:
     CVButton* delete_;
     CVToggle* toggle_;
     CVText* date_;
+    CVText* instruction_;
 };
 
 }  // namespace corvane

@@ -10,6 +10,7 @@
 
 #include "account/ModelTier.h"
 #include "capture/HotkeyBinding.h"
+#include "core/UserDefaults.h"
 
 class QHBoxLayout;
 
@@ -22,7 +23,6 @@ class CVText;
 class CVToggle;
 class HotkeyRecorder;
 class PromptOption;
-class UserDefaults;
 
 // The "Prompt" page of the main window: the main shortcut with its change,
 // the output style and the model tier, the smart-context switch and the
@@ -38,7 +38,8 @@ public:
     static const QString delegateUnavailableText;  // "Couldn't re-register: app delegate not available."
 
     // `defaults` holds the smart-context switch (the standard preferences in the app).
-    explicit CVPromptEngineeringView(AccountStore& account, UserDefaults& defaults, QWidget* parent = nullptr);
+    explicit CVPromptEngineeringView(AccountStore& account, UserDefaults& defaults = UserDefaults::standard(),
+                                     QWidget* parent = nullptr);
 
     // What turning smart context on runs (the browser permission probe unless replaced).
     void setPermissionProbe(std::function<bool()> probe);

@@ -36,8 +36,8 @@ QJsonObject answer(const QList<CustomMemory>& list) {
                        {QStringLiteral("composed_preview"), QString()}};
 }
 
-bool render(QWidget& window, const QString& path) {
-    window.resize(980, 820);
+bool render(QWidget& window, const QString& path, QSize size = QSize(980, 820)) {
+    window.resize(size);
     window.show();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
             window.layout()->setContentsMargins(0, 0, 0, 0);
             test::await(store.load());
             ok &= render(window, out + QStringLiteral("/memories-list-%1.png").arg(scheme));
+            ok &= render(window, out + QStringLiteral("/memories-list-narrow-%1.png").arg(scheme), QSize(620, 820));
+            window.resize(980, 820);
             auto* layer = new CVMemoriesModalLayer(store, sheets, &window);
             sheets.setEditing(memories[1]);
             ok &= render(window, out + QStringLiteral("/memories-edit-%1.png").arg(scheme));
