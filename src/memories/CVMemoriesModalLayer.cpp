@@ -1,12 +1,12 @@
 #include "memories/CVMemoriesModalLayer.h"
 
 #include <QEvent>
+#include <QTextBoundaryFinder>
 
 #include "core/Task.h"
 #include "data/MemoriesStore.h"
-#include "data/TextClusters.h"
+#include "core/TextClusters.h"
 #include "design/CVModalBackdrop.h"
-#include "design/Graphemes.h"
 #include "memories/MemoriesSheetState.h"
 #include "memories/MemoryEditorSheet.h"
 
@@ -34,7 +34,9 @@ QString CVMemoriesModalLayer::labelFromInstruction(const QString& text) {
     // character and does not split.
     QString first;
     QString piece;
-    for (const QString& character : graphemes(trimmed)) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
+    for (qsizetype start = 0, end = finder.toNextBoundary(); end != -1; start = end, end = finder.toNextBoundary()) {
+        const QString character = trimmed.mid(start, end - start);
         if (character == QStringLiteral(".") || character == QStringLiteral("\n")) {
             if (!piece.isEmpty()) {
                 first = piece;

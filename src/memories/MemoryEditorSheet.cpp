@@ -5,7 +5,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "data/TextClusters.h"
+#include "core/TextClusters.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVHairline.h"
