@@ -271,3 +271,20 @@ TEST_F(PromptPageTest, AKeyWithoutANameIsOneCapAndANewVisitStartsFromTheStoredSh
     EXPECT_FALSE(page->recorder()->isVisible());
     EXPECT_EQ(capLabels(*page), (QStringList{u"Alt"_s, u"Key#99"_s}));
 }
+
+TEST_F(PromptPageTest, LongCaptionsAndErrorsWrapInsteadOfBeingCut) {
+    loaded();
+    page->startRecording();
+    rebindAnswer = u"Couldn't register that shortcut. "_s.repeated(6);
+    page->applyCapturedShortcut(8, 0x1000);
+    page->resize(560, 1000);
+    test::waitUntil([] { return false; }, 100);
+    for (ModelTier::Value tier : ModelTier::allCases) {
+        auto* option = page->modelOption(tier);
+        EXPECT_GE(option->height(), option->heightForWidth(option->width())) << option->title().toStdString();
+    }
+    EXPECT_GT(page->modelOption(ModelTier::great)->height(), 78) << "the caption wraps, the tile grows";
+    auto* error = page->shortcutErrorText();
+    EXPECT_GT(error->visibleLines(error->width()).size(), 1);
+    EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+}
