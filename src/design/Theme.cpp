@@ -67,6 +67,9 @@ QColor systemGreen(ColorScheme scheme) {
     return scheme == ColorScheme::Dark ? QColor(48, 209, 88) : QColor(52, 199, 89);
 }
 QColor systemOrange() { return QColor(255, 159, 10); }
+QColor systemRed(ColorScheme scheme) {
+    return scheme == ColorScheme::Dark ? QColor(255, 69, 58) : QColor(255, 59, 48);
+}
 
 QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius) {
     return continuousRoundedRect(rect, radius, radius, radius, radius);

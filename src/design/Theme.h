@@ -34,6 +34,8 @@ QColor tertiary(ColorScheme scheme);
 QColor accent(ColorScheme scheme);
 QColor systemGreen(ColorScheme scheme);
 QColor systemOrange();  // the refine badge's orange, the same in both schemes
+// Failure texts and destructive actions.
+QColor systemRed(ColorScheme scheme);
 
 // Rounded rectangle with continuous (smoothed) corners. A radius of at least
 // half the shorter side gives a capsule.

@@ -1,0 +1,403 @@
+#include "memories/CVMemoriesView.h"
+
+#include <QActionGroup>
+#include <QCollator>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "data/MemoriesStore.h"
+#include "design/BrandFont.h"
+#include "design/CVButton.h"
+#include "design/CVCardStyle.h"
+#include "design/CVHairline.h"
+#include "design/CVSmallSpinner.h"
+#include "design/CVText.h"
+#include "design/CVViewHeader.h"
+#include "design/GlassStyle.h"
+#include "design/SymbolIcons.h"
+#include "design/Theme.h"
+#include "memories/MemoriesFieldFrame.h"
+#include "memories/MemoriesMenuChip.h"
+#include "memories/MemoriesPill.h"
+#include "memories/MemoriesSheetState.h"
+#include "memories/MemoryRowView.h"
+
+namespace corvane {
+namespace {
+
+QBoxLayout* tight(QBoxLayout* layout, int spacing) {
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+CVText* text(const QString& value, const QFont& font, CVText::ColorRole role, int maxLines = 1) {
+    auto* label = new CVText(value);
+    label->setFont(font);
+    label->setColorRole(std::move(role));
+    label->setMaxLines(maxLines);
+    if (maxLines != 1) {
+        QSizePolicy wrap(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        wrap.setHeightForWidth(true);
+        label->setSizePolicy(wrap);
+    }
+    return label;
+}
+
+QLabel* symbolLabel(const QString& symbol, const QFont& font, const QColor& tint, qreal dpr) {
+    auto* label = new QLabel;
+    const qreal side = symbols::boxSize(fontPixelSize(font));
+    label->setPixmap(symbols::pixmap(symbol, side, tint, dpr, symbols::strokeForWeight(font.weight())));
+    label->setFixedSize(QSizeF(side, side).toSize());
+    return label;
+}
+
+// Internet date-time to the second: "2026-01-31T09:05:00Z" or with "+02:00".
+const QRegularExpression& internetDateTime() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:\\d{2})$"));
+    return pattern;
+}
+
+}  // namespace
+
+CVMemoriesView::CVMemoriesView(MemoriesStore& store, MemoriesSheetState& sheets, int maxInstructions, QWidget* parent)
+    : QWidget(parent), store_(&store), sheets_(sheets), maxInstructions_(maxInstructions) {
+    auto* page = new QWidget;
+    auto* centre = tight(new QHBoxLayout(page), 0);
+    auto* columnWidget = new QWidget;
+    columnWidget->setMaximumWidth(1040);
+    centre->addStretch(0);
+    centre->addWidget(columnWidget, 1, Qt::AlignTop);
+    centre->setContentsMargins(28, 22, 28, 28);
+    auto* column = tight(new QVBoxLayout(columnWidget), 0);
+
+    auto* header = new CVViewHeader(
+        QStringLiteral("Memories"),
+        QStringLiteral("Personalize every prompt with instructions you control and preferences we learn"));
+    column->addWidget(header);
+    column->addSpacing(18);
+    column->addWidget(buildToolbar());
+    column->addWidget(loading_ = buildLoading());
+    column->addWidget(empty_ = buildEmpty());
+    column->addWidget(list_ = buildList());
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    tight(new QVBoxLayout(this), 0)->addWidget(scroll);
+
+    connect(&store, &MemoriesStore::customChanged, this, &CVMemoriesView::refresh);
+    connect(&store, &MemoriesStore::isLoadingChanged, this, &CVMemoriesView::refresh);
+    connect(&store, &MemoriesStore::isSavingChanged, this, &CVMemoriesView::refresh);
+    connect(&store, &MemoriesStore::inlineErrorChanged, this, &CVMemoriesView::refresh);
+    connect(&store, &MemoriesStore::syncUnavailableChanged, this, &CVMemoriesView::refresh);
+    refresh();
+}
+
+CVMemoriesView::~CVMemoriesView() { loadCancel_.cancel(); }
+
+QWidget* CVMemoriesView::buildToolbar() {
+    auto* toolbar = new QWidget;
+    toolbarBox_ = static_cast<QVBoxLayout*>(tight(new QVBoxLayout(toolbar), 11));
+
+    auto* search = new MemoriesFieldFrame(MemoriesFieldFrame::searchField());
+    auto* searchRow = tight(new QHBoxLayout(search), 8);
+    searchRow->setContentsMargins(13, 10, 13, 10);
+    searchRow->addWidget(symbolLabel(QStringLiteral("magnifyingglass"), brandFont(13),
+                                     theme::tertiary(theme::currentScheme()), devicePixelRatioF()));
+    searchField_ = new QLineEdit;
+    searchField_->setFrame(false);
+    searchField_->setFont(brandFont(13));
+    searchField_->setPlaceholderText(QStringLiteral("Search memories..."));
+    searchField_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    {
+        QPalette palette = searchField_->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        searchField_->setPalette(palette);
+    }
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& value) { setSearch(value); });
+    searchRow->addWidget(searchField_, 1);
+    toolbarBox_->addWidget(search);
+
+    auto* menus = tight(new QHBoxLayout, 10);
+    auto* scopeMenu = new QMenu;
+    scopeMenu->addAction(QStringLiteral("All scopes"))->setEnabled(false);
+    menus->addWidget(new MemoriesMenuChip(QStringLiteral("All scopes"), scopeMenu));
+    auto* sortMenu = new QMenu;
+    sortMenu->addSection(QStringLiteral("Sort"));
+    auto* group = new QActionGroup(sortMenu);
+    for (MemorySort choice : allMemorySorts) {
+        QAction* action = sortMenu->addAction(memorySortTitle(choice));
+        action->setCheckable(true);
+        action->setChecked(choice == sort_);
+        action->setActionGroup(group);
+        connect(action, &QAction::triggered, this, [this, choice] { setSort(choice); });
+    }
+    sortChip_ = new MemoriesMenuChip(memorySortTitle(sort_), sortMenu);
+    menus->addWidget(sortChip_);
+    menus->addStretch(1);
+    savingSpinner_ = new CVSmallSpinner;
+    menus->addWidget(savingSpinner_);
+    toolbarBox_->addLayout(menus);
+
+    message_ = text(QString(), brandFont(11.5, FontWeight::Medium), CVText::secondaryStyle(), 0);
+    toolbarBox_->addWidget(message_);
+    return toolbar;
+}
+
+QWidget* CVMemoriesView::buildLoading() {
+    auto* box = new QWidget;
+    auto* row = tight(new QHBoxLayout(box), 8);
+    row->setContentsMargins(0, 24, 0, 0);
+    row->addWidget(new CVSmallSpinner);
+    row->addWidget(text(QStringLiteral("Loading memories..."), brandFont(13), CVText::secondaryStyle()));
+    row->addStretch(1);
+    return box;
+}
+
+QWidget* CVMemoriesView::buildEmpty() {
+    auto* box = new QWidget;
+    box->setMinimumHeight(360);
+    auto* outer = tight(new QVBoxLayout(box), 20);
+    outer->setContentsMargins(18, 38, 18, 0);
+    outer->addWidget(symbolLabel(QStringLiteral("text.badge.checkmark"), brandFont(22, FontWeight::Medium),
+                                 theme::tertiary(theme::currentScheme()), devicePixelRatioF()),
+                     0, Qt::AlignHCenter);
+    auto* texts = tight(new QVBoxLayout, 8);
+    auto* title = text(QStringLiteral("Add standing instructions"), brandFont(16, FontWeight::Semibold),
+                       CVText::primaryStyle(), 0);
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    texts->addWidget(title);
+    auto* body = text(QStringLiteral("Rules applied to every prompt. Create instructions for tone, format, audience, or "
+                                     "anything you always want."),
+                      brandFont(13), CVText::secondaryStyle(), 0);
+    body->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // Centred at most 420 wide; a centred item gets no height for its width
+    // from the layout, so it asks for the wrapped height itself.
+    body->setFixedWidth(420);
+    body->setMinimumHeight(body->heightForWidth(420));
+    texts->addWidget(body, 0, Qt::AlignHCenter);
+    outer->addLayout(texts);
+    emptyAddButton_ = new CVButton(glass::glassProminentButtonStyle(), QStringLiteral("Add Custom Instruction"));
+    emptyAddButton_->setSymbol(QStringLiteral("plus"));
+    emptyAddButton_->setSpacing(7);
+    emptyAddButton_->setFont(brandFont(13, FontWeight::Semibold));
+    emptyAddButton_->setContentPadding(QMargins(6, 3, 6, 3));
+    connect(emptyAddButton_, &CVButton::clicked, this, [this] { openAddSheet(); });
+    outer->addSpacing(4);
+    outer->addWidget(emptyAddButton_, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    return box;
+}
+
+QWidget* CVMemoriesView::buildList() {
+    auto* box = new QWidget;
+    auto* column = tight(new QVBoxLayout(box), 16);
+
+    auto* header = tight(new QHBoxLayout, 12);
+    auto* texts = tight(new QVBoxLayout, 4);
+    auto* titleRow = tight(new QHBoxLayout, 8);
+    titleRow->addWidget(text(QStringLiteral("Instructions"), brandFont(14, FontWeight::Semibold), CVText::primaryStyle()));
+    countPill_ = new MemoriesPill(QString(), brandFont(11, FontWeight::Medium),
+                                  [](ColorScheme scheme) { return theme::withOpacity(theme::secondary(scheme), 0.12); },
+                                  QMargins(8, 3, 8, 3));
+    titleRow->addWidget(countPill_);
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    texts->addWidget(text(QStringLiteral("Rules applied to every prompt. Control tone, format, audience, or anything you "
+                                         "always want."),
+                          brandFont(12.5), CVText::secondaryStyle(), 0));
+    header->addLayout(texts, 1);
+    header->addSpacing(8);
+    addButton_ = new CVButton(glass::glassProminentButtonStyle(), QStringLiteral("Add"));
+    addButton_->setSymbol(QStringLiteral("plus"));
+    addButton_->setFont(brandFont(12, FontWeight::Semibold));
+    connect(addButton_, &CVButton::clicked, this, [this] { openAddSheet(); });
+    header->addWidget(addButton_, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    auto* card = new CVCardStyle(0, 14);
+    cardLayout_ = card->contentLayout();
+    cardLayout_->setSpacing(0);
+    column->addWidget(card);
+    return box;
+}
+
+void CVMemoriesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Every visit loads the list again; the load ends with the page.
+    loadCancel_.cancel();
+    loadCancel_ = CancelToken();
+    QPointer<MemoriesStore> store = store_;
+    CancelToken cancel = loadCancel_;
+    startTask(this, [store, cancel]() -> QCoro::Task<> {
+        if (store) co_await store->load(cancel);
+    });
+}
+
+QList<CVMemoriesView::CustomMemory> CVMemoriesView::visibleMemories(const QList<CustomMemory>& custom,
+                                                                    const QString& search, MemorySort sort) {
+    QList<CustomMemory> shown;
+    if (search.isEmpty()) {
+        shown = custom;
+    } else {
+        const QString needle = search.toLower();
+        for (const auto& memory : custom)
+            if (memory.label.toLower().contains(needle) || memory.instruction.toLower().contains(needle))
+                shown << memory;
+    }
+    return sort == MemorySort::az ? sortMemoriesByLabel(std::move(shown)) : shown;
+}
+
+QList<CVMemoriesView::CustomMemory> CVMemoriesView::sortMemoriesByLabel(QList<CustomMemory> memories) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(memories.begin(), memories.end(),
+                     [&](const CustomMemory& a, const CustomMemory& b) { return collator.compare(a.label, b.label) < 0; });
+    return memories;
+}
+
+QString CVMemoriesView::createdDateText(const std::optional<QString>& createdAt) {
+    const QString personal = QStringLiteral("Personal");
+    if (!createdAt || !internetDateTime().match(*createdAt).hasMatch()) return personal;
+    const QDateTime parsed = QDateTime::fromString(*createdAt, Qt::ISODate);
+    if (!parsed.isValid()) return personal;
+    return QLocale().toString(parsed.toLocalTime(), QStringLiteral("MMM d, yyyy"));
+}
+
+void CVMemoriesView::setSearch(const QString& value) {
+    if (search_ == value) return;
+    search_ = value;
+    if (searchField_->text() != value) searchField_->setText(value);
+    refresh();
+}
+
+void CVMemoriesView::setSort(MemorySort value) {
+    sort_ = value;
+    sortChip_->setTitle(memorySortTitle(value));
+    const auto actions = sortChip_->menu()->actions();
+    for (QAction* action : actions)
+        if (action->isCheckable()) action->setChecked(action->text() == memorySortTitle(value));
+    refresh();
+}
+
+void CVMemoriesView::openAddSheet() { sheets_.setShowAdd(true); }
+
+void CVMemoriesView::openEditSheet(const CustomMemory& memory) { sheets_.setEditing(memory); }
+
+void CVMemoriesView::requestDelete(const CustomMemory& memory) {
+    pendingDelete_ = memory;
+    if (deleteDialog_) deleteDialog_->deleteLater();
+    auto* dialog = new QMessageBox(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setIcon(QMessageBox::Warning);
+    dialog->setWindowTitle(QStringLiteral("Delete this memory?"));
+    dialog->setText(QStringLiteral("Delete this memory?"));
+    dialog->setInformativeText(QStringLiteral("This instruction will be removed from every rewrite."));
+    QPushButton* remove = dialog->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
+    dialog->setDefaultButton(cancel);
+    dialog->setEscapeButton(cancel);
+    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove] {
+        if (dialog->clickedButton() == remove)
+            confirmDelete();
+        else
+            cancelDelete();
+    });
+    deleteDialog_ = dialog;
+    dialog->open();
+}
+
+void CVMemoriesView::confirmDelete() {
+    if (!pendingDelete_) return;
+    const QString id = pendingDelete_->id;
+    pendingDelete_.reset();
+    QPointer<MemoriesStore> store = store_;
+    startTask([store, id]() -> QCoro::Task<> {
+        if (store) co_await store->remove(id);
+    });
+}
+
+void CVMemoriesView::cancelDelete() { pendingDelete_.reset(); }
+
+void CVMemoriesView::refresh() {
+    if (!store_) return;
+    const auto& custom = store_->custom();
+    const bool hasContent = !custom.isEmpty() || !search_.isEmpty();
+    if (store_->isLoading() && custom.isEmpty())
+        content_ = Content::loading;
+    else
+        content_ = hasContent ? Content::list : Content::empty;
+    loading_->setVisible(content_ == Content::loading);
+    empty_->setVisible(content_ == Content::empty);
+    list_->setVisible(content_ == Content::list);
+    toolbarBox_->parentWidget()->setContentsMargins(0, 0, 0, hasContent ? 34 : 22);
+
+    const bool saving = store_->isSaving();
+    savingSpinner_->setVisible(saving);
+    addButton_->setEnabled(!saving);
+    if (const auto& error = store_->inlineError()) {
+        message_->setText(*error);
+        message_->setColorRole([](ColorScheme scheme) { return theme::withOpacity(theme::systemRed(scheme), 0.9); });
+        message_->setVisible(true);
+    } else if (store_->syncUnavailable()) {
+        message_->setText(QStringLiteral("Saved on this computer. Included in rewrites until account sync is live."));
+        message_->setColorRole(CVText::secondaryStyle());
+        message_->setVisible(true);
+    } else {
+        message_->setText(QString());
+        message_->setVisible(false);
+    }
+    countPill_->setText(QStringLiteral("%1/%2 active").arg(store_->activeCount()).arg(maxInstructions_));
+    countPill_->updateGeometry();
+    rebuildRows();
+}
+
+void CVMemoriesView::rebuildRows() {
+    while (cardLayout_->count() > 0) {
+        QLayoutItem* item = cardLayout_->takeAt(0);
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    rows_.clear();
+    const bool saving = store_->isSaving();
+    const auto shown = visibleMemories(store_->custom(), search_, sort_);
+    for (int i = 0; i < shown.size(); ++i) {
+        if (i > 0) cardLayout_->addWidget(new CVHairline(16));
+        auto* row = new MemoryRowView(shown[i], saving);
+        const CustomMemory memory = shown[i];
+        connect(row, &MemoryRowView::editRequested, this, [this, memory] { openEditSheet(memory); });
+        connect(row, &MemoryRowView::deleteRequested, this, [this, memory] { requestDelete(memory); });
+        QPointer<MemoriesStore> store = store_;
+        connect(row, &MemoryRowView::enabledFlipped, this, [store, id = memory.id](bool on) {
+            startTask([store, id, on]() -> QCoro::Task<> {
+                if (store) co_await store->setEnabled(id, on);
+            });
+        });
+        cardLayout_->addWidget(row);
+        rows_ << row;
+    }
+    cardLayout_->parentWidget()->setVisible(true);
+}
+
+}  // namespace corvane
