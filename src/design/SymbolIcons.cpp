@@ -72,6 +72,13 @@ constexpr Entry kTable[] = {
     {"calendar", "calendar", false},
     {"bolt", "zap", false},
     {"bolt.fill", "zap", false},
+    {"bell", "bell", false},
+    {"bell.badge.slash", "bell-off", false},
+    {"brain.head.profile", "brain", false},
+    {"questionmark.circle", "circle-question-mark", false},
+    {"sidebar.left", "panel-left", false},
+    {"rectangle.portrait.and.arrow.right", "log-out", false},
+    {"person.crop.circle.badge.questionmark", "user-round-search", false},
 };
 
 const Entry* find(const QString& symbolName) {
