@@ -110,10 +110,13 @@ void MainShellView::buildSidebar() {
 
     sidebarHeader_ = new QHBoxLayout;
     sidebarHeader_->setSpacing(9);
+    headerLead_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    sidebarHeader_->addSpacerItem(headerLead_);
     sidebarHeader_->addWidget(new CVLogoMark(32));
     wordmark_ = new Wordmark(20);
     sidebarHeader_->addWidget(wordmark_);
-    sidebarHeader_->addStretch(1);
+    headerTrail_ = new QSpacerItem(4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    sidebarHeader_->addSpacerItem(headerTrail_);
     column->addLayout(sidebarHeader_);
 
     sectionList_ = new QVBoxLayout;
@@ -392,7 +395,10 @@ void MainShellView::updateSidebar() {
     const bool collapsed = sidebarCollapsed_;
     sidebarHeader_->setContentsMargins(collapsed ? 8 : 16, 38, collapsed ? 8 : 16, 14);
     wordmark_->setVisible(!collapsed);
-    sidebarHeader_->setAlignment(collapsed ? Qt::AlignHCenter : Qt::AlignLeft);
+    // Collapsed, the logo centres: space grows on both sides of it.
+    headerLead_->changeSize(0, 0, collapsed ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Minimum);
+    headerTrail_->changeSize(collapsed ? 0 : 4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    sidebarHeader_->invalidate();
     sectionList_->setContentsMargins(collapsed ? 8 : 10, 0, collapsed ? 8 : 10, 0);
     footer_->setContentsMargins(collapsed ? 8 : 10, 0, collapsed ? 8 : 10, 12);
     for (int i = 0; i < sectionRows_.size(); ++i) {
@@ -480,7 +486,9 @@ void MainShellView::restack() {
 
 void MainShellView::layoutOverlays() {
     background_->setGeometry(rect());
-    mainRow_->setGeometry(rect());
+    // The desktop draws the window's title bar above the content; the top of
+    // the content is kept as the strip for the toggle and the top bar.
+    mainRow_->setGeometry(rect().adjusted(0, titleStripHeight, 0, 0));
     toggle_->move(82, 14);
     topBar_->adjustSize();
     topBar_->move(width() - 16 - topBar_->width(), 14);

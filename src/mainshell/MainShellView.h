@@ -14,6 +14,7 @@
 #include "mainshell/ShellPages.h"
 
 class QHBoxLayout;
+class QSpacerItem;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -58,6 +59,9 @@ public:
     static constexpr int expandedSidebarWidth = 236;
     static constexpr int collapsedSidebarWidth = 64;
     static constexpr int maxInstructions = 10;
+    // The strip at the top of the content that holds the sidebar toggle and
+    // the top bar, above the sidebar and the page panel.
+    static constexpr int titleStripHeight = 28;
     static constexpr const char* smartContextKey = "Corvane.smartContextEnabled";
     static QStringList insightsPeriods();
 
@@ -161,6 +165,8 @@ private:
     QWidget* sidebar_ = nullptr;
     QVariantAnimation* sidebarAnimation_ = nullptr;
     QHBoxLayout* sidebarHeader_ = nullptr;
+    QSpacerItem* headerLead_ = nullptr;
+    QSpacerItem* headerTrail_ = nullptr;
     Wordmark* wordmark_ = nullptr;
     QVBoxLayout* sectionList_ = nullptr;
     QVBoxLayout* footer_ = nullptr;

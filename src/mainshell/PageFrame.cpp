@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "design/CVText.h"
 #include "design/CVViewHeader.h"
 
 namespace corvane {
@@ -27,6 +28,7 @@ PageFrame::PageFrame(const QString& title, const QString& subtitle, QWidget* par
     column_->setSpacing(18);
     header_ = new CVViewHeader(title, subtitle);
     header_->setContentsMargins(0, 0, 0, 2);
+    header_->subtitleText()->setVisible(!subtitle.isEmpty());
     column_->addWidget(header_);
 
     auto* bodyColumn = new QVBoxLayout;

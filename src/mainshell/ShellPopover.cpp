@@ -37,7 +37,10 @@ ShellPopover::ShellPopover(int width, QWidget* anchor, QWidget* parent) : QWidge
 ShellPopover::~ShellPopover() { qApp->removeEventFilter(this); }
 
 void ShellPopover::open() {
-    adjustSize();
+    // Wrapped lines need the height for the popover's fixed width.
+    QLayout* outer = layout();
+    const int height = outer->hasHeightForWidth() ? outer->totalHeightForWidth(width()) : outer->totalSizeHint().height();
+    resize(width(), std::max(height, outer->totalMinimumSize().height()));
     place();
     show();
     raise();

@@ -9,6 +9,7 @@ namespace corvane {
 SymbolView::SymbolView(const QString& symbolName, qreal pointSize, FontWeight weight, QWidget* parent)
     : QWidget(parent), symbol_(symbolName), pointSize_(pointSize), weight_(weight), role_(theme::secondary) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void SymbolView::setSymbolName(const QString& name) {

@@ -59,6 +59,7 @@ protected:
 bool render(QWidget* widget, const QString& path) {
     widget->show();
     test::waitUntil([] { return false; }, 250);  // let loads and layouts settle
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // closed layers
     const bool ok = widget->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
