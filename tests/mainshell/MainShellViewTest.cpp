@@ -213,7 +213,9 @@ TEST_F(MainShellViewTest, PagesGetTheHotkeyAsSavedAndTheSharedObjects) {
 }
 
 TEST_F(MainShellViewTest, SettingsLayerOpensFromEveryEntryAndClosesOnTheBackdrop) {
+    AppBus::instance().postOpenSettingsPopup();  // nobody listening: not kept for a later shell
     auto shell = makeShell();
+    EXPECT_FALSE(shell->showSettings());
     shell->show();
     shell->settingsRow()->click();
     ASSERT_TRUE(shell->showSettings());
