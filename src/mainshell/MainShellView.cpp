@@ -493,6 +493,8 @@ void MainShellView::layoutOverlays() {
     topBar_->adjustSize();
     topBar_->move(width() - 16 - topBar_->width(), 14);
     if (memoriesLayer_) memoriesLayer_->setGeometry(rect());
+    bellMenu_->reposition();
+    accountMenu_->reposition();
 }
 
 void MainShellView::resizeEvent(QResizeEvent* event) {

@@ -52,6 +52,10 @@ void ShellPopover::close() {
     hide();
 }
 
+void ShellPopover::reposition() {
+    if (isVisible()) place();
+}
+
 void ShellPopover::place() {
     if (!anchor_ || !parentWidget()) return;
     const QRect a(anchor_->mapTo(parentWidget(), QPoint(0, 0)), anchor_->size());

@@ -22,6 +22,8 @@ public:
     // Places the bubble below the anchor, kept inside the parent, and shows it.
     void open();
     void close();
+    // Follows the anchor after the parent changed size.
+    void reposition();
 
 Q_SIGNALS:
     // Closed by a click outside or by Esc.

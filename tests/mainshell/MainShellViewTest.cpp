@@ -315,6 +315,12 @@ TEST_F(MainShellViewTest, PopoversToggleAndCloseOnAClickOutside) {
 
     shell->accountButton()->click();
     ASSERT_TRUE(shell->accountPopover()->isVisible());
+    // It stays under its button when the window grows.
+    shell->resize(1300, 720);
+    const QRect button(shell->accountButton()->mapTo(shell.get(), QPoint()), shell->accountButton()->size());
+    EXPECT_LT(std::abs(shell->accountPopover()->geometry().center().x() - button.center().x()),
+              shell->accountPopover()->width() / 2);
+    EXPECT_GT(shell->accountPopover()->y(), button.top());
     // A press elsewhere in the window closes it and resets the state.
     QTest::mouseClick(shell->currentPage(), Qt::LeftButton, {}, QPoint(200, 300));
     EXPECT_FALSE(shell->showAccountMenu());
