@@ -104,15 +104,7 @@ std::optional<QString> CVAccountView::errorText() const {
 void CVAccountView::refreshContent() {
     const auto& session = auth_.session();
     avatar_->setInitials(initialsFromEmail(AccountTexts::email(session)));
-    if (account_.isProfileLoaded()) {
-        name_->setText(profileName());
-        name_->setFont(brandFont(16, FontWeight::Semibold));
-        name_->setColorRole(CVText::primaryStyle());
-    } else {
-        name_->setText(AccountTexts::loadingProfile());
-        name_->setFont(brandFont(13));
-        name_->setColorRole(CVText::secondaryStyle());
-    }
+    ShellStyle::setNameLine(name_, account_.isProfileLoaded(), profileName());
     const QString address = AccountTexts::addressLine(session);
     profileAddress_->setText(address);
     sessionAddress_->setText(address);

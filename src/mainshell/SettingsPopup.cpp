@@ -358,15 +358,7 @@ void SettingsPopup::refreshContent() {
     const auto& session = auth_.session();
     const bool loaded = account_.isProfileLoaded();
     avatar_->setInitials(initialsFromEmail(AccountTexts::email(session)));
-    if (loaded) {
-        nameLine_->setText(profileDisplayName());
-        nameLine_->setFont(brandFont(16, FontWeight::Semibold));
-        nameLine_->setColorRole(CVText::primaryStyle());
-    } else {
-        nameLine_->setText(AccountTexts::loadingProfile());
-        nameLine_->setFont(brandFont(13));
-        nameLine_->setColorRole(CVText::secondaryStyle());
-    }
+    ShellStyle::setNameLine(nameLine_, loaded, profileDisplayName());
     const QString address = AccountTexts::addressLine(session);
     profileEmail_->setText(address);
     sessionEmail_->setText(address);

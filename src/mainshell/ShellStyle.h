@@ -21,6 +21,9 @@ struct ShellStyle {
     // Hairline dividers: white 8 % dark, black 7 % light.
     static QColor divider(ColorScheme scheme);
     // A text in the brand font at `size` and `weight`, secondary when asked.
+    // A profile card's name line: the name in 16 semibold once the profile is
+    // loaded, else "Loading profile…" in 13 regular, secondary.
+    static void setNameLine(CVText* line, bool loaded, const QString& name);
     static CVText* text(const QString& text, qreal size, FontWeight weight, bool secondary, QWidget* parent = nullptr);
 };
 
