@@ -74,11 +74,17 @@ constexpr Entry kTable[] = {
     {"bolt.fill", "zap", false},
     {"keyboard", "keyboard", false},
     {"lock", "lock", false},
-    {"brain.head.profile", "head-profile", false},
     {"clock.badge.xmark", "clock-off", false},
     {"tray", "inbox-tray", false},
     {"app.badge", "app-dot", false},
     {"menubar.arrow.up.rectangle", "tray-arrow-up", false},
+    {"bell", "bell", false},
+    {"bell.badge.slash", "bell-off", false},
+    {"brain.head.profile", "brain", false},
+    {"questionmark.circle", "circle-question-mark", false},
+    {"sidebar.left", "panel-left", false},
+    {"rectangle.portrait.and.arrow.right", "log-out", false},
+    {"person.crop.circle.badge.questionmark", "user-round-search", false},
 };
 
 const Entry* find(const QString& symbolName) {

@@ -1,0 +1,86 @@
+#pragma once
+
+// Shared set-up of the main shell tests: the fixture service as the service,
+// the account store, memories store and history model of one test user, and
+// an auth client that is signed in only where the test keyring is at hand.
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "AccountTestSupport.h"
+#include "FixtureService.h"
+#include "QtTestSupport.h"
+#include "account/AccessToken.h"
+#include "account/AccountStore.h"
+#include "account/AuthClient.h"
+#include "account/ProfilesUserClient.h"
+#include "core/UserDefaults.h"
+#include "data/HistoryViewModel.h"
+#include "data/MemoriesStore.h"
+#include "design/Theme.h"
+#include "routes/FixtureRoutes.h"
+
+namespace corvane::test {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8());
+        theme::setAnimationsEnabled(false);
+    }
+    void TearDown() override {
+        setAccessTokenProvider({});
+        qunsetenv("QUILLORY_SERVICE_URL");
+    }
+
+    QString userOf(const QString& email) const { return routes::fixtureUserId(email); }
+    double inAnHour() const { return double(QDateTime::currentSecsSinceEpoch()) + 3600; }
+
+    // Stores that know the user only through a token: no session is
+    // published, but the profile, summary and memories load for `email`.
+    void startWithoutSession(const QString& email = u"ada.lovelace@example.com"_qs) {
+        const QString user = userOf(email);
+        const QString token = routes::mintAccessToken(user, email, qint64(inAnHour()));
+        setAccessTokenProvider([token]() -> QCoro::Task<std::optional<QString>> { co_return token; });
+        auth = std::make_unique<AuthClient>(keychain, fixtureBackend(fixture));
+        AccountStore::Service service = AccountStore::Service::live(*auth);
+        service.currentUserId = [user]() -> std::optional<QString> { return user; };
+        service.cacheHotkeyTier = [](ModelTier) {};
+        service.clearHotkeyTier = [] {};
+        account = std::make_unique<AccountStore>(std::move(service), defaults, nullptr);
+        makeDataStores(user);
+    }
+
+    // A real signed-in session in the test keyring, followed by the store.
+    void startSignedIn(const QString& email) {
+        keychain.save(fixtureSession(email, inAnHour()));
+        auth = std::make_unique<AuthClient>(keychain, fixtureBackend(fixture));
+        auth->installAsAccessTokenProvider();
+        account = std::make_unique<AccountStore>(std::nullopt, defaults, auth.get());
+        makeDataStores(userOf(email));
+    }
+
+    void makeDataStores(const QString& user) {
+        memories = std::make_unique<MemoriesStore>(defaults, [user] { return user; });
+        HistoryViewModel::Services services{[user]() -> std::optional<QString> { return user; },
+                                            [](CancelToken) -> QCoro::Task<std::expected<bool, QString>> {
+                                                co_return true;
+                                            }};
+        history = std::make_unique<HistoryViewModel>(std::move(services), defaults);
+    }
+
+    FixtureService fixture;
+    TestKeychain keychain;
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.path() + u"/prefs.ini"_qs};
+    std::unique_ptr<AuthClient> auth;
+    std::unique_ptr<AccountStore> account;
+    std::unique_ptr<MemoriesStore> memories;
+    std::unique_ptr<HistoryViewModel> history;
+};
+
+}  // namespace corvane::test
