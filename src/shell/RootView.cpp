@@ -10,7 +10,9 @@
 #include "data/HistoryViewModel.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/SignInView.h"
-#include "shell/ShellPage.h"
+#include "mainshell/MainShellView.h"
+#include "shell/FeedbackWindowController.h"
+#include "shell/ShellPageFactories.h"
 
 namespace corvane {
 
@@ -74,8 +76,9 @@ QWidget* RootView::page(Screen screen) {
         case Screen::firstRun: slot = new OnboardingView([this] { completeOnboarding(); }, this); break;
         case Screen::signIn: slot = new SignInView(this); break;
         case Screen::shell:
-            historyModel();
-            slot = new ShellPage(this);
+            slot = new MainShellView(historyModel(), MainShellView::Services::live([] {
+                FeedbackWindowController::shared().show(FeedbackMode::support);
+            }), shellPages(), this);
             break;
         }
         stack_->addWidget(slot);
@@ -91,6 +94,15 @@ void RootView::update(bool animated) {
     shown_ = true;
     QWidget* incoming = page(next);
     stack_->setCurrentWidget(incoming);
+    // The shell lives for one signed-in stretch: the next sign-in starts a
+    // fresh one (its section, popovers and sheets back to their first state).
+    if (next != Screen::shell) {
+        if (QPointer<QWidget>& shell = pages_[int(Screen::shell)]) {
+            stack_->removeWidget(shell);
+            shell->deleteLater();
+            shell = nullptr;
+        }
+    }
     if (animated && changed && isVisible()) {
         // Cross-fade of 0.3 s: the incoming screen fades in over the same place.
         auto* effect = new QGraphicsOpacityEffect(incoming);

@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <QJsonArray>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "core/UserDefaults.h"
 #include "data/HistoryFeedCache.h"
 #include "data/HistoryViewModel.h"
+#include "mainshell/MainShellView.h"
 #include "shell/RootView.h"
 #include "shell/SessionBridge.h"
 
@@ -125,9 +127,12 @@ TEST_F(RootViewSessionTest, SignOutForgetsTheListAndTheNextUserGetsTheirOwn) {
     start(ada);
     ASSERT_TRUE(test::waitUntil([&] { return showsListOf(ada); }));
     ASSERT_TRUE(HistoryFeedCache::load(userOf(ada), defaults));
+    QPointer<MainShellView> adasShell = qobject_cast<MainShellView*>(root->currentPage());
+    ASSERT_TRUE(adasShell);
 
     test::await(auth->signOut());
     EXPECT_EQ(root->screen(), RootView::Screen::signIn);
+    EXPECT_TRUE(test::waitUntil([&] { return adasShell.isNull(); })) << "the signed-out shell is dropped";
     EXPECT_TRUE(model().items().isEmpty());
     EXPECT_FALSE(model().historyEnabled());
     EXPECT_FALSE(HistoryFeedCache::load(userOf(ada), defaults));
@@ -141,6 +146,7 @@ TEST_F(RootViewSessionTest, SignOutForgetsTheListAndTheNextUserGetsTheirOwn) {
     bobListDelay = 0.4;
     signIn(bob);
     EXPECT_EQ(root->screen(), RootView::Screen::shell);
+    EXPECT_NE(qobject_cast<MainShellView*>(root->currentPage()), nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return idsOf(model().items()) == QStringList{u"bob-kept"_s}; }));
     ASSERT_TRUE(test::waitUntil([&] { return showsListOf(bob); }));
 }
