@@ -168,6 +168,17 @@ public:
     }
     qint64 pid() const { return process_ ? process_->processId() : 0; }
 
+    // Waits until a window of quillory (the overlay) has the keyboard, so the
+    // keys that follow reach it and not the window behind.
+    bool waitForKeyboard(int timeoutMs = 5000) {
+        const QByteArray expected = QByteArray::number(pid());
+        return waitUntil([&] {
+            QProcess active;
+            active.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
+            return active.waitForFinished(2000) && active.readAllStandardOutput().trimmed() == expected;
+        }, timeoutMs);
+    }
+
 private:
     QString root_;
     QString serviceUrl_;

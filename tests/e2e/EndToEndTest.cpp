@@ -132,6 +132,7 @@ TEST_F(EndToEndTest, AccessibilityRoadReplacesTheSelectionAndKeepsTheClipboard) 
         << request.value(QStringLiteral("body")).toString().toStdString();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("AX capture from"))) << app->log().toStdString();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"))) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));
     EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("please Improved: fix my prompt now"); }, 8000))
         << target.text().toStdString();
@@ -153,6 +154,7 @@ TEST_F(EndToEndTest, ClipboardRoadReplacesTheSelectionAndRestoresTheClipboard) {
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, app->count(QStringLiteral("improve done"))));
     pump(300);
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));
     EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("keep this but Improved: change that"); }, 8000))
         << target.text().toStdString();
@@ -173,6 +175,7 @@ TEST_F(EndToEndTest, EscapeCancelsWithNothingWrittenAndTheClipboardRestored) {
     pressHotkey();
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
     pump(500);
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Escape"));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
     pump(800);
@@ -192,6 +195,7 @@ TEST_F(EndToEndTest, RefineSendsTheInstructionAndWritesTheRefinedText) {
     pressHotkey();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, done + 1));
     pump(400);
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Tab"));
     pump(400);
     typeText(QStringLiteral("make it shorter"));
@@ -201,6 +205,7 @@ TEST_F(EndToEndTest, RefineSendsTheInstructionAndWritesTheRefinedText) {
     EXPECT_TRUE(body.contains(QStringLiteral("make it shorter"))) << body.toStdString();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("refine submit done")));
     pump(400);
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));
     const QString refined = QStringLiteral("Improved: draft text (refined: make it shorter)");
     EXPECT_TRUE(waitUntil([&] { return target.text() == refined; }, 8000)) << target.text().toStdString();
@@ -217,10 +222,12 @@ TEST_F(EndToEndTest, ServerErrorThenRetrySucceeds) {
     pressHotkey();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: server(500)"), 10000, failed + 1)) << app->log().toStdString();
     pump(400);
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));  // "Try again"
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 2));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Retry pressed")));
     pump(600);
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));
     EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Improved: retry me"); }, 8000)) << target.text().toStdString();
 }
@@ -239,6 +246,7 @@ TEST_F(EndToEndTest, RateLimitShowsItsCardAndEscapeCloses) {
     pressHotkey();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: rateLimited"), 10000, limited + 1)) << app->log().toStdString();
     const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Escape"));
     EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
     EXPECT_EQ(target.text(), QStringLiteral("too many"));
@@ -261,6 +269,7 @@ TEST_F(EndToEndTest, WatchdogEndsAHangingRequestAndASecondPressIsIgnored) {
     pressHotkey();
     EXPECT_TRUE(app->waitForLog(QStringLiteral("Capture already in flight; ignoring re-entry"))) << app->log().toStdString();
     EXPECT_TRUE(app->waitForLog(QStringLiteral("loading watchdog fired"), 10000)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Escape"));
     EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed")));
     EXPECT_EQ(fixture->requests(QStringLiteral("/api/improve")).size(), 1);
@@ -274,8 +283,10 @@ TEST_F(EndToEndTest, NoSelectionShowsTheNoSelectionOverlay) {
     const int shown = app->count(QStringLiteral("showing no-selection overlay"));
     pressHotkey();
     EXPECT_TRUE(app->waitForLog(QStringLiteral("showing no-selection overlay"), 10000, shown + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
+    const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
     pressKeys(QStringLiteral("Escape"));
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed")));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
 }
 
 TEST_F(EndToEndTest, TerminalWithoutSelectionShowsTheTip) {
