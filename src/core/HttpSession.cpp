@@ -86,8 +86,11 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
             guard->abort();
         }
     });
+    // Aborting emits the reply's finished signal at once, which would resume
+    // this coroutine (and whoever awaits it) inside the canceller's call.
+    // Abort on the next turn of the event loop instead.
     const auto cancelId = request.cancel.onCancel([guard] {
-        if (guard) guard->abort();
+        if (guard) QMetaObject::invokeMethod(guard, &QNetworkReply::abort, Qt::QueuedConnection);
     });
 
     if (!reply->isFinished()) co_await reply;

@@ -43,6 +43,31 @@ TEST(HttpSessionTest, StalledServerTimesOutAndCancelAbortsWithCancelled) {
     EXPECT_TRUE(result.error().isCancelled());
 }
 
+// A cancel must not run the waiting code inside the canceller's own call:
+// the canceller may be in the middle of changing the state that code reads.
+TEST(HttpSessionTest, CancelFinishesTheWaiterOnALaterTurnOfTheEventLoop) {
+    FixtureService fixture;
+    auto slow = FixtureService::json(200, std::string("{}"));
+    slow.delaySeconds = 5;
+    fixture.script("GET", "/slow", slow);
+
+    HttpRequest request;
+    request.url = QUrl(fixture.baseUrl() + QStringLiteral("/slow"));
+    CancelToken token = request.cancel;
+    std::optional<HttpResult> result;
+    auto sending = [](HttpRequest request, std::optional<HttpResult>* out) -> QCoro::Task<> {
+        *out = co_await HttpSession::shared().send(std::move(request));
+    };
+    auto task = sending(std::move(request), &result);
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/slow") >= 1; }));
+    token.cancel();
+    EXPECT_FALSE(result.has_value()) << "the waiter ran inside cancel()";
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(result->has_value());
+    EXPECT_TRUE(result->error().isCancelled());
+    test::await(std::move(task));
+}
+
 TEST(HttpSessionTest, HugeAnswerIsRefusedAsTooLarge) {
     FixtureService fixture;
     fixture.script("GET", "/huge", FixtureService::json(200, std::string(3 * 1024 * 1024, 'a')));
