@@ -13,19 +13,11 @@
 #include <ctime>
 #include <optional>
 
+#include "FixedZoneAndLocale.h"
 #include "FixtureService.h"
 #include "account/AccessToken.h"
 
 namespace corvane::test {
-
-class FixedZoneAndLocale : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-};
 
 // Base for tests that talk to the fixture service.
 class ServiceTest : public ::testing::Test {

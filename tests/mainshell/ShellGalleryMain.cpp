@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "FixtureService.h"
+#include "MemoryKeychain.h"
 #include "QtTestSupport.h"
 #include "account/AccountStore.h"
 #include "account/AuthClient.h"
@@ -34,27 +35,6 @@ using namespace Qt::StringLiterals;
 using corvane::test::FixtureService;
 
 namespace {
-
-// A keychain item kept in memory, so the gallery needs no keyring.
-class MemoryKeychain : public SessionKeychain {
-public:
-    MemoryKeychain() : SessionKeychain(u"gallery"_s, u"gallery"_s) {}
-    mutable std::optional<QByteArray> item;
-
-protected:
-    ReadResult readItem() const override {
-        if (!item) return {ReadResult::Status::notFound, {}, {}};
-        return {ReadResult::Status::found, *item, {}};
-    }
-    std::expected<void, QString> writeItem(const QByteArray& data) const override {
-        item = data;
-        return {};
-    }
-    std::expected<void, QString> removeItem() const override {
-        item.reset();
-        return {};
-    }
-};
 
 bool render(QWidget* widget, const QString& path) {
     widget->show();
@@ -86,7 +66,7 @@ int main(int argc, char** argv) {
     row.insert(u"display_name"_s, u"Ada Lovelace"_s);
     fixture.script("GET", "/api/profiles_user", FixtureService::json(200, QJsonObject{{u"profiles_user"_s, row}}));
 
-    MemoryKeychain keychain;
+    test::MemoryKeychain keychain;
     StoredSession session;
     session.userId = user;
     session.email = email;

@@ -12,19 +12,11 @@
 #include <ctime>
 #include <mutex>
 
+#include "FixedZoneAndLocale.h"
 #include "FixtureService.h"
 #include "data/MemoriesClient.h"
 
 namespace corvane::test {
-
-class FixedZoneAndLocale : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-};
 
 // GET answers the kept list, PATCH keeps the list it carries. Either can be
 // held back or refused.

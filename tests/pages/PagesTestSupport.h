@@ -20,6 +20,7 @@
 
 #include "../data/DataTestSupport.h"
 #include "FixtureService.h"
+#include "MemoryKeychain.h"
 #include "QtTestSupport.h"
 #include "account/AccessToken.h"
 #include "account/AuthBackendClient.h"
@@ -35,33 +36,6 @@
 #include "routes/FixtureRoutes.h"
 
 namespace corvane::test {
-
-// The session item held in memory: the page tests are about what the pages
-// do with a session, not about the keyring (which has tests of its own).
-class MemoryKeychain : public SessionKeychain {
-public:
-    explicit MemoryKeychain(std::optional<StoredSession> session = std::nullopt)
-        : SessionKeychain(QString::fromLatin1(serviceName), QStringLiteral("pages.test")) {
-        if (session) data_ = session->toJson();
-    }
-
-protected:
-    ReadResult readItem() const override {
-        if (!data_) return {ReadResult::Status::notFound, {}, {}};
-        return {ReadResult::Status::found, *data_, {}};
-    }
-    std::expected<void, QString> writeItem(const QByteArray& data) const override {
-        data_ = data;
-        return {};
-    }
-    std::expected<void, QString> removeItem() const override {
-        data_.reset();
-        return {};
-    }
-
-private:
-    mutable std::optional<QByteArray> data_;
-};
 
 // The fixture service, a signed-in user (unless told otherwise) and the
 // history model and memories store of that user, on a defaults file of the

@@ -1,17 +1,22 @@
 #pragma once
 
-// A keychain item kept in memory, for the first-run tests: they run off the
-// session bus, and what they check is the screens, not the keychain.
+// A keychain item kept in memory. For tests of the windows and pages that
+// need a session: they run off the session bus, and the keyring has tests of
+// its own.
 
 #include <optional>
 
 #include "account/SessionKeychain.h"
+#include "account/StoredSession.h"
 
 namespace corvane::test {
 
 class MemoryKeychain : public SessionKeychain {
 public:
-    MemoryKeychain() : SessionKeychain(QStringLiteral("quillory-firstrun-tests"), QStringLiteral("session")) {}
+    explicit MemoryKeychain(std::optional<StoredSession> session = std::nullopt)
+        : SessionKeychain(QStringLiteral("quillory-tests"), QStringLiteral("memory")) {
+        if (session) data_ = session->toJson();
+    }
 
 protected:
     ReadResult readItem() const override {
