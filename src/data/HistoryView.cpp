@@ -15,7 +15,7 @@
 #include "design/SymbolIcons.h"
 #include "design/Theme.h"
 #include "data/HistoryRow.h"
-#include "data/LargeSpinner.h"
+#include "design/CVSpinner.h"
 
 namespace corvane {
 
@@ -54,7 +54,7 @@ HistoryView::HistoryView(std::unique_ptr<HistoryViewModel> model, QWidget* paren
     pages_ = new QStackedLayout;
     stack->addLayout(pages_, 0, 0);
 
-    spinner_ = new LargeSpinner(this);
+    spinner_ = new CVSpinner(CVSpinner::large(), this);
     pages_->addWidget(spinner_);
 
     // The two messages share one layout.

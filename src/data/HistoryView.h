@@ -17,7 +17,7 @@ namespace corvane {
 
 class CVButton;
 class CVText;
-class LargeSpinner;
+class CVSpinner;
 
 // The settings window's history tab: a spinner while nothing is known, the
 // history-off or empty message, or the list with its count, "Refresh" and
@@ -62,7 +62,7 @@ private:
 
     std::unique_ptr<HistoryViewModel> model_;
     QStackedLayout* pages_ = nullptr;
-    LargeSpinner* spinner_ = nullptr;
+    CVSpinner* spinner_ = nullptr;
     QWidget* message_ = nullptr;
     QLabel* messageIcon_ = nullptr;
     CVText* messageTitle_ = nullptr;

@@ -10,7 +10,7 @@
 #include "account/AuthClient.h"
 #include "core/Task.h"
 #include "core/UserDefaults.h"
-#include "data/LargeSpinner.h"
+#include "design/CVSpinner.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVCardStyle.h"
@@ -264,7 +264,7 @@ QWidget* SettingsPopup::buildAccountBody() {
     auto* loadingRow = new QHBoxLayout(nameLoading_);
     loadingRow->setContentsMargins(0, 0, 0, 0);
     loadingRow->setSpacing(8);
-    auto* spinner = new LargeSpinner;
+    auto* spinner = new CVSpinner(CVSpinner::large());
     spinner->setFixedSize(16, 16);
     loadingRow->addWidget(spinner);
     loadingRow->addWidget(ShellStyle::text(u"Loading your profile…"_s, 12, FontWeight::Regular, true));

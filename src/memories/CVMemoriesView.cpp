@@ -21,7 +21,7 @@
 #include "design/CVButton.h"
 #include "design/CVCardStyle.h"
 #include "design/CVHairline.h"
-#include "design/CVSmallSpinner.h"
+#include "design/CVSpinner.h"
 #include "design/CVText.h"
 #include "design/CVViewHeader.h"
 #include "design/GlassStyle.h"
@@ -153,7 +153,7 @@ QWidget* CVMemoriesView::buildToolbar() {
     sortChip_ = new MemoriesMenuChip(memorySortTitle(sort_), sortMenu);
     menus->addWidget(sortChip_);
     menus->addStretch(1);
-    savingSpinner_ = new CVSmallSpinner;
+    savingSpinner_ = new CVSpinner(CVSpinner::small());
     menus->addWidget(savingSpinner_);
     toolbarBox_->addLayout(menus);
 
@@ -166,7 +166,7 @@ QWidget* CVMemoriesView::buildLoading() {
     auto* box = new QWidget;
     auto* row = tight(new QHBoxLayout(box), 8);
     row->setContentsMargins(0, 24, 0, 0);
-    row->addWidget(new CVSmallSpinner);
+    row->addWidget(new CVSpinner(CVSpinner::small()));
     row->addWidget(text(QStringLiteral("Loading memories..."), brandFont(13), CVText::secondaryStyle()));
     row->addStretch(1);
     return box;

@@ -3,7 +3,7 @@
 #include <QBoxLayout>
 
 #include "design/GlassStyle.h"
-#include "onboarding/BusySpinner.h"
+#include "design/CVSpinner.h"
 #include "onboarding/StepSymbol.h"
 
 namespace corvane {
@@ -14,7 +14,7 @@ BusyButton::BusyButton(const QString& symbolName, const QString& title, const QS
       busyTitle_(busyTitle) {
     symbol_ = new StepSymbol(symbolName, 12 * brandFontScale,
                              FontWeight::Semibold, labelRole(), this);
-    spinner_ = new BusySpinner(14, Qt::white, this);
+    spinner_ = new CVSpinner(CVSpinner::inButton(14, Qt::white), this);
     spinner_->setFixedSize(14, 14);
     spinner_->hide();
     title_ = new CVText(title, this);

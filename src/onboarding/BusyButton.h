@@ -4,7 +4,7 @@
 
 namespace corvane {
 
-class BusySpinner;
+class CVSpinner;
 class StepSymbol;
 
 // The sign-in form's full-width prominent button: a symbol and a title at
@@ -20,7 +20,7 @@ public:
 
 private:
     StepSymbol* symbol_;
-    BusySpinner* spinner_;
+    CVSpinner* spinner_;
     CVText* title_;
     QString idleTitle_;
     QString busyTitle_;

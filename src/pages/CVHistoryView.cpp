@@ -10,7 +10,7 @@
 #include "core/Scheduler.h"
 #include "core/Task.h"
 #include "data/HistoryViewModel.h"
-#include "data/LargeSpinner.h"
+#include "design/CVSpinner.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVCardStyle.h"
@@ -90,7 +90,7 @@ void CVHistoryView::buildStateCard(QWidget* parent) {
     stack->setContentsMargins(0, 64, 0, 64);
     stack->setSpacing(12);
     stack->setAlignment(Qt::AlignHCenter);
-    spinner_ = new LargeSpinner(stateCard_);
+    spinner_ = new CVSpinner(CVSpinner::large(), stateCard_);
     stack->addWidget(spinner_, 0, Qt::AlignHCenter);
     stateSymbol_ = new SymbolView({}, 30, FontWeight::Light, CVText::secondaryStyle(), stateCard_);
     stack->addWidget(stateSymbol_, 0, Qt::AlignHCenter);

@@ -23,7 +23,7 @@ class CVCardStyle;
 class CVText;
 class CVViewHeader;
 class HistoryViewModel;
-class LargeSpinner;
+class CVSpinner;
 
 // The history page: the user's stored rewrites grouped by calendar day,
 // newest day first, with their count and "Clear all"; or one card while the
@@ -91,7 +91,7 @@ private:
     CVText* capsuleText_ = nullptr;
 
     CVCardStyle* stateCard_ = nullptr;
-    LargeSpinner* spinner_ = nullptr;
+    CVSpinner* spinner_ = nullptr;
     pages::SymbolView* stateSymbol_ = nullptr;
     CVText* stateTitle_ = nullptr;
     CVText* stateSubtitle_ = nullptr;

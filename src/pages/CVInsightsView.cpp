@@ -5,7 +5,7 @@
 
 #include "capture/HotkeyBinding.h"
 #include "data/InsightsStore.h"
-#include "data/LargeSpinner.h"
+#include "design/CVSpinner.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVCardStyle.h"
@@ -112,7 +112,7 @@ void CVInsightsView::buildLoading() {
     auto* row = new QHBoxLayout(loading_);
     row->setSpacing(10);
     row->addStretch(1);
-    auto* spinner = new LargeSpinner(loading_);
+    auto* spinner = new CVSpinner(CVSpinner::large(), loading_);
     spinner->setFixedSize(16, 16);
     row->addWidget(spinner, 0, Qt::AlignVCenter);
     row->addWidget(text(u"Loading your activity…"_s, brandFont(13), CVText::secondaryStyle(), loading_), 0,

@@ -15,7 +15,7 @@
 #include "design/CVCardStyle.h"
 #include "design/CVHairline.h"
 #include "design/CVKeyCap.h"
-#include "design/CVSmallSpinner.h"
+#include "design/CVSpinner.h"
 #include "design/CVText.h"
 #include "design/CVToggle.h"
 #include "design/CVViewHeader.h"
@@ -287,7 +287,7 @@ QWidget* CVPromptEngineeringView::buildPrivacyCard() {
     auto* historyLayout = row(0, historyControl);
     historyChecking_ = new QWidget;
     auto* checking = row(8, historyChecking_);
-    checking->addWidget(new CVSmallSpinner, 0, Qt::AlignVCenter);
+    checking->addWidget(new CVSpinner(CVSpinner::small()), 0, Qt::AlignVCenter);
     checking->addWidget(text(QStringLiteral("Checking\u2026"), brandFont(12), CVText::secondaryStyle(), 1), 0,
                         Qt::AlignVCenter);
     historyLayout->addWidget(historyChecking_);
