@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include "OnboardingTestSupport.h"
 #include "QtTestSupport.h"
@@ -22,6 +25,15 @@ constexpr quint32 keyJ = 38;
 constexpr quint32 ctrlAlt = HotkeyBinding::control | HotkeyBinding::option;
 
 void pressShortcut() { platform::SyntheticKeys::sendChord({XK_Control_L, XK_Alt_L}, XK_j); }
+
+// The window that has the keyboard on the X server (not Qt's idea of it).
+xcb_window_t inputFocus() {
+    xcb_connection_t* c = platform::X11Connection::connection();
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return focus;
+}
 
 void settle() {
     platform::X11Connection::sync();
@@ -56,9 +68,13 @@ TEST(PracticeShortcutX11Test, ThePracticeStepTakesTheShortcutFromTheGlobalGrab) 
     view->show();
     view->activateWindow();
     ASSERT_TRUE(test::waitUntil([&] { return view->isActiveWindow(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return inputFocus() == xcb_window_t(view->winId()); }))
+        << "the window manager never gave the window the keyboard";
 
     view->model().setStep(Step::practice);
     EXPECT_FALSE(mainHotkey.isRegistered());
+    // The ungrab and the focus must have reached the server before the press.
+    settle();
     pressShortcut();
     ASSERT_TRUE(test::waitUntil([&] { return view->model().practice() != Practice::idle; }));
     settle();
@@ -66,6 +82,7 @@ TEST(PracticeShortcutX11Test, ThePracticeStepTakesTheShortcutFromTheGlobalGrab) 
 
     view->model().setStep(Step::done);
     EXPECT_TRUE(mainHotkey.isRegistered());
+    settle();
     pressShortcut();
     ASSERT_TRUE(test::waitUntil([&] { return globalPresses == 1; }));
 
