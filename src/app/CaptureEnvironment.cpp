@@ -126,9 +126,8 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     env.activateSource = [](const CaptureCoordinator::FrontApplication& source) {
         if (source.window) platform::Workspace::activate(quint32(source.window), platform::HotkeyGrabber::instance().lastPressTime());
     };
-    env.handFocusBack = [](const CaptureCoordinator::FrontApplication& source) {
-        if (source.window) platform::Workspace::activate(quint32(source.window));
-    };
+    // No handFocusBack: hiding the overlay after a cancel already gives the
+    // keyboard back to the window that had it before the panel took it.
     env.beep = [] { QApplication::beep(); };
     env.improve = [](ImprovementClient::ImproveInput input) {
         TimingProbe::shared().mark(QStringLiteral("request-sent"));

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "GalleryPicture.h"
 #include "design/AppearancePreference.h"
 #include "design/Appearance.h"
 #include "design/BrandFont.h"
@@ -252,15 +253,7 @@ bool render(QWidget* content, const QString& path, qreal scale) {
     QSize size = window.sizeHint().expandedTo(QSize(560, 100));
     if (window.hasHeightForWidth()) size.setHeight(std::max(size.height(), window.heightForWidth(size.width())));
     window.resize(size);
-    window.show();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    QImage image(window.size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Appearance::palette(theme::currentScheme()).color(QPalette::Window));
-    window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const bool ok = image.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
-    return ok;
+    return test::saveWindowPicture(window, path, scale, 3);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "GalleryPicture.h"
 #include "FixtureService.h"
 #include "QtTestSupport.h"
 #include "account/AccessToken.h"
@@ -38,13 +39,7 @@ QJsonObject answer(const QList<CustomMemory>& list) {
 
 bool render(QWidget& window, const QString& path, QSize size = QSize(980, 820)) {
     window.resize(size);
-    window.show();
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Appearance::palette(theme::currentScheme()).color(QPalette::Window));
-    window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const bool ok = image.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    const bool ok = test::saveWindowPicture(window, path);
     return ok;
 }
 

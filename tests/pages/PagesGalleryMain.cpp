@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "GalleryPicture.h"
 #include "FixtureService.h"
 #include "QtTestSupport.h"
 #include "account/AccessToken.h"
@@ -83,13 +84,7 @@ bool render(QWidget* content, const QSize& size, const QString& path) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     window.resize(size);
-    window.show();
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Appearance::palette(theme::currentScheme()).color(QPalette::Window));
-    window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const bool ok = image.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    const bool ok = test::saveWindowPicture(window, path);
     return ok;
 }
 

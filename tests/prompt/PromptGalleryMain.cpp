@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "GalleryPicture.h"
 #include "FixtureService.h"
 #include "PromptTestSupport.h"
 #include "QtTestSupport.h"
@@ -34,13 +35,7 @@ bool render(QWidget* page, const QString& path) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
     window.resize(900, 1060);
-    window.show();
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Appearance::palette(theme::currentScheme()).color(QPalette::Window));
-    window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    const bool ok = image.save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    const bool ok = test::saveWindowPicture(window, path);
     layout->removeWidget(page);
     page->setParent(nullptr);
     return ok;
