@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchArgs.h"
+
 #include "FixtureService.h"
 #include "capture/ImprovementClient.h"
 
@@ -62,16 +64,13 @@ void BM_BarePost(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BarePost)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ImproveThroughClient)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarePost)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImproveThroughClient)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     FixtureService service;
     fixture = &service;
     qputenv("QUILLORY_SERVICE_URL", service.baseUrl().toUtf8());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvane::bench::runBenchmarks(argc, argv);
 }

@@ -59,6 +59,8 @@ AppDelegate::AppDelegate()
     if (watchdog > 0) coordinator_->setWatchdogDeadline(watchdog);
     // Answers cached for one account are never shown to another.
     ImprovementCache::shared().clearWhenAccountChanges(AuthClient::shared());
+    // The first press should not pay for opening the database.
+    ImprovementCache::shared().prepare();
     UpdaterService::shared().start();
     QPointer<AppDelegate> self(this);
     MainHotkeyAccess::rebind = [self](const HotkeyBinding& binding) -> std::optional<QString> {

@@ -158,6 +158,16 @@ QCoro::Task<> ImprovementCache::put(ImprovementResult result, QString key) {
     if (!error.isEmpty()) log_.error(QStringLiteral("cache put failed: %1").arg(error));
 }
 
+QCoro::Task<> ImprovementCache::prepare() {
+    auto worker = worker_;
+    auto job = [worker]() -> QString {
+        auto db = worker->database();
+        return db ? QString() : db.error().description();
+    };
+    const QString error = co_await queue_.run(std::move(job));
+    if (!error.isEmpty()) log_.error(QStringLiteral("cache open failed: %1").arg(error));
+}
+
 QCoro::Task<> ImprovementCache::clear() {
     auto worker = worker_;
     auto job = [worker]() -> QString {

@@ -31,6 +31,8 @@ public:
 
     QCoro::Task<std::optional<ImprovementResult>> get(QString key);
     QCoro::Task<> put(ImprovementResult result, QString key);
+    // Opens the database on the worker thread ahead of the first lookup.
+    QCoro::Task<> prepare();
     // Removes every row (used when the signed-in user changes).
     QCoro::Task<> clear();
     // Empties the cache whenever the signed-in account changes (sign-out, or

@@ -161,7 +161,9 @@ QCoro::Task<std::expected<ImprovementClient::ImproveOutput, ImprovementClient::F
         log_.error(u"decode failed for %1: %2"_s.arg(path, result.error().description));
         co_return std::unexpected(Failure{ImprovementError::server(answer->status)});
     }
-    co_await cache_.put(*result, key);
+    // The store is queued on the cache's serial worker before the answer is
+    // returned, so a lookup made afterwards sees it; nobody waits for the write.
+    cache_.put(*result, key);
     log_.info(u"improve: fresh fetch intent=%1 refinable=%2"_s.arg(result->intent).arg(result->refinementAvailable ? 1 : 0));
     co_return ImproveOutput{*result, false};
 }

@@ -29,15 +29,16 @@ double OverlayAnimation::duration(const Curve& curve) {
 }
 
 void OverlayAnimation::start(double from, double to, Curve curve, std::function<void(double)> onValue,
-                             std::function<void()> onFinished) {
+                             std::function<void()> onFinished, double lead) {
     ticker_.stop();
     from_ = from;
     to_ = to;
     curve_ = curve;
     onValue_ = std::move(onValue);
     onFinished_ = std::move(onFinished);
-    start_ = Scheduler::current().now();
+    start_ = Scheduler::current().now() - lead;
     ticker_.start();
+    if (lead > 0) step();
 }
 
 void OverlayAnimation::stop() { ticker_.stop(); }

@@ -26,8 +26,10 @@ public:
     explicit OverlayAnimation(QObject* parent = nullptr);
 
     // Animates from `from` to `to`; `onValue` gets every step, the last one `to`.
+    // With a `lead`, the curve starts that many seconds in and its first value
+    // is handed out at once, before the first frame is drawn.
     void start(double from, double to, Curve curve, std::function<void(double)> onValue,
-               std::function<void()> onFinished = {});
+               std::function<void()> onFinished = {}, double lead = 0);
     void stop();
     bool isRunning() const { return ticker_.isRunning(); }
 

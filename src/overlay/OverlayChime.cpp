@@ -3,17 +3,36 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QSoundEffect>
+#include <QLibrary>
 #include <QStandardPaths>
-#include <QUrl>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <cmath>
 #include <numbers>
 
 namespace corvane {
+
+namespace {
+
+using CreateEffect = QObject* (*)(const QString&, QObject*);
+
+// The installed module first, then the one of the build tree.
+QString chimeModulePath() {
+    for (const char* path : {QUILLORY_CHIME_MODULE_INSTALLED, QUILLORY_CHIME_MODULE_BUILD})
+        if (QFile::exists(QString::fromUtf8(path))) return QString::fromUtf8(path);
+    return {};
+}
+
+CreateEffect loadChimeModule() {
+    const QString path = chimeModulePath();
+    if (path.isEmpty()) return nullptr;
+    // A loaded library stays mapped for the life of the process.
+    QLibrary library(path);
+    return reinterpret_cast<CreateEffect>(library.resolve("quilloryCreateChimeEffect"));
+}
+
+}  // namespace
 
 OverlayChime& OverlayChime::instance() {
     static auto* chime = new OverlayChime;
@@ -64,7 +83,8 @@ QByteArray OverlayChime::waveData() {
 void OverlayChime::ensureEffect() {
     if (triedEffect_) return;
     triedEffect_ = true;
-    if (QMediaDevices::audioOutputs().isEmpty()) return;
+    const CreateEffect create = loadChimeModule();
+    if (!create) return;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     QDir().mkpath(dir);
     const QString path = dir + QStringLiteral("/overlay-chime.wav");
@@ -72,9 +92,13 @@ void OverlayChime::ensureEffect() {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
     file.write(waveData());
     file.close();
-    effect_ = new QSoundEffect(this);
-    effect_->setSource(QUrl::fromLocalFile(path));
-    effect_->setVolume(0.6);
+    effect_ = create(path, this);
+}
+
+void OverlayChime::prepare() {
+    if (prepared_ || !outputEnabled_) return;
+    prepared_ = true;
+    QThreadPool::globalInstance()->start([] { loadChimeModule(); });
 }
 
 void OverlayChime::play() {
@@ -82,7 +106,7 @@ void OverlayChime::play() {
     Q_EMIT played();
     if (!outputEnabled_) return;
     ensureEffect();
-    if (effect_) effect_->play();
+    if (effect_) QMetaObject::invokeMethod(effect_, "play");
 }
 
 }  // namespace corvane

@@ -2,18 +2,21 @@
 
 #include <QObject>
 
-class QSoundEffect;
 
 namespace corvane {
 
 // The short sound that greets a fresh result: a soft two-tone chime made once
 // per process and played through Qt Multimedia when the machine has an audio
-// output; silent otherwise.
+// output; silent otherwise. The multimedia half is a module loaded on the
+// first play.
 class OverlayChime : public QObject {
     Q_OBJECT
 public:
     static OverlayChime& instance();
 
+    // Maps the multimedia module on a worker thread, so the first chime does
+    // not wait for it on the GUI thread. Called when a panel appears.
+    void prepare();
     void play();
     int playCount() const { return playCount_; }
     // Tests and the gallery keep the speakers quiet; plays are still counted.
@@ -29,8 +32,9 @@ private:
     OverlayChime() = default;
     void ensureEffect();
 
-    QSoundEffect* effect_ = nullptr;
+    QObject* effect_ = nullptr;
     bool triedEffect_ = false;
+    bool prepared_ = false;
     bool outputEnabled_ = true;
     int playCount_ = 0;
 };

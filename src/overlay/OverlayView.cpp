@@ -289,7 +289,11 @@ void OverlayView::showEvent(QShowEvent* e) {
 }
 
 void OverlayView::handleAppear() {
-    setPresented(true, Curve::spring(0.45, 0.52));
+    // The entry spring starts where the slab is already a third of the way in:
+    // its first 70 ms would only draw frames in which nothing can be seen, and
+    // the panel's first frame is what tells the user the key was heard.
+    setPresented(true, Curve::spring(0.45, 0.52), 0.07);
+    OverlayChime::instance().prepare();
     // No haptics on this desktop.
     if (model_ && model_->improveStage().is(Case::loading)) {
         loaderMorph_ = 0;
@@ -761,14 +765,17 @@ void OverlayView::keyPressEvent(QKeyEvent* e) {
 
 // MARK: geometry and animation
 
-void OverlayView::setPresented(bool presented, Curve curve) {
+void OverlayView::setPresented(bool presented, Curve curve, double lead) {
     presented_ = presented;
-    presentAnimation_.start(presentation_, presented ? 1 : 0, curve, [this](double v) {
-        presentation_ = v;
-        entry_->setPresentation(v);
-        entry_->setEnabled(std::abs(v - 1) > 0.001);
-        placeSlab();
-    });
+    presentAnimation_.start(
+        presentation_, presented ? 1 : 0, curve,
+        [this](double v) {
+            presentation_ = v;
+            entry_->setPresentation(v);
+            entry_->setEnabled(std::abs(v - 1) > 0.001);
+            placeSlab();
+        },
+        {}, lead);
 }
 
 void OverlayView::finishAnimations() {

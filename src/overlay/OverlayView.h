@@ -137,7 +137,7 @@ private:
     void rebuildActionBar();
     void updateActionStates();
     void placeSlab();
-    void setPresented(bool presented, OverlayAnimation::Curve curve);
+    void setPresented(bool presented, OverlayAnimation::Curve curve, double lead = 0);
     double loadingBaseNow() const;
     double textWidth() const;
     bool live() const { return !dismissing_; }

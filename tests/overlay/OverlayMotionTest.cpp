@@ -136,3 +136,16 @@ TEST_F(OverlayMotion, StageIconPulsesOnlyWhileLoading) {
     EXPECT_FALSE(view()->stageIcon()->isPulsing());
     EXPECT_EQ(view()->stageIcon()->currentOpacity(), 1);
 }
+
+TEST_F(OverlayMotion, TheSlabIsAlreadyVisibleInThePanelsFirstFrame) {
+    auto none = [] {};
+    controller->showOverlay(new OverlayViewModel(QStringLiteral("make this better")), [](const QString&) {}, none, none,
+                            none, none);
+    // No frame has ticked yet: what the first paint draws must already show the
+    // slab, on its way in (the same spring, entered 70 ms along).
+    const double first = view()->presentation();
+    EXPECT_GT(first, 0.3);
+    EXPECT_LT(first, 0.4);
+    settle();
+    EXPECT_DOUBLE_EQ(view()->presentation(), 1.0);
+}
