@@ -80,7 +80,7 @@ AppDelegate::~AppDelegate() { applicationWillTerminate(); }
 
 void AppDelegate::applicationDidFinishLaunching() {
     log_.info(QStringLiteral("Quillory launching"));
-    registerAppFonts();
+    registerAppFontsOnFirstUse();
     AppearancePreference::apply(AppearancePreference::load());
     requestAccessibilityTrust();
     registerMainHotkey();

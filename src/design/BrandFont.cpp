@@ -28,6 +28,13 @@ QHash<QString, RegisteredFace>& registeredFaces() {
     return faces;
 }
 
+// Set by registerAppFontsOnFirstUse until the first font is asked for.
+bool registrationPending = false;
+
+void registerIfPending() {
+    if (registrationPending) registerAppFonts();
+}
+
 // The weight and slant each bundled face is drawn with.
 struct FaceStyle {
     QFont::Weight weight;
@@ -117,9 +124,13 @@ qreal fontPixelSize(const QFont& font) {
     return font.pointSizeF() * logicalDpi() / 72.0;
 }
 
-bool isFaceRegistered(const QString& faceName) { return registeredFaces().contains(faceName); }
+bool isFaceRegistered(const QString& faceName) {
+    registerIfPending();
+    return registeredFaces().contains(faceName);
+}
 
 QFont systemFont(qreal size, FontWeight weight, FontDesign design) {
+    registerIfPending();
     QFont font;
     switch (design) {
     case FontDesign::Monospaced: font = QFontDatabase::systemFont(QFontDatabase::FixedFont); break;
@@ -141,6 +152,7 @@ QFont systemFont(qreal size, FontWeight weight, FontDesign design) {
 }
 
 QFont namedFont(const QString& faceName, qreal size) {
+    registerIfPending();
     const auto it = registeredFaces().constFind(faceName);
     if (it == registeredFaces().constEnd()) return systemFont(size);
     QFont font(it->family);
@@ -162,7 +174,10 @@ QFont scaledBrandFont(qreal size, FontWeight weight, FontDesign design) {
     return brandFont(size * brandFontScale, weight, design);
 }
 
+void registerAppFontsOnFirstUse() { registrationPending = registeredFaces().isEmpty(); }
+
 void registerAppFonts() {
+    registrationPending = false;
     initDesignResources();
     uiFamily();
     registerAppFonts(QStringLiteral(":/fonts"));

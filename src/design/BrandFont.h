@@ -36,8 +36,11 @@ bool isFaceRegistered(const QString& faceName);
 
 // Registers the bundled faces for this process and logs the outcome:
 // "Missing font asset <face>" or "No descriptors for <face>" per failed face and
-// "Registered <n>/5 bundled faces". Called once at launch.
+// "Registered <n>/5 bundled faces".
 void registerAppFonts();
+// Registers them when the first font is asked for (a window is built), so an
+// idle app in the tray holds no font data. Called once at launch.
+void registerAppFontsOnFirstUse();
 // The same from another folder of font files named after the faces (<face>.otf,
 // .ttf, .woff or .woff2). Returns the number of faces registered.
 int registerAppFonts(const QString& assetDirectory);

@@ -58,6 +58,17 @@ TEST(BrandFont, BundledRegistrationLogsTheMissingBrandFaces) {
     EXPECT_NEAR(fontPixelSize(bold), 14, 0.01);
 }
 
+TEST(BrandFont, RegistrationOnFirstUseWaitsForTheFirstFontAskedFor) {
+    Cleanup cleanup;
+    LogCapture log;
+    registerAppFontsOnFirstUse();
+    EXPECT_EQ(log.count(Log::Level::Info, QStringLiteral("Registered 2/5 bundled faces"), QStringLiteral("fonts")), 0);
+    // The first font a window asks for brings the bundled faces in, once.
+    EXPECT_EQ(namedFont(QStringLiteral("InstrumentSerif-Regular"), 30).family(), QStringLiteral("Instrument Serif"));
+    brandFont(14);
+    EXPECT_EQ(log.count(Log::Level::Info, QStringLiteral("Registered 2/5 bundled faces"), QStringLiteral("fonts")), 1);
+}
+
 TEST(BrandFont, SummaryCountsRegisteredFacesAndNamesEachFailure) {
     Cleanup cleanup;
     QTemporaryDir dir;
