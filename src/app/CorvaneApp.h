@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QObject>
 
 #include <memory>
+#include <optional>
+
+class QImage;
 
 class QMenu;
 class QSystemTrayIcon;
@@ -28,6 +32,10 @@ public:
 
     // The "BrandMark" artwork as a 21 x 21 monochrome (mask) icon; empty when missing.
     static QIcon brandMarkImage();
+    // The same in one colour.
+    static QIcon brandMarkImage(const QColor& tint);
+    // Whether a picture of the panel behind the icon is dark; none for an empty picture.
+    static std::optional<bool> panelLooksDark(const QImage& area);
 
     AppDelegate& delegate() { return *delegate_; }
     QSystemTrayIcon& trayIcon() { return *tray_; }
@@ -35,11 +43,17 @@ public:
 
 private:
     void quit();
+    // The mark's colour for the panel it sits on.
+    QColor trayTint() const;
+    void refreshTrayIcon();
+    // Ctrl+Q and Ctrl+, in the main window.
+    void installWindowShortcuts();
 
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     MenuBarContent* content_ = nullptr;
+    QColor trayTint_;
 };
 
 }  // namespace corvane
