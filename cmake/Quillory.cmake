@@ -10,7 +10,7 @@ endfunction()
 # quillory_test(<name> LABELS ... SOURCES ... DEPENDS ...)
 # A GoogleTest executable whose tests CTest discovers one by one.
 function(quillory_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} quillory_testsupport GTest::gtest GTest::gmock)
   # Tests labelled "unit" run on Qt's offscreen platform; the others need the X session.
@@ -24,7 +24,7 @@ function(quillory_test name)
   # take the same lock so they never run at the same time.
   set(extra)
   if(ARG_RESOURCE_LOCK)
-    set(extra RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    set(extra RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
