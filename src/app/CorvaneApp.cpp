@@ -164,6 +164,15 @@ void CorvaneApp::start() {
         return state;
     };
     content_ = new MenuBarContent(menu_.get(), std::move(actions), readState, this);
+    // Each opening asks for the profile again when it is not loaded yet
+    // (the store fetches at most once per signed-in user).
+    connect(menu_.get(), &QMenu::aboutToShow, this, [&account] {
+        if (!SessionBridge::shared().isSignedIn() || account.isProfileLoaded()) return;
+        QPointer<AccountStore> store(&account);
+        startTask([store]() -> QCoro::Task<> {
+            if (store) co_await store->refreshIfNeeded();
+        });
+    });
     connect(&SessionBridge::shared(), &SessionBridge::sessionChanged, content_, &MenuBarContent::rebuild,
             Qt::QueuedConnection);
     for (auto signal : {&AccountStore::modelTierChanged, &AccountStore::isSavingChanged, &AccountStore::inlineErrorChanged})

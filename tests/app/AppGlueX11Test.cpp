@@ -5,7 +5,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -184,6 +186,24 @@ TEST_F(AppGlueX11Test, TheTrayMenuRunsOnTheAccountStoreAndTheService) {
     }));
     EXPECT_FALSE(item(*modelMenu(menu), u"Haiku"_s)->isChecked());
     EXPECT_EQ(AccountStore::shared().modelTier(), ModelTier(ModelTier::balanced));
+
+    // The mark shows on the tray host's panel: light on a dark panel, dark on a light one.
+    ASSERT_TRUE(test::waitUntil([&] { return app.trayIcon().geometry().isValid(); }));
+    const QRect where = app.trayIcon().geometry();
+    QScreen* screen = QGuiApplication::screenAt(where.center());
+    ASSERT_TRUE(screen);
+    const QRect local = where.translated(-screen->geometry().topLeft());
+    const auto panelDark =
+        CorvaneApp::panelLooksDark(screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage());
+    ASSERT_TRUE(panelDark);
+    auto markIsLight = [&] {
+        const QImage mark = app.trayIcon().icon().pixmap(QSize(21, 21)).toImage();
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width(); ++x)
+                if (mark.pixelColor(x, y).alpha() == 255) return qGray(mark.pixel(x, y)) > 128;
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return markIsLight() == *panelDark; }));
 
     item(menu, u"Sign out"_s)->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return item(menu, u"Sign in\u2026"_s) != nullptr; }));
