@@ -126,6 +126,9 @@ void AppDelegate::handleGetURLEvent(const QString& directObject) {
     const QUrl url(directObject, QUrl::StrictMode);
     if (directObject.isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
         log_.error(QStringLiteral("URL scheme event missing URL parameter"));
+        // Something was opened with the app that is no link at all (a link
+        // cut short by a mail program, say): the user still gets an answer.
+        if (!directObject.trimmed().isEmpty()) showLinkRefusal(AuthError::malformedCallback().description());
         return;
     }
     QUrl reduced;

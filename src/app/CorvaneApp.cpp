@@ -152,10 +152,10 @@ void CorvaneApp::start() {
             if (store) co_await store->refreshIfNeeded();
         });
     };
-    auto readState = [&account] {
+    auto readState = [this, &account] {
         MenuBarContent::State state;
         state.signedIn = SessionBridge::shared().isSignedIn();
-        state.accessibilityTrusted = isAccessibilityTrusted();
+        state.accessibilityTrusted = trustCheck_ ? trustCheck_() : isAccessibilityTrusted();
         state.modelTier = account.modelTier();
         state.isSaving = account.isSaving();
         state.inlineError = account.inlineError();

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,9 @@ public:
 
     // Starts the tray icon and runs the launch sequence.
     void start();
+    // Whether the app may read and drive other applications; by default the
+    // X session is asked (set before start).
+    void setAccessibilityTrustCheck(std::function<bool()> check) { trustCheck_ = std::move(check); }
     // Takes the messages of later launches.
     void attach(SingleInstance& instance);
 
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     MenuBarContent* content_ = nullptr;
     QColor trayTint_;
+    std::function<bool()> trustCheck_;
 };
 
 }  // namespace corvane

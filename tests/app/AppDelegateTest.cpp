@@ -80,6 +80,7 @@ TEST(AppDelegateTest, LinkIsLoggedWithoutItsTokens) {
 TEST(AppDelegateTest, RefusedLinksShowTheirReasonInTheMainWindow) {
     const QString malformed = QStringLiteral("The sign-in link was malformed. Please request a new one.");
     const char* links[] = {
+        "quillory://auth callback#access_token=a",                      // no URL at all
         "quillory://auth-callback",                                     // no tokens
         "quillory://auth-callback#access_token=a",                      // one token
         "https://auth-callback#access_token=a&refresh_token=b",         // another scheme

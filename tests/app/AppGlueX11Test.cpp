@@ -4,6 +4,9 @@
 // of the real prompt page, the main window's shortcuts and the re-open raise.
 #include <QAbstractButton>
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QMenu>
@@ -38,6 +41,7 @@
 #include "mainshell/MainShellView.h"
 #include "mainshell/SettingsPopup.h"
 #include "pages/CVHomeView.h"
+#include "platform/AccessibilityTrust.h"
 #include "platform/KeyTable.h"
 #include "platform/KeyboardMap.h"
 #include "platform/SyntheticKeys.h"
@@ -209,6 +213,29 @@ TEST_F(AppGlueX11Test, TheTrayMenuRunsOnTheAccountStoreAndTheService) {
     ASSERT_TRUE(test::waitUntil([&] { return item(menu, u"Sign in\u2026"_s) != nullptr; }));
     EXPECT_FALSE(modelMenu(menu));
     EXPECT_FALSE(item(menu, u"Sign out"_s));
+}
+
+// "Grant Accessibility…" (shown while the app may not read other
+// applications) turns desktop accessibility on, on that click only.
+TEST_F(AppGlueX11Test, GrantAccessibilityTurnsDesktopAccessibilityOn) {
+    ASSERT_FALSE(platform::AccessibilityTrust::isDesktopAccessibilityEnabled());
+    CorvaneApp app;
+    app.setAccessibilityTrustCheck([] { return false; });
+    app.delegate().setTrayAvailability([] { return true; });
+    app.start();
+    QMenu& menu = *app.menuContent().menu();
+    QAction* grant = item(menu, u"Grant Accessibility\u2026"_s);
+    ASSERT_TRUE(grant) << itemsOf(menu).join(u'|').toStdString();
+    EXPECT_FALSE(platform::AccessibilityTrust::isDesktopAccessibilityEnabled()) << "nothing changes before the click";
+    grant->trigger();
+    EXPECT_TRUE(test::waitUntil([] { return platform::AccessibilityTrust::isDesktopAccessibilityEnabled(); }));
+
+    // The session goes back as it was for the other tests.
+    QDBusMessage reset = QDBusMessage::createMethodCall(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s,
+                                                        u"org.freedesktop.DBus.Properties"_s, u"Set"_s);
+    reset << u"org.a11y.Status"_s << u"IsEnabled"_s << QVariant::fromValue(QDBusVariant(false));
+    QDBusConnection::sessionBus().call(reset);
+    EXPECT_FALSE(platform::AccessibilityTrust::isDesktopAccessibilityEnabled());
 }
 
 // Without a tray host nobody could see the app: a signed-in launch opens the
