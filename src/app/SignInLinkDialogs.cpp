@@ -37,8 +37,9 @@ QCoro::Task<bool> confirmUnrequestedLink(QWidget* parent, std::optional<QString>
     // The informative text is plain as well (setTextFormat covers only the main text).
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
         label->setTextFormat(Qt::PlainText);
-    QPushButton* signIn = box->addButton(QStringLiteral("Sign In"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("Don't Sign In"), QMessageBox::RejectRole);
+    // Alt+S and Alt+D answer from the keyboard; Return and Escape do not sign in.
+    QPushButton* signIn = box->addButton(QStringLiteral("&Sign In"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("&Don't Sign In"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
 

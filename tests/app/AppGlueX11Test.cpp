@@ -9,7 +9,10 @@
 #include <QDBusVariant>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QFile>
 #include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -21,6 +24,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 #include "AccountTestSupport.h"
 #include "QtTestSupport.h"
@@ -238,16 +243,41 @@ TEST_F(AppGlueX11Test, GrantAccessibilityTurnsDesktopAccessibilityOn) {
     EXPECT_FALSE(platform::AccessibilityTrust::isDesktopAccessibilityEnabled());
 }
 
-// Without a tray host nobody could see the app: a signed-in launch opens the
-// main window instead of waiting in a tray that is not there.
-TEST_F(AppGlueX11Test, WithoutATrayTheLaunchOpensTheMainWindow) {
+// Without a tray host nobody could see the app: the real program, signed in
+// and past the first run, on an X server where no tray runs, opens its main
+// window instead of waiting in a tray that is not there.
+TEST_F(AppGlueX11Test, WithoutATrayHostTheLaunchOpensTheMainWindow) {
     storeSession();
-    AuthClient::shared();
-    AppDelegate delegate;
-    delegate.setTrayAvailability([] { return false; });
-    delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(AuthClient::shared().isSignedIn());
-    ASSERT_TRUE(test::waitUntil([] { return WindowManager::shared().isMainWindowVisible(); }));
+    UserDefaults::standard().sync();
+    QProcess xserver;
+    xserver.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s});
+    ASSERT_TRUE(xserver.waitForStarted(5000));
+    QByteArray display;
+    ASSERT_TRUE(test::waitUntil([&] {
+        display += xserver.readAllStandardOutput();
+        return display.endsWith('\n');
+    }, 10000));
+    QTemporaryDir runtime;  // a single-instance socket of its own
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, u":"_s + QString::fromLatin1(display.trimmed()));
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    env.insert(u"QT_LOGGING_RULES"_s, u"com.corvane.*.info=true"_s);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QString::fromUtf8(QUILLORY_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    QByteArray log;
+    const bool opened = test::waitUntil([&] {
+        log += app.readAllStandardError();
+        return log.contains("Opening main window");
+    }, 30000);
+    app.terminate();
+    app.waitForFinished(5000);
+    xserver.terminate();
+    xserver.waitForFinished(5000);
+    ASSERT_TRUE(opened) << log.toStdString();
+    EXPECT_TRUE(log.contains("Opening main window (no system tray)")) << log.toStdString();
 }
 
 // A shortcut another program holds is no silent failure: the home page in
@@ -455,7 +485,7 @@ TEST_F(AppGlueX11Test, AnUnrequestedLinkAsksBeforeSigningIn) {
         EXPECT_EQ(box->text(), u"Sign in as eve@example.com?"_s);
         EXPECT_FALSE(AuthClient::shared().isSignedIn()) << "nothing happens before the answer";
         for (QAbstractButton* button : box->buttons())
-            if (button->text() == (agree ? u"Sign In"_s : u"Don't Sign In"_s)) button->click();
+            if (button->text() == (agree ? u"&Sign In"_s : u"&Don't Sign In"_s)) button->click();
         if (agree) {
             ASSERT_TRUE(test::waitUntil([] { return AuthClient::shared().isSignedIn(); }));
             EXPECT_EQ(AuthClient::shared().session()->email, u"eve@example.com"_s);
