@@ -22,11 +22,22 @@ function(quillory_test name)
   endif()
   # RESOURCE_LOCK: tests that need the keyboard focus of the shared X display
   # take the same lock so they never run at the same time.
+  list(LENGTH ARG_RESOURCE_LOCK lock_count)
   set(extra)
-  if(ARG_RESOURCE_LOCK)
-    set(extra RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  if(lock_count EQUAL 1)
+    set(extra RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${extra})
+  if(lock_count GREATER 1)
+    # Several locks are one list value, which the discovery's property list
+    # would split: they are set on the discovered tests afterwards.
+    set(locks_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
+    file(WRITE "${locks_file}"
+      "foreach(test IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${locks_file}")
+  endif()
 endfunction()

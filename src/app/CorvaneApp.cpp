@@ -2,16 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
-
-#include <algorithm>
-#include <vector>
-#include <QCursor>
-#include <QFile>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -33,7 +30,17 @@
 #include "shell/FeedbackWindowController.h"
 #include "shell/SessionBridge.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace corvane {
+namespace {
+// "Settings…" of the menu and Ctrl+, in the main window.
+void openSettingsPopup() {
+    WindowManager::shared().showMainWindow();
+    AppBus::instance().postOpenSettingsPopup();
+}
+}  // namespace
 
 CorvaneApp::CorvaneApp() : delegate_(std::make_unique<AppDelegate>()) {}
 
@@ -108,10 +115,7 @@ void CorvaneApp::installWindowShortcuts() {
     // The tray menu's two shortcuts, for the main window too.
     auto* settings = new QAction(window);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QAction::triggered, this, [] {
-        WindowManager::shared().showMainWindow();
-        AppBus::instance().postOpenSettingsPopup();
-    });
+    connect(settings, &QAction::triggered, this, &openSettingsPopup);
     auto* quit = new QAction(window);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &CorvaneApp::quit);
@@ -125,10 +129,7 @@ void CorvaneApp::start() {
     actions.onOpenMain = [] { WindowManager::shared().showMainWindow(); };
     // Turns desktop accessibility on, then opens the desktop's settings for it.
     actions.onGrantAccessibility = [] { openAccessibilitySettings(); };
-    actions.onOpenSettings = [] {
-        WindowManager::shared().showMainWindow();
-        AppBus::instance().postOpenSettingsPopup();
-    };
+    actions.onOpenSettings = &openSettingsPopup;
     actions.onSendFeedback = [] { FeedbackWindowController::shared().show(FeedbackMode::feedback); };
     actions.onSignIn = [] { WindowManager::shared().showMainWindow(); };
     actions.onSignOut = [] { startTask([]() -> QCoro::Task<> { co_await SessionBridge::shared().signOut(); }); };
