@@ -386,7 +386,15 @@ TEST_F(AppGlueX11Test, TheRecorderTakesTheKeyboardWhileItRecords) {
     EXPECT_EQ(page.shortcutError(), std::nullopt);
     EXPECT_EQ(HotkeyBinding::load(), (HotkeyBinding{keyTab, HotkeyBinding::command}));
 
+    // Going to another application while recording gives the keyboard back.
+    startRecording();
+    test::TargetAppProcess elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    ASSERT_TRUE(elsewhere.activate()) << "the keyboard stayed with the recorder";
+    EXPECT_TRUE(test::waitUntil([&] { return !page.recorder()->isRecording() && delegate.hotkey().isRegistered(); }));
+
     // Leaving the page while recording gives the grab back.
+    page.activateWindow();
     startRecording();
     page.hide();
     EXPECT_TRUE(delegate.hotkey().isRegistered());
