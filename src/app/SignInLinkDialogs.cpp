@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "account/SharedResult.h"
+#include "design/BrandFont.h"
 
 namespace corvane::SignInLinkDialogs {
 
@@ -16,6 +17,7 @@ QMessageBox* makeBox(QWidget* parent, const char* name, const QString& text) {
     box->setObjectName(QString::fromLatin1(name));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Quillory"));
+    box->setFont(brandFont(13));  // the app's face, not the desktop's
     // Addresses and texts from outside are never read as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
