@@ -10,7 +10,7 @@ endfunction()
 # quillory_test(<name> LABELS ... SOURCES ... DEPENDS ...)
 # A GoogleTest executable whose tests CTest discovers one by one.
 function(quillory_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPENDS;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} quillory_testsupport GTest::gtest GTest::gmock)
   # Tests labelled "unit" run on Qt's offscreen platform; the others need the X session.
@@ -22,11 +22,22 @@ function(quillory_test name)
   endif()
   # RESOURCE_LOCK: tests that need the keyboard focus of the shared X display
   # take the same lock so they never run at the same time.
+  list(LENGTH ARG_RESOURCE_LOCK lock_count)
   set(extra)
-  if(ARG_RESOURCE_LOCK)
+  if(lock_count EQUAL 1)
     set(extra RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ${extra})
+  if(lock_count GREATER 1)
+    # Several locks are one list value, which the discovery's property list
+    # would split: they are set on the discovered tests afterwards.
+    set(locks_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake")
+    file(WRITE "${locks_file}"
+      "foreach(test IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK \"${ARG_RESOURCE_LOCK}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${locks_file}")
+  endif()
 endfunction()

@@ -29,7 +29,8 @@ chmod 600 "$XDG_CONFIG_HOME/corvane/quillory.ini"
 "$build/src/app/quillory" &
 app=$!
 sleep 1.5
-# Hand the running app a sign-in link, as a browser would. The stand-in
+# Hand the running app a sign-in link, as a browser would. The app did not
+# ask for it, so it first asks whether to sign in as the demo account. The stand-in
 # service accepts tokens shaped like its own: a JWT naming the user, and a
 # refresh token "rt." + the user's claims.
 b64url() { base64 -w0 | tr '+/' '-_' | tr -d '='; }
@@ -39,5 +40,5 @@ expires=$(( $(date +%s) + 86400 ))
 access="$(printf '{"alg":"HS256","typ":"JWT"}' | b64url).$(printf '{"sub":"%s","email":"%s","exp":%s,"aud":"authenticated","role":"authenticated"}' "$user" "$email" "$expires" | b64url).$(printf 'demo' | b64url)"
 refresh="rt.$(printf '{"sub":"%s","email":"%s"}' "$user" "$email" | b64url)"
 "$build/src/app/quillory" "quillory://auth-callback#access_token=$access&refresh_token=$refresh&expires_at=$expires"
-echo "Quillory runs against the stand-in service on port $port. Select text anywhere and press Ctrl+Alt+Space."
+echo "Quillory runs against the stand-in service on port $port. Choose \"Sign In\" in its window, then select text anywhere and press Ctrl+Alt+Space."
 wait "$app"

@@ -264,6 +264,16 @@ bool AuthClient::isSignInLink(const QUrl& url) const {
     return !callback.isEmpty() && target.compare(callback, Qt::CaseInsensitive) == 0;
 }
 
+void AuthClient::noteSignInRequested(const QString& email) {
+    signInRequest_ = SignInRequest{email.trimmed().toLower(), Scheduler::current().now()};
+}
+
+bool AuthClient::answersSignInRequest(const std::optional<QString>& email) const {
+    if (!signInRequest_ || !email) return false;
+    if (Scheduler::current().now() - signInRequest_->at > signInRequestLifetime) return false;
+    return email->trimmed().toLower() == signInRequest_->email;
+}
+
 QCoro::Task<std::expected<void, SignInError>> AuthClient::handleDeepLink(QUrl url) {
     QPointer<AuthClient> self(this);
     log_.info(u"Handling deep link host=%1 path=%2"_s.arg(url.host(), url.path()));
@@ -307,7 +317,31 @@ QCoro::Task<std::expected<void, SignInError>> AuthClient::handleDeepLink(QUrl ur
         co_return std::unexpected(SignInError(AuthError::differentAccount()));
     }
 
+    // Nobody is signed in: a link is taken silently only when it answers a
+    // sign-in started here; any other could sign the user into someone
+    // else's account, so its address is shown and the user decides.
+    if (!(session_ && session_->hasUserId()) && !answersSignInRequest(record.email)) {
+        // The backend goes back to what it had while the user decides, so
+        // nothing signs in with the link's tokens meanwhile.
+        const auto linkSession = backend_.session();
+        backend_.adoptSession(before);
+        bool confirmed = false;
+        if (confirmUnrequestedLink_) {
+            log_.info(u"Sign-in link answers no request from this app; asking the user"_s);
+            auto asking = confirmUnrequestedLink_(record.email);
+            confirmed = co_await std::move(asking);
+            if (!self) co_return std::unexpected(SignInError(AuthError::declined()));
+        }
+        // Someone may have signed in another way while the question was open.
+        if (!confirmed || (session_ && session_->hasUserId())) {
+            log_.info(u"Sign-in link not used: not requested here and not confirmed"_s);
+            co_return std::unexpected(SignInError(AuthError::declined()));
+        }
+        backend_.adoptSession(linkSession);
+    }
+
     ++generation_;
+    signInRequest_.reset();
     store(record);
     publish(record);
     log_.info(u"Magic-link sign-in succeeded for user=%1"_s.arg(record.userIdForLog()));

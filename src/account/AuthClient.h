@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,8 +48,21 @@ public:
     // Signs out everywhere; always ends signed out here, even offline.
     QCoro::Task<> signOut();
 
-    // Signs in with the tokens of a sign-in link of this app.
+    // Signs in with the tokens of a sign-in link of this app. A link taken
+    // while nobody is signed in must answer a sign-in started here (see
+    // noteSignInRequested); any other is used only when the confirmation
+    // agrees, and refused as `declined` without one.
     QCoro::Task<std::expected<void, SignInError>> handleDeepLink(QUrl url);
+
+    // A sign-in link or code was sent to `email` at the user's request. A
+    // link for that address answers it while the link can still be used.
+    void noteSignInRequested(const QString& email);
+    // How long a requested link stays valid, in seconds.
+    static constexpr double signInRequestLifetime = 3600;
+    // Asked, with the link's account address when known, before a link that
+    // answers no sign-in started here is used; true signs in.
+    using LinkConfirmation = std::function<QCoro::Task<bool>(std::optional<QString> email)>;
+    void setUnrequestedLinkConfirmation(LinkConfirmation confirm) { confirmUnrequestedLink_ = std::move(confirm); }
     // Signs in with an e-mail address and the code the service sent to it.
     QCoro::Task<std::expected<void, SignInError>> signInWithEmailCode(QString email, QString code);
 
@@ -101,6 +115,16 @@ private:
     bool restoreDone_ = false;
     QString linkScheme_;
     QString linkCallback_;
+
+    // The last sign-in started here: the address (lower case) and when, on
+    // the scheduler's clock.
+    struct SignInRequest {
+        QString email;
+        double at = 0;
+    };
+    std::optional<SignInRequest> signInRequest_;
+    LinkConfirmation confirmUnrequestedLink_;
+    bool answersSignInRequest(const std::optional<QString>& email) const;
 };
 
 }  // namespace corvane

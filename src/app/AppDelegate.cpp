@@ -1,10 +1,12 @@
 #include "app/AppDelegate.h"
 
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QUrl>
 
 #include "app/CaptureCoordinator.h"
 #include "app/CaptureEnvironment.h"
+#include "app/SignInLinkDialogs.h"
 #include "app/TimingProbe.h"
 #include "app/WindowManager.h"
 #include "account/AuthClient.h"
@@ -12,6 +14,7 @@
 #include "capture/ImprovementCache.h"
 #include "capture/MainHotkeyAccess.h"
 #include "capture/TransformStore.h"
+#include "core/AppBus.h"
 #include "core/Task.h"
 #include "core/UserDefaults.h"
 #include "design/AppearancePreference.h"
@@ -73,6 +76,11 @@ AppDelegate::AppDelegate()
     MainHotkeyAccess::resume = [self] {
         if (self) self->registerMainHotkey();
     };
+    MainHotkeyAccess::isActive = [self] { return !self || self->isMainHotkeyActive(); };
+    AuthClient::shared().setUnrequestedLinkConfirmation([self](std::optional<QString> email) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        co_return co_await self->confirmUnrequestedLink(std::move(email));
+    });
     sharedDelegate = this;
 }
 
@@ -91,8 +99,16 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::decideMainWindow() {
     const bool onboarded =
         UserDefaults::standard().boolValue(QString::fromLatin1(RootView::onboardingCompleteKey), false);
-    if (onboarded && SessionBridge::shared().isSignedIn()) return;
-    log_.info(QStringLiteral("Opening main window (onboarding or sign-in needed)"));
+    if (!onboarded || !SessionBridge::shared().isSignedIn()) {
+        log_.info(QStringLiteral("Opening main window (onboarding or sign-in needed)"));
+        WindowManager::shared().showMainWindow();
+        return;
+    }
+    // Without a tray host (stock GNOME) the app would wait where nobody can
+    // see it: the launch opens the main window instead.
+    const bool trayAvailable = trayAvailable_ ? trayAvailable_() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (trayAvailable) return;
+    log_.info(QStringLiteral("Opening main window (no system tray)"));
     WindowManager::shared().showMainWindow();
 }
 
@@ -102,8 +118,9 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
-    if (hasVisibleWindows) return;
-    log_.info(QStringLiteral("Reopen with no visible windows; opening main window"));
+    // A window that is open but covered or minimised comes forward as well:
+    // launching the app again is how the user asks for it.
+    if (!hasVisibleWindows) log_.info(QStringLiteral("Reopen with no visible windows; opening main window"));
     WindowManager::shared().showMainWindow();
 }
 
@@ -111,6 +128,9 @@ void AppDelegate::handleGetURLEvent(const QString& directObject) {
     const QUrl url(directObject, QUrl::StrictMode);
     if (directObject.isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
         log_.error(QStringLiteral("URL scheme event missing URL parameter"));
+        // Something was opened with the app that is no link at all (a link
+        // cut short by a mail program, say): the user still gets an answer.
+        if (!directObject.trimmed().isEmpty()) showLinkRefusal(AuthError::malformedCallback().description());
         return;
     }
     QUrl reduced;
@@ -120,9 +140,33 @@ void AppDelegate::handleGetURLEvent(const QString& directObject) {
     log_.info(QStringLiteral("Received deep link: %1").arg(reduced.toString()));
     QPointer<AppDelegate> self(this);
     startTask([self, url]() -> QCoro::Task<> {
-        const auto error = co_await SessionBridge::shared().handleDeepLink(url);
-        if (error && self) self->log_.error(QStringLiteral("Magic-link handling failed: %1").arg(*error));
+        const auto result = co_await AuthClient::shared().handleDeepLink(url);
+        if (result || !self) co_return;
+        self->log_.error(QStringLiteral("Magic-link handling failed: %1").arg(result.error().description()));
+        // The user opened the link and waits for something to happen: say
+        // why nothing did. A link the user just declined needs no answer.
+        const auto* own = result.error().get<AuthError>();
+        if (!own || own->kind() != AuthError::Kind::declined) self->showLinkRefusal(result.error().description());
     });
+}
+
+void AppDelegate::showLinkRefusal(const QString& text) {
+    WindowManager& windows = WindowManager::shared();
+    windows.showMainWindow();
+    auto* root = windows.mainWindow() ? windows.mainWindow()->findChild<RootView*>() : nullptr;
+    // Signed out, the sign-in screen has a place for errors; anywhere else
+    // the text comes over the window.
+    if (root && root->screen() == RootView::Screen::signIn && !SessionBridge::shared().isSignedIn()) {
+        AppBus::instance().postSignInLinkRefused(text);
+        return;
+    }
+    SignInLinkDialogs::showRefusal(windows.mainWindow(), text);
+}
+
+QCoro::Task<bool> AppDelegate::confirmUnrequestedLink(std::optional<QString> email) {
+    WindowManager& windows = WindowManager::shared();
+    windows.showMainWindow();
+    co_return co_await SignInLinkDialogs::confirmUnrequestedLink(windows.mainWindow(), std::move(email));
 }
 
 void AppDelegate::mainHotkeyHandler() {
@@ -138,6 +182,13 @@ void AppDelegate::registerMainHotkey() {
     });
     if (!result) log_.error(QStringLiteral("Failed to register hotkey: %1").arg(result.error().description()));
     else log_.info(QStringLiteral("Registered hotkey %1").arg(binding.displayString()));
+    setMainHotkeyActive(result.has_value());
+}
+
+void AppDelegate::setMainHotkeyActive(bool active) {
+    if (mainHotkeyActive_ == active) return;
+    mainHotkeyActive_ = active;
+    AppBus::instance().postMainHotkeyStateChanged();
 }
 
 void AppDelegate::registerTransformHotkeys() {
@@ -173,6 +224,7 @@ std::optional<QString> AppDelegate::rebindHotkey(const HotkeyBinding& binding) {
                               "another app. Choose another combo, or quit the app that owns it and try again.");
     }
     log_.info(QStringLiteral("Rebound hotkey to %1").arg(binding.displayString()));
+    setMainHotkeyActive(true);
     return std::nullopt;
 }
 

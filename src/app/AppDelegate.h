@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +45,12 @@ public:
     // No text on success, else the message for the user. The caller stores the binding.
     std::optional<QString> rebindHotkey(const HotkeyBinding& binding);
     void mainHotkeyHandler();
+    // False after the saved main shortcut was refused (another program holds
+    // it), until a registration succeeds. Setting it aside does not count.
+    bool isMainHotkeyActive() const { return mainHotkeyActive_; }
+
+    // Whether a tray host shows the app's icon; by default the desktop is asked.
+    void setTrayAvailability(std::function<bool()> available) { trayAvailable_ = std::move(available); }
 
     HotkeyService& hotkey() { return hotkey_; }
     CaptureCoordinator& coordinator() { return *coordinator_; }
@@ -50,6 +58,12 @@ public:
 
 private:
     void decideMainWindow();
+    // Shows why a sign-in link was not used where the user is: the sign-in
+    // screen's error line when signed out, else over the main window.
+    void showLinkRefusal(const QString& text);
+    // Asks before a link that answers no sign-in started here is used.
+    QCoro::Task<bool> confirmUnrequestedLink(std::optional<QString> email);
+    void setMainHotkeyActive(bool active);
 
     Log log_{"app"};
     HotkeyService hotkey_;
@@ -57,6 +71,8 @@ private:
     std::unique_ptr<TipWindowController> tip_;
     std::unique_ptr<CaptureCoordinator> coordinator_;
     std::map<QString, std::unique_ptr<HotkeyService>> transformHotkeys_;
+    bool mainHotkeyActive_ = true;
+    std::function<bool()> trayAvailable_;
 };
 
 }  // namespace corvane

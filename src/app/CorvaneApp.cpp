@@ -1,9 +1,14 @@
 #include "app/CorvaneApp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
@@ -14,13 +19,28 @@
 #include "app/MenuBarContent.h"
 #include "app/SingleInstance.h"
 #include "app/WindowManager.h"
+#include "account/AccountStore.h"
+#include "capture/AccessibilityCapture.h"
+#include "capture/HotkeyBinding.h"
+#include "capture/MainHotkeyAccess.h"
+#include "design/Appearance.h"
 #include "core/AppBus.h"
 #include "core/Task.h"
 #include "design/UpdaterService.h"
 #include "shell/FeedbackWindowController.h"
 #include "shell/SessionBridge.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace corvane {
+namespace {
+// "Settings…" of the menu and Ctrl+, in the main window.
+void openSettingsPopup() {
+    WindowManager::shared().showMainWindow();
+    AppBus::instance().postOpenSettingsPopup();
+}
+}  // namespace
 
 CorvaneApp::CorvaneApp() : delegate_(std::make_unique<AppDelegate>()) {}
 
@@ -28,64 +48,153 @@ CorvaneApp::~CorvaneApp() {
     if (tray_) tray_->hide();
 }
 
-QIcon CorvaneApp::brandMarkImage() {
-    static const QIcon icon = [] {
-        constexpr int side = 21;
-        QIcon result;
-        QSvgRenderer renderer(QStringLiteral(":/icons/BrandMark.svg"));
-        const QColor tint = QGuiApplication::palette().color(QPalette::WindowText);
-        for (const int scale : {1, 2}) {
-            QPixmap pixmap(side * scale, side * scale);
-            pixmap.fill(Qt::transparent);
-            if (renderer.isValid()) {
-                QPainter p(&pixmap);
-                renderer.render(&p);
-                // One colour: the artwork is a mask tinted with the desktop's text colour.
-                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                p.fillRect(pixmap.rect(), tint);
-            }
-            pixmap.setDevicePixelRatio(scale);
-            result.addPixmap(pixmap);
+QIcon CorvaneApp::brandMarkImage() { return brandMarkImage(QGuiApplication::palette().color(QPalette::WindowText)); }
+
+QIcon CorvaneApp::brandMarkImage(const QColor& tint) {
+    constexpr int side = 21;
+    QIcon result;
+    QSvgRenderer renderer(QStringLiteral(":/icons/BrandMark.svg"));
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(side * scale, side * scale);
+        pixmap.fill(Qt::transparent);
+        if (renderer.isValid()) {
+            QPainter p(&pixmap);
+            renderer.render(&p);
+            // One colour: the artwork is a mask tinted with the given colour.
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(pixmap.rect(), tint);
         }
-        result.setIsMask(true);
-        return result;
-    }();
-    return icon;
+        pixmap.setDevicePixelRatio(scale);
+        result.addPixmap(pixmap);
+    }
+    result.setIsMask(true);
+    return result;
+}
+
+std::optional<bool> CorvaneApp::panelLooksDark(const QImage& area) {
+    if (area.isNull() || area.width() * area.height() == 0) return std::nullopt;
+    // The median lightness: the mark covers only a small part of its square,
+    // so the median is the panel behind it.
+    std::vector<int> lightness;
+    lightness.reserve(size_t(area.width() * area.height()));
+    const QImage rgb = area.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) lightness.push_back(qGray(rgb.pixel(x, y)));
+    std::nth_element(lightness.begin(), lightness.begin() + lightness.size() / 2, lightness.end());
+    return lightness[lightness.size() / 2] < 128;
+}
+
+QColor CorvaneApp::trayTint() const {
+    std::optional<bool> dark;
+    if (tray_) {
+        const QRect where = tray_->geometry();
+        QScreen* screen = where.isValid() ? QGuiApplication::screenAt(where.center()) : nullptr;
+        if (screen) {
+            const QRect local = where.translated(-screen->geometry().topLeft());
+            dark = panelLooksDark(screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage());
+        }
+    }
+    // Where the panel cannot be seen (a StatusNotifier host draws the icon
+    // itself), the desktop's colour scheme stands for the panel's.
+    if (!dark) dark = Appearance::instance().systemScheme() == ColorScheme::Dark;
+    return *dark ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x1d, 0x1d, 0x1f);
+}
+
+void CorvaneApp::refreshTrayIcon() {
+    if (!tray_) return;
+    const QColor tint = trayTint();
+    if (tint == trayTint_) return;
+    trayTint_ = tint;
+    tray_->setIcon(brandMarkImage(tint));
+}
+
+void CorvaneApp::installWindowShortcuts() {
+    CVMainWindow* window = WindowManager::shared().mainWindow();
+    if (!window || window->property("corvane.trayShortcuts").toBool()) return;
+    window->setProperty("corvane.trayShortcuts", true);
+    // The tray menu's two shortcuts, for the main window too.
+    auto* settings = new QAction(window);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, &openSettingsPopup);
+    auto* quit = new QAction(window);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &CorvaneApp::quit);
+    window->addAction(settings);
+    window->addAction(quit);
 }
 
 void CorvaneApp::start() {
     menu_ = std::make_unique<QMenu>();
     MenuBarContent::Actions actions;
     actions.onOpenMain = [] { WindowManager::shared().showMainWindow(); };
-    actions.onGrantAccessibility = [] {};
-    actions.onOpenSettings = [] {
-        WindowManager::shared().showMainWindow();
-        AppBus::instance().postOpenSettingsPopup();
-    };
+    // Turns desktop accessibility on, then opens the desktop's settings for it.
+    actions.onGrantAccessibility = [] { openAccessibilitySettings(); };
+    actions.onOpenSettings = &openSettingsPopup;
     actions.onSendFeedback = [] { FeedbackWindowController::shared().show(FeedbackMode::feedback); };
     actions.onSignIn = [] { WindowManager::shared().showMainWindow(); };
     actions.onSignOut = [] { startTask([]() -> QCoro::Task<> { co_await SessionBridge::shared().signOut(); }); };
     actions.onCheckForUpdates = [] { UpdaterService::shared().checkForUpdates(); };
     actions.onQuit = [this] { quit(); };
-    actions.onChooseModelTier = [](ModelTier) {};
-    actions.onSignedInStateShown = [](bool) {};
-    auto readState = [] {
+    actions.onChangeShortcut = [] {
+        WindowManager::shared().showMainWindow();
+        AppBus::instance().postOpenShortcutSettings();
+    };
+    AccountStore& account = AccountStore::shared();
+    actions.onChooseModelTier = [&account](ModelTier tier) {
+        QPointer<AccountStore> store(&account);
+        startTask([store, tier]() -> QCoro::Task<> {
+            if (store) co_await store->setModelTier(tier);  // the store shows its own error text
+        });
+    };
+    actions.onSignedInStateShown = [&account](bool signedIn) {
+        if (!signedIn) return;
+        QPointer<AccountStore> store(&account);
+        startTask([store]() -> QCoro::Task<> {
+            if (store) co_await store->refreshIfNeeded();
+        });
+    };
+    auto readState = [this, &account] {
         MenuBarContent::State state;
         state.signedIn = SessionBridge::shared().isSignedIn();
-        state.accessibilityTrusted = QGuiApplication::platformName() == QLatin1String("xcb");
+        state.accessibilityTrusted = trustCheck_ ? trustCheck_() : isAccessibilityTrusted();
+        state.modelTier = account.modelTier();
+        state.isSaving = account.isSaving();
+        state.inlineError = account.inlineError();
+        state.shortcutActive = MainHotkeyAccess::isMainActive();
+        state.shortcutText = HotkeyBinding::load().displayString();
         return state;
     };
     content_ = new MenuBarContent(menu_.get(), std::move(actions), readState, this);
+    // Each opening asks for the profile again when it is not loaded yet
+    // (the store fetches at most once per signed-in user).
+    connect(menu_.get(), &QMenu::aboutToShow, this, [&account] {
+        if (!SessionBridge::shared().isSignedIn() || account.isProfileLoaded()) return;
+        QPointer<AccountStore> store(&account);
+        startTask([store]() -> QCoro::Task<> {
+            if (store) co_await store->refreshIfNeeded();
+        });
+    });
     connect(&SessionBridge::shared(), &SessionBridge::sessionChanged, content_, &MenuBarContent::rebuild,
             Qt::QueuedConnection);
+    for (auto signal : {&AccountStore::modelTierChanged, &AccountStore::isSavingChanged, &AccountStore::inlineErrorChanged})
+        connect(&account, signal, content_, &MenuBarContent::rebuild, Qt::QueuedConnection);
+    connect(&AppBus::instance(), &AppBus::mainHotkeyStateChanged, content_, &MenuBarContent::rebuild,
+            Qt::QueuedConnection);
+    connect(&WindowManager::shared(), &WindowManager::mainWindowShown, this, &CorvaneApp::installWindowShortcuts);
 
-    tray_ = std::make_unique<QSystemTrayIcon>(brandMarkImage());
+    tray_ = std::make_unique<QSystemTrayIcon>(brandMarkImage(trayTint()));
     tray_->setToolTip(QStringLiteral("Quillory"));
     tray_->setContextMenu(menu_.get());
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) menu_->popup(QCursor::pos());
     });
     tray_->show();
+    // The panel may be dark whatever the app's own appearance: the mark takes
+    // the colour that shows on it, checked again when the desktop's scheme
+    // changes and whenever the menu opens.
+    connect(&Appearance::instance(), &Appearance::schemeChanged, this, &CorvaneApp::refreshTrayIcon);
+    connect(menu_.get(), &QMenu::aboutToShow, this, &CorvaneApp::refreshTrayIcon);
+    QTimer::singleShot(1000, this, &CorvaneApp::refreshTrayIcon);
 
     connect(qApp, &QCoreApplication::aboutToQuit, delegate_.get(), &AppDelegate::applicationWillTerminate);
     delegate_->applicationDidFinishLaunching();

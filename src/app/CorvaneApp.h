@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QObject>
 
+#include <functional>
 #include <memory>
+#include <optional>
+
+class QImage;
 
 class QMenu;
 class QSystemTrayIcon;
@@ -23,11 +28,18 @@ public:
 
     // Starts the tray icon and runs the launch sequence.
     void start();
+    // Whether the app may read and drive other applications; by default the
+    // X session is asked (set before start).
+    void setAccessibilityTrustCheck(std::function<bool()> check) { trustCheck_ = std::move(check); }
     // Takes the messages of later launches.
     void attach(SingleInstance& instance);
 
     // The "BrandMark" artwork as a 21 x 21 monochrome (mask) icon; empty when missing.
     static QIcon brandMarkImage();
+    // The same in one colour.
+    static QIcon brandMarkImage(const QColor& tint);
+    // Whether a picture of the panel behind the icon is dark; none for an empty picture.
+    static std::optional<bool> panelLooksDark(const QImage& area);
 
     AppDelegate& delegate() { return *delegate_; }
     QSystemTrayIcon& trayIcon() { return *tray_; }
@@ -35,11 +47,18 @@ public:
 
 private:
     void quit();
+    // The mark's colour for the panel it sits on.
+    QColor trayTint() const;
+    void refreshTrayIcon();
+    // Ctrl+Q and Ctrl+, in the main window.
+    void installWindowShortcuts();
 
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     MenuBarContent* content_ = nullptr;
+    QColor trayTint_;
+    std::function<bool()> trustCheck_;
 };
 
 }  // namespace corvane

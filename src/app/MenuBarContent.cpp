@@ -1,6 +1,7 @@
 #include "app/MenuBarContent.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
 
 namespace corvane {
@@ -38,6 +39,15 @@ void MenuBarContent::rebuild() {
 
     addButton(menu_, QStringLiteral("Open Quillory"), actions_.onOpenMain);
     menu_->addSeparator();
+
+    if (!state.shortcutActive) {
+        // The shortcut does nothing while another program holds it.
+        QAction* notice = menu_->addAction(QStringLiteral("Shortcut %1 is not active").arg(state.shortcutText));
+        notice->setIcon(QIcon::fromTheme(QStringLiteral("dialog-warning")));
+        notice->setEnabled(false);
+        addButton(menu_, QStringLiteral("Change Shortcut\u2026"), actions_.onChangeShortcut);
+        menu_->addSeparator();
+    }
 
     if (state.signedIn) {
         QMenu* model = menu_->addMenu(QStringLiteral("Model"));

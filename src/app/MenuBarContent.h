@@ -24,6 +24,9 @@ public:
         std::optional<ModelTier> modelTier;  // none until the profile loaded
         bool isSaving = false;
         std::optional<QString> inlineError;
+        // False while another program holds the main shortcut.
+        bool shortcutActive = true;
+        QString shortcutText;  // the main shortcut as shown to the user
     };
 
     struct Actions {
@@ -35,6 +38,7 @@ public:
         std::function<void()> onSignOut;
         std::function<void()> onCheckForUpdates;
         std::function<void()> onQuit;
+        std::function<void()> onChangeShortcut;
         std::function<void(ModelTier)> onChooseModelTier;
         // Runs when the content first comes up and whenever the signed-in state
         // changes, with that state (the profile refresh).

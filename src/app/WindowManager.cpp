@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/CVMainWindow.h"
+#include "platform/Workspace.h"
 #include "shell/RootView.h"
 
 namespace corvane {
@@ -38,6 +39,10 @@ void WindowManager::showMainWindow() {
     if (mainWindow_->isMinimized()) mainWindow_->showNormal();
     mainWindow_->raise();
     mainWindow_->activateWindow();
+    // Every demand comes from the user (a click, a launch, the hotkey): ask
+    // the window manager as a direct request, which its focus-stealing
+    // prevention lets through even when another window was used since.
+    platform::Workspace::activate(quint32(mainWindow_->winId()));
     Q_EMIT mainWindowShown();
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CorvaneApp.h"
+#include "app/ProcessArguments.h"
 #include "app/SingleInstance.h"
 #include "core/BuildConfig.h"
 
@@ -71,6 +72,13 @@ int main(int argc, char** argv) {
         if (!parser.positionalArguments().isEmpty()) {
             m.kind = SingleInstance::Message::Kind::link;
             m.link = parser.positionalArguments().constFirst();
+            // A sign-in link carries tokens: once read, it leaves the
+            // process's command line, which every local user can read.
+            for (int i = argc - 1; i > 0; --i) {
+                if (QString::fromLocal8Bit(argv[i]) != m.link) continue;
+                corvane::ProcessArguments::erase(argc, argv, i);
+                break;
+            }
         }
         message = m;
         if (SingleInstance::forward(m)) return 0;

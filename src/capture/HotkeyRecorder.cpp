@@ -1,6 +1,7 @@
 #include "capture/HotkeyRecorder.h"
 
 #include "capture/HotkeyBinding.h"
+#include "capture/MainHotkeyAccess.h"
 #include "platform/KeyTable.h"
 #include "platform/KeyboardMap.h"
 
@@ -43,6 +44,55 @@ HotkeyRecorder::HotkeyRecorder(OnCapture onCapture, QWidget* parent)
     : QWidget(parent), onCapture_(std::move(onCapture)) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+HotkeyRecorder::~HotkeyRecorder() { restoreGrabs(); }
+
+bool HotkeyRecorder::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // The window's shortcuts (Ctrl+Q, Ctrl+,) are combinations to record here.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        // Straight to the recorder: Tab and Shift+Tab do not move the focus away.
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void HotkeyRecorder::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    setGrabsAside();
+}
+
+void HotkeyRecorder::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    restoreGrabs();
+}
+
+void HotkeyRecorder::hideEvent(QHideEvent* event) {
+    restoreGrabs();
+    QWidget::hideEvent(event);
+}
+
+void HotkeyRecorder::setGrabsAside() {
+    if (setAside_) return;
+    setAside_ = true;
+    // The app's own shortcut would otherwise start a capture instead of being
+    // recorded; holding the keyboard keeps other programs' grabs from taking
+    // their combinations first.
+    MainHotkeyAccess::suspendMain();
+    grabKeyboard();
+}
+
+void HotkeyRecorder::restoreGrabs() {
+    if (!setAside_) return;
+    setAside_ = false;
+    releaseKeyboard();
+    MainHotkeyAccess::resumeMain();
 }
 
 void HotkeyRecorder::setOnCapture(OnCapture onCapture) {
@@ -106,7 +156,11 @@ void HotkeyRecorder::keyPressEvent(QKeyEvent* event) {
         Q_EMIT rejected();
         return;
     }
-    if (onCapture_) onCapture_(quint16(*keyCode), modifiers);
+    if (!onCapture_) return;
+    // The main shortcut is back before the new one is tried, so a refused
+    // combination leaves the old one working.
+    restoreGrabs();
+    onCapture_(quint16(*keyCode), modifiers);
 }
 
 }  // namespace corvane

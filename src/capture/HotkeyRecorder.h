@@ -10,6 +10,9 @@ namespace corvane {
 // keyboard focus when shown and reports the first key pressed with Ctrl, Alt
 // or Super held (Shift alone is not enough: that beeps). It always reads
 // "Press a key combo…"; its user replaces it once a combination is taken.
+// While it has the focus it records every key: Tab and the window's
+// shortcuts included, and also the app's main shortcut and combinations
+// other programs hold, whose grabs are set aside until it lets go.
 class HotkeyRecorder : public QWidget {
     Q_OBJECT
 public:
@@ -17,8 +20,12 @@ public:
 
     explicit HotkeyRecorder(OnCapture onCapture = {}, QWidget* parent = nullptr);
 
+    ~HotkeyRecorder() override;
+
     void setOnCapture(OnCapture onCapture);
     QSize sizeHint() const override;
+    // True while the grabs are set aside (the recorder holds the keyboard).
+    bool isRecording() const { return setAside_; }
 
 Q_SIGNALS:
     // A key came without Ctrl, Alt or Super (after the beep).
@@ -28,9 +35,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void takeFocusLater();
+    void setGrabsAside();
+    void restoreGrabs();
+
+    bool setAside_ = false;
 
     OnCapture onCapture_;
 };

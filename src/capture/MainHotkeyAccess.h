@@ -22,6 +22,9 @@ struct MainHotkeyAccess {
     static inline std::function<void()> suspend;
     // Registers the saved binding again; the result is ignored.
     static inline std::function<void()> resume;
+    // False when the saved binding could not be registered (another program
+    // holds it). A shortcut set aside by suspend still counts as active.
+    static inline std::function<bool()> isActive;
 
     static std::optional<QString> rebindTo(const HotkeyBinding& binding) {
         if (!rebind) return QStringLiteral("Couldn't register that shortcut.");
@@ -33,6 +36,7 @@ struct MainHotkeyAccess {
     static void resumeMain() {
         if (resume) resume();
     }
+    static bool isMainActive() { return !isActive || isActive(); }
 };
 
 }  // namespace corvane

@@ -78,6 +78,8 @@ MainShellView::MainShellView(HistoryViewModel& history, Services services, Shell
     buildPopovers();
 
     connect(&AppBus::instance(), &AppBus::openSettingsPopup, this, &MainShellView::openSettingsPopup);
+    connect(&AppBus::instance(), &AppBus::openShortcutSettings, this,
+            [this] { select(MainSection::promptEngineering); });
     connect(&services_.auth, &AuthClient::sessionChanged, this, &MainShellView::updateAccountMenu);
     for (auto signal : {&AccountStore::displayNameChanged, &AccountStore::historyEnabledChanged,
                         &AccountStore::outputStyleChanged, &AccountStore::modelTierChanged})

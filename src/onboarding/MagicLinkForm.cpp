@@ -23,8 +23,10 @@ using namespace onboarding;
 // The form's requests; each press runs its own task, none is cancelled, and
 // each sets the stage and the error line by its own outcome when it ends.
 struct MagicLinkFormTasks {
-    static QCoro::Task<> send(QPointer<MagicLinkForm> form, QString address, bool isResend) {
+    static QCoro::Task<> send(QPointer<MagicLinkForm> form, QPointer<AuthClient> auth, QString address, bool isResend) {
         const auto result = co_await MagicLinkClient::sendCode(address);
+        // The e-mail also carries a sign-in link: opening it now answers this request.
+        if (result && auth) auth->noteSignInRequested(address);
         if (!form) co_return;
         if (result) {
             form->setStage(MagicLinkForm::Stage::code);
@@ -167,7 +169,8 @@ void MagicLinkForm::sendCode(bool isResend) {
     setStage(Stage::sendingCode);
     setInlineError(std::nullopt);
     QPointer<MagicLinkForm> self(this);
-    startTask([self, address, isResend] { return MagicLinkFormTasks::send(self, address, isResend); });
+    QPointer<AuthClient> auth(&auth_);
+    startTask([self, auth, address, isResend] { return MagicLinkFormTasks::send(self, auth, address, isResend); });
 }
 
 void MagicLinkForm::verifyCode() {

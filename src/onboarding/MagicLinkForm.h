@@ -51,6 +51,9 @@ public:
     void verifyCode();
     // "← Use a different email".
     void useDifferentEmail();
+    // Shows `text` in the error line (a refusal from outside the form, such
+    // as a sign-in link that was not used).
+    void showError(const QString& text) { setInlineError(text); }
 
     QLineEdit* emailField() const;
     QLineEdit* codeField() const;

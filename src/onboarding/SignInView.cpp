@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "account/AuthClient.h"
+#include "core/AppBus.h"
 #include "design/CVLogoMark.h"
 #include "onboarding/MagicLinkForm.h"
 #include "onboarding/OnboardingStyle.h"
@@ -68,6 +69,10 @@ SignInView::SignInView(AuthClient& auth, QWidget* parent) : QWidget(parent) {
     showcase_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout->addWidget(panel_);
     layout->addWidget(showcase_, 1);
+
+    // A sign-in link refused while this screen is up: its reason goes where
+    // the form's own errors show.
+    connect(&AppBus::instance(), &AppBus::signInLinkRefused, form_, &MagicLinkForm::showError);
 }
 
 }  // namespace corvane

@@ -71,10 +71,12 @@ QString userMessage(const ImprovementError& error) {
     case Kind::noTextSelected:
         return QStringLiteral("Select text first — highlight what you want to improve, then try again.");
     case Kind::accessibilityDenied:
-        // Here the permission is the X11 session itself: there is nothing to switch on.
+        // The card's button turns desktop accessibility on and opens its
+        // settings; the text says so, and what an X11 session has to do with it.
         return QStringLiteral(
-            "Quillory needs an X11 session to read and replace text in other applications. Log out and choose an X11 "
-            "session (for example \"GNOME on Xorg\") at the login screen, then start Quillory again.");
+            "Quillory reads and replaces text in other apps through X11 and desktop accessibility. Open Settings turns "
+            "desktop accessibility on and shows its settings. On a Wayland session, log out and choose an X11 session "
+            "(for example \"GNOME on Xorg\") at the login screen, then start Quillory again.");
     case Kind::timeout: return QStringLiteral("Timed out waiting for the improver. Try again.");
     case Kind::rateLimited: return error.message().value_or(QString());
     }

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "account/AuthClient.h"
+#include "capture/MainHotkeyAccess.h"
+#include "core/AppBus.h"
 #include "data/HistoryViewModel.h"
 #include "data/MemoriesStore.h"
 #include "design/BrandFont.h"
@@ -81,6 +83,7 @@ CVHomeView::CVHomeView(HistoryViewModel& history, AuthClient& auth, Action goMem
     connect(&history_, &HistoryViewModel::historyEnabledChanged, this, &CVHomeView::refresh);
     connect(&memories_, &MemoriesStore::isLoadingChanged, this, &CVHomeView::refresh);
     connect(&memories_, &MemoriesStore::customChanged, this, &CVHomeView::refresh);
+    connect(&AppBus::instance(), &AppBus::mainHotkeyStateChanged, this, &CVHomeView::refresh);
     refresh();
 }
 
@@ -100,8 +103,10 @@ void CVHomeView::buildHero(QWidget* parent) {
     block->setSpacing(5);
     auto* badge = new QHBoxLayout;
     badge->setSpacing(7);
-    badge->addWidget(new SymbolView(u"bolt.fill"_s, 12, FontWeight::Semibold, accentRole(), card));
-    badge->addWidget(text(u"Ready in any app"_s, brandFont(12, FontWeight::Semibold), accentRole(), card));
+    badgeIcon_ = new SymbolView(u"bolt.fill"_s, 12, FontWeight::Semibold, accentRole(), card);
+    badge->addWidget(badgeIcon_);
+    badgeText_ = text(u"Ready in any app"_s, brandFont(12, FontWeight::Semibold), accentRole(), card);
+    badge->addWidget(badgeText_);
     badge->addStretch(1);
     block->addLayout(badge);
     block->addWidget(text(u"Prompt Engineer"_s, tracked(brandFont(27, FontWeight::Bold), -0.7), CVText::primaryStyle(), card));
@@ -279,7 +284,9 @@ QList<CVHomeView::HealthRow> CVHomeView::setupHealthRows() const {
     QString historyDetail = u"Checking..."_s;
     if (historyOn) historyDetail = *historyOn ? u"On"_s : u"Off"_s;
     return {
-        {u"keyboard"_s, u"Main shortcut"_s, binding_.displayString(), true, goPromptEngineering_},
+        {u"keyboard"_s, u"Main shortcut"_s,
+         shortcutActive() ? binding_.displayString() : binding_.displayString() + u" is not active: another app uses it"_s,
+         shortcutActive(), goPromptEngineering_},
         {u"brain.head.profile"_s, u"Memories"_s, memoriesStatus(), memories_.activeCount() > 0, goMemories_},
         {u"lock"_s, u"Encrypted history"_s, historyDetail, historyOn == true,
          historyOn == true ? goHistory_ : goPromptEngineeringForHistory_},
@@ -298,8 +305,19 @@ QString CVHomeView::recommendationActionTitle() const {
     return recommendation_->isHidden() ? QString() : recAction_->text();
 }
 
+bool CVHomeView::shortcutActive() const { return MainHotkeyAccess::isMainActive(); }
+
 void CVHomeView::refresh() {
     header_->titleText()->setText(welcomeTitle());
+    // A shortcut another program holds is no "ready": say so, in red.
+    const bool active = shortcutActive();
+    const CVText::ColorRole badgeRole = active ? accentRole() : CVText::ColorRole([](ColorScheme s) {
+        return theme::systemRed(s);
+    });
+    badgeIcon_->setSymbol(active ? u"bolt.fill"_s : u"exclamationmark.triangle.fill"_s);
+    badgeIcon_->setTint(badgeRole);
+    badgeText_->setText(active ? u"Ready in any app"_s : u"Shortcut not active"_s);
+    badgeText_->setColorRole(badgeRole);
     copyLabel_->setText(copiedSample() ? u"Sample copied"_s : u"Copy sample text"_s);
     copyButton_->setAccessibleName(copyLabel_->text());
     copyButton_->updateGeometry();

@@ -63,6 +63,8 @@ public:
     std::optional<Recommendation> recommendation() const;
     QList<HealthRow> setupHealthRows() const;
     QString memoriesStatus() const;
+    // Whether the app holds its main shortcut (false when another program has it).
+    bool shortcutActive() const;
 
     // Replaces the clipboard with the sample prompt and shows "Sample copied" for 1.4 s.
     void copySampleText();
@@ -73,6 +75,7 @@ public:
     CVButton* copyButton() const { return copyButton_; }
     QString copyButtonText() const;
     CVButton* customizeButton() const { return customize_; }
+    CVText* readinessBadge() const { return badgeText_; }
     QList<CVKeyCap*> keyCaps() const { return caps_; }
     // Null while there is no recommendation.
     CVButton* recommendationCard() const;
@@ -106,6 +109,8 @@ private:
     pages::PageColumn* page_ = nullptr;
     CVViewHeader* header_ = nullptr;
     QWidget* hero_ = nullptr;
+    pages::SymbolView* badgeIcon_ = nullptr;
+    CVText* badgeText_ = nullptr;
     CVButton* copyButton_ = nullptr;
     CVText* copyLabel_ = nullptr;
     CVButton* customize_ = nullptr;

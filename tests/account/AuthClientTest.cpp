@@ -298,6 +298,7 @@ TEST_F(AuthClientTest, FailedKeychainDeleteAtSignOutLeavesNoWayBackIn) {
 
 TEST_F(AuthClientTest, SignInLinkPublishesTheConfirmedSession) {
     auto client = launch();
+    client->noteSignInRequested(u" Ada@Example.com "_qs);
     QSignalSpy accountChanges(client.get(), &AuthClient::accountChanged);
     const auto issued = test::fixtureSession(ada, realNow() + 3600);
     LogCapture logs;
@@ -357,6 +358,56 @@ TEST_F(AuthClientTest, SignInLinksThatAreNotUsed) {
         EXPECT_FALSE(keychain.raw());
     }
     EXPECT_EQ(AuthError::malformedCallback().description(), u"The sign-in link was malformed. Please request a new one."_qs);
+}
+
+// A link nobody asked for could sign the user into someone else's account:
+// only a link answering the sign-in started here is taken without asking.
+TEST_F(AuthClientTest, UnrequestedSignInLinksAreUsedOnlyWhenTheUserConfirms) {
+    ManualScheduler clock;
+    Scheduler::install(&clock);
+    const struct {
+        const char* name;
+        std::optional<QString> requested;  // the address typed into the form
+        double ageSeconds;                 // since the request
+        std::optional<bool> answer;        // the confirmation's; none: no confirmation installed
+        bool asked;
+        bool signedIn;
+    } cases[] = {
+        {"answers the request", ada, 60, false, false, true},
+        {"no request, confirmed", std::nullopt, 0, true, true, true},
+        {"no request, declined", std::nullopt, 0, false, true, false},
+        {"no request, nobody to ask", std::nullopt, 0, std::nullopt, false, false},
+        {"request for another address", bob, 60, false, true, false},
+        {"request older than the link lives", ada, AuthClient::signInRequestLifetime + 1, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain.clear();
+        auto client = launch();
+        std::vector<std::optional<QString>> asked;
+        if (c.answer) {
+            const bool answer = *c.answer;
+            client->setUnrequestedLinkConfirmation([&asked, answer](std::optional<QString> email) -> QCoro::Task<bool> {
+                asked.push_back(email);
+                co_return answer;
+            });
+        }
+        if (c.requested) client->noteSignInRequested(*c.requested);
+        clock.advance(c.ageSeconds);
+        QSignalSpy changes(client.get(), &AuthClient::sessionChanged);
+        const auto result = test::await(client->handleDeepLink(link(test::fixtureSession(ada, realNow() + 3600))));
+        EXPECT_EQ(bool(result), c.signedIn);
+        EXPECT_EQ(bool(client->session()), c.signedIn);
+        EXPECT_EQ(changes.count(), c.signedIn ? 1 : 0);
+        EXPECT_EQ(bool(keychain.load()), c.signedIn);
+        if (!c.signedIn) {
+            EXPECT_EQ(result.error(), SignInError(AuthError::declined()));
+            EXPECT_FALSE(client->backend().session()) << "the backend does not keep the link's tokens";
+        }
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) EXPECT_EQ(asked[0], ada) << "the question names the account the link signs into";
+    }
+    Scheduler::install(nullptr);
 }
 
 TEST_F(AuthClientTest, LinkForAnotherUserIsRefusedWhileSignedIn) {

@@ -1,11 +1,17 @@
+#include <QMessageBox>
+
 #include <gtest/gtest.h>
 
 #include "QtTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/CVMainWindow.h"
+#include "app/SignInLinkDialogs.h"
 #include "app/WindowManager.h"
 #include "core/Log.h"
 #include "core/UserDefaults.h"
+#include "onboarding/MagicLinkForm.h"
+#include "onboarding/SignInView.h"
+#include "design/CVText.h"
 #include "shell/RootView.h"
 
 using namespace corvane;
@@ -57,9 +63,8 @@ TEST(AppDelegateTest, LinksThatAreNoUrlsAreRefusedWithOneLine) {
     }
 }
 
-TEST(AppDelegateTest, LinkIsLoggedWithoutItsTokensAndAFailureOnlyLogs) {
+TEST(AppDelegateTest, LinkIsLoggedWithoutItsTokens) {
     AppDelegate delegate;
-    WindowManager::shared().orderOutMainWindow();
     LogCapture logs;
     delegate.handleGetURLEvent(
         QStringLiteral("quillory://auth-callback/done?access_token=SECRET1&x=1#refresh_token=SECRET2"));
@@ -67,7 +72,51 @@ TEST(AppDelegateTest, LinkIsLoggedWithoutItsTokensAndAFailureOnlyLogs) {
     EXPECT_EQ(logs.count(Log::Level::Info, QStringLiteral("Received deep link: quillory://auth-callback/done")), 1);
     EXPECT_EQ(logs.count(Log::Level::Error, QStringLiteral("Magic-link handling failed: ")), 1);
     EXPECT_FALSE(logs.allText().contains(QStringLiteral("SECRET")));
-    EXPECT_FALSE(WindowManager::shared().isMainWindowVisible());
+}
+
+// A refused link says why where the user is: the main window comes up, and
+// signed out its sign-in screen shows the text where its own errors go; over
+// the first run, the text comes in a dialog on the window.
+TEST(AppDelegateTest, RefusedLinksShowTheirReasonInTheMainWindow) {
+    const QString malformed = QStringLiteral("The sign-in link was malformed. Please request a new one.");
+    const char* links[] = {
+        "quillory://auth callback#access_token=a",                      // no URL at all
+        "quillory://auth-callback",                                     // no tokens
+        "quillory://auth-callback#access_token=a",                      // one token
+        "https://auth-callback#access_token=a&refresh_token=b",         // another scheme
+        "quillory://elsewhere#access_token=a&refresh_token=b",          // another host
+    };
+    for (const bool onboarded : {true, false}) {
+        UserDefaults::standard().setBool(QString::fromLatin1(RootView::onboardingCompleteKey), onboarded);
+        for (const char* link : links) {
+            SCOPED_TRACE(std::string(link) + (onboarded ? " (sign-in screen)" : " (first run)"));
+            WindowManager::shared().orderOutMainWindow();
+            AppDelegate delegate;
+            delegate.handleGetURLEvent(QString::fromLatin1(link));
+            CVMainWindow* window = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] {
+                window = WindowManager::shared().mainWindow();
+                return window && window->isVisible();
+            }));
+            if (onboarded) {
+                auto* signIn = window->findChild<SignInView*>();
+                ASSERT_TRUE(signIn);
+                ASSERT_TRUE(test::waitUntil([&] { return signIn->form()->inlineError().has_value(); }));
+                EXPECT_EQ(signIn->form()->inlineError(), malformed);
+                EXPECT_TRUE(signIn->form()->errorLine()->isVisibleTo(window));
+                signIn->form()->useDifferentEmail();  // clears the line for the next case
+            } else {
+                QMessageBox* box = nullptr;
+                ASSERT_TRUE(test::waitUntil([&] {
+                    box = window->findChild<QMessageBox*>(QString::fromLatin1(SignInLinkDialogs::refusalName));
+                    return box && box->isVisible();
+                }));
+                EXPECT_EQ(box->text(), malformed);
+                box->accept();
+                test::waitUntil([&] { return !window->findChild<QMessageBox*>(); });
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -100,6 +100,14 @@ TEST_F(EndToEndTest, SignInLinkHandedToASecondLaunchSignsIn) {
     ASSERT_TRUE(app && app->running());
     EXPECT_EQ(app->launchAgain({signInLink()}), 0);
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Received deep link: quillory://auth-callback")));
+    // This app did not ask for the link: it names the account and waits for
+    // the user, who answers "Sign In" from the keyboard.
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Sign-in link answers no request from this app; asking the user")))
+        << app->log().toStdString();
+    pump(300);
+    EXPECT_FALSE(app->log().contains(QStringLiteral("sign-in succeeded"))) << "nothing before the answer";
+    ASSERT_TRUE(app->waitForKeyboard()) << app->log().toStdString();
+    pressKeys(QStringLiteral("alt+s"));
     EXPECT_TRUE(app->waitForLog(QStringLiteral("sign-in succeeded"), 15000)) << app->log().toStdString();
     EXPECT_FALSE(app->log().contains(QStringLiteral("access_token")));
     EXPECT_FALSE(app->log().contains(QStringLiteral("rt.")));

@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AccountTestSupport.h"
 #include "OnboardingTestSupport.h"
 #include "QtTestSupport.h"
 #include "core/BuildConfig.h"
@@ -215,4 +217,25 @@ TEST_F(MagicLinkFormTest, ResendKeepsTheTypedCodeAndAnotherAddressClearsIt) {
     EXPECT_EQ(form.code(), u""_qs);
     EXPECT_FALSE(form.inlineError());
     EXPECT_EQ(form.email(), u"ada@example.com"_qs);
+}
+
+// The e-mail the form asks for carries a sign-in link too: opening it answers
+// the form's request and signs in without a question; a link for another
+// address still needs one.
+TEST_F(MagicLinkFormTest, TheLinkOfTheRequestedEmailSignsInWithoutAQuestion) {
+    int questions = 0;
+    backend.auth->setUnrequestedLinkConfirmation([&questions](std::optional<QString>) -> QCoro::Task<bool> {
+        ++questions;
+        co_return false;
+    });
+    reachCodeStage(u" Ada@Example.com "_qs);
+    const double expires = double(QDateTime::currentSecsSinceEpoch()) + 3600;
+    auto link = [](const StoredSession& s) {
+        return QUrl(u"quillory://auth-callback#access_token=%1&refresh_token=%2"_qs.arg(s.accessToken, s.refreshToken));
+    };
+    EXPECT_FALSE(test::await(backend.auth->handleDeepLink(link(test::fixtureSession(u"bob@example.com"_qs, expires)))));
+    EXPECT_EQ(questions, 1);
+    ASSERT_TRUE(test::await(backend.auth->handleDeepLink(link(test::fixtureSession(u"ada@example.com"_qs, expires)))));
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(backend.auth->session()->email, u"ada@example.com"_qs);
 }

@@ -48,8 +48,9 @@ TEST(OverlayFailure, KindBadgeMessageAndRecoveryPerError) {
          "Timed out waiting for the improver. Try again.", OverlayRecovery::tryAgain},
         {"accessibility", ImprovementError::accessibilityDenied(), OverlayFailureKind::accessibility, "Accessibility needed",
          "accessibility",
-         "Quillory needs an X11 session to read and replace text in other applications. Log out and choose an X11 "
-         "session (for example \"GNOME on Xorg\") at the login screen, then start Quillory again.",
+         "Quillory reads and replaces text in other apps through X11 and desktop accessibility. Open Settings turns "
+         "desktop accessibility on and shows its settings. On a Wayland session, log out and choose an X11 session "
+         "(for example \"GNOME on Xorg\") at the login screen, then start Quillory again.",
          OverlayRecovery::openSettings},
         {"nothing selected", ImprovementError::noTextSelected(), OverlayFailureKind::nothingSelected, "Error", warn,
          "Select text first — highlight what you want to improve, then try again.", OverlayRecovery::none},

@@ -30,6 +30,7 @@
 #include "design/Theme.h"
 #include "pages/CVHistoryDetailSheet.h"
 #include "pages/CVHistoryView.h"
+#include "capture/MainHotkeyAccess.h"
 #include "pages/CVHomeView.h"
 #include "pages/CVInsightsView.h"
 #include "routes/FixtureRoutes.h"
@@ -159,6 +160,11 @@ int main(int argc, char** argv) {
                      pageSize, path(u"home"_s));
         ok &= render(new CVHomeView(historyOff, auth, none, none, none, none, {40, 0x1100}, noMemories), pageSize,
                      path(u"home-setup"_s));
+        // The main shortcut held by another program.
+        MainHotkeyAccess::isActive = [] { return false; };
+        ok &= render(new CVHomeView(history, auth, none, none, none, none, HotkeyBinding::defaultBinding(), memories),
+                     pageSize, path(u"home-shortcut-inactive"_s));
+        MainHotkeyAccess::isActive = nullptr;
         ok &= render(new CVHistoryView(history, [](const HistoryClient::Item&) {}), QSize(940, 900), path(u"history"_s));
         ok &= render(new CVHistoryView(historyOff, [](const HistoryClient::Item&) {}), pageSize, path(u"history-off"_s));
         ok &= render(new CVInsightsView(insights, u"This month"_s, {u"This week"_s, u"This month"_s, u"All time"_s}),

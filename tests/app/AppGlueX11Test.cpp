@@ -1,0 +1,508 @@
+// The assembled app on the X display: the real tray menu on the app's own
+// account store and auth client against the fixture service, the real
+// delegate's hotkeys against another X client's grab, the shortcut recorder
+// of the real prompt page, the main window's shortcuts and the re-open raise.
+#include <QAbstractButton>
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QScreen>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+#include <sys/stat.h>
+
+#include "AccountTestSupport.h"
+#include "QtTestSupport.h"
+#include "TargetAppProcess.h"
+#include "account/AccountStore.h"
+#include "account/AuthClient.h"
+#include "account/SessionKeychain.h"
+#include "app/AppDelegate.h"
+#include "app/CVMainWindow.h"
+#include "app/CorvaneApp.h"
+#include "app/MenuBarContent.h"
+#include "app/SignInLinkDialogs.h"
+#include "app/WindowManager.h"
+#include "capture/HotkeyBinding.h"
+#include "capture/HotkeyRecorder.h"
+#include "core/UserDefaults.h"
+#include "design/CVText.h"
+#include "mainshell/MainShellView.h"
+#include "mainshell/SettingsPopup.h"
+#include "pages/CVHomeView.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/KeyTable.h"
+#include "platform/KeyboardMap.h"
+#include "platform/SyntheticKeys.h"
+#include "platform/Workspace.h"
+#include "platform/X11Connection.h"
+#include "prompt/CVPromptEngineeringView.h"
+#include "shell/RootView.h"
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr quint32 ctrlAlt = HotkeyBinding::control | HotkeyBinding::option;
+constexpr quint32 keyU = 32;  // held by another client in these tests
+constexpr quint32 keyY = 16;  // the app's main shortcut in these tests
+constexpr quint32 keyTab = 48;
+
+const QString refusalText = u"Couldn't register that shortcut. It may be reserved by your desktop or already used by "
+                            u"another app. Choose another combo, or quit the app that owns it and try again."_s;
+
+QStringList itemsOf(const QMenu& menu) {
+    QStringList items;
+    for (QAction* a : menu.actions()) {
+        if (a->isSeparator()) items << u"-"_s;
+        else if (a->menu()) items << a->text() + u">"_s;
+        else items << a->text();
+    }
+    return items;
+}
+
+QAction* item(const QMenu& menu, const QString& text) {
+    for (QAction* a : menu.actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+QMenu* modelMenu(const QMenu& menu) {
+    QAction* a = item(menu, u"Model"_s);
+    return a ? a->menu() : nullptr;
+}
+
+// Pressed like a person: modifiers down, the key held ~0.15 s, all up again.
+void hold(const std::vector<quint32>& modifiers, quint32 keysym) {
+    platform::X11Connection::sync();
+    for (quint32 m : modifiers) platform::SyntheticKeys::press(m);
+    platform::SyntheticKeys::press(keysym);
+    test::waitUntil([] { return false; }, 150);
+    platform::SyntheticKeys::release(keysym);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) platform::SyntheticKeys::release(*it);
+    platform::X11Connection::sync();
+}
+
+xcb_window_t activeWindow() {
+    const auto app = platform::Workspace::frontmostApplication();
+    return app ? app->window : XCB_WINDOW_NONE;
+}
+
+// Another program that holds Ctrl+Alt+U on the root window (as xbindkeys would).
+class OtherGrab {
+public:
+    OtherGrab() {
+        c_ = xcb_connect(nullptr, nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        key_ = platform::KeyboardMap::keycode(XK_u);
+        error_ = xcb_request_check(c_, xcb_grab_key_checked(c_, 0, root_, mask, key_, XCB_GRAB_MODE_ASYNC,
+                                                             XCB_GRAB_MODE_ASYNC));
+    }
+    ~OtherGrab() {
+        std::free(xcb_request_check(c_, xcb_ungrab_key_checked(c_, key_, root_, mask)));
+        std::free(error_);
+        xcb_disconnect(c_);
+    }
+    bool held() const { return !xcb_connection_has_error(c_) && !error_; }
+    // Whether a press reached this client.
+    bool sawPress() {
+        bool seen = false;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            if ((e->response_type & 0x7f) == XCB_KEY_PRESS) seen = true;
+            std::free(e);
+        }
+        return seen;
+    }
+
+private:
+    static constexpr quint16 mask = platform::KeyTable::xControl | platform::KeyTable::xMod1;
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    xcb_keycode_t key_;
+    xcb_generic_error_t* error_;
+};
+
+class AppGlueX11Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("QUILLORY_AUTH_URL", fixture.baseUrl().toUtf8());
+        qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8());
+        UserDefaults::standard().setBool(QString::fromLatin1(RootView::onboardingCompleteKey), true);
+        HotkeyBinding::save({keyY, ctrlAlt});
+    }
+    void TearDown() override { SessionKeychain::standard().clear(); }
+
+    // The app's own keychain item holds a session the fixture issued.
+    void storeSession() {
+        SessionKeychain::standard().save(
+            test::fixtureSession(u"ada@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600));
+    }
+
+    test::FixtureService fixture;
+};
+
+}  // namespace
+
+// The menu follows the app's account store: its tier is marked once the
+// profile came, a choice reaches the service, and sign-out takes the
+// submenu away.
+TEST_F(AppGlueX11Test, TheTrayMenuRunsOnTheAccountStoreAndTheService) {
+    storeSession();
+    CorvaneApp app;
+    app.start();
+    QMenu& menu = *app.menuContent().menu();
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_FALSE(WindowManager::shared().isMainWindowVisible()) << "signed in with a tray: the app waits in the tray";
+
+    // The content came up signed in: the profile is fetched and its tier marked.
+    ASSERT_TRUE(test::waitUntil([&] {
+        QMenu* model = modelMenu(menu);
+        QAction* haiku = model ? item(*model, u"Haiku"_s) : nullptr;
+        return haiku && haiku->isChecked() && haiku->isEnabled();
+    })) << itemsOf(menu).join(u'|').toStdString();
+    EXPECT_GE(fixture.count("/api/profiles_user"), 1);
+    for (const QString& other : {u"Sonnet"_s, u"Opus"_s}) {
+        EXPECT_FALSE(item(*modelMenu(menu), other)->isChecked());
+        EXPECT_TRUE(item(*modelMenu(menu), other)->isEnabled());
+    }
+
+    item(*modelMenu(menu), u"Sonnet"_s)->trigger();
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const auto& r : fixture.requests("/api/profiles_user"))
+            if (r.method == "PATCH") return true;
+        return false;
+    }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        QMenu* model = modelMenu(menu);
+        return model && item(*model, u"Sonnet"_s)->isChecked() && item(*model, u"Sonnet"_s)->isEnabled();
+    }));
+    EXPECT_FALSE(item(*modelMenu(menu), u"Haiku"_s)->isChecked());
+    EXPECT_EQ(AccountStore::shared().modelTier(), ModelTier(ModelTier::balanced));
+
+    // The mark shows on the tray host's panel: light on a dark panel, dark on a light one.
+    ASSERT_TRUE(test::waitUntil([&] { return app.trayIcon().geometry().isValid(); }));
+    const QRect where = app.trayIcon().geometry();
+    QScreen* screen = QGuiApplication::screenAt(where.center());
+    ASSERT_TRUE(screen);
+    const QRect local = where.translated(-screen->geometry().topLeft());
+    const auto panelDark =
+        CorvaneApp::panelLooksDark(screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage());
+    ASSERT_TRUE(panelDark);
+    auto markIsLight = [&] {
+        const QImage mark = app.trayIcon().icon().pixmap(QSize(21, 21)).toImage();
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width(); ++x)
+                if (mark.pixelColor(x, y).alpha() == 255) return qGray(mark.pixel(x, y)) > 128;
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return markIsLight() == *panelDark; }));
+
+    item(menu, u"Sign out"_s)->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return item(menu, u"Sign in\u2026"_s) != nullptr; }));
+    EXPECT_FALSE(modelMenu(menu));
+    EXPECT_FALSE(item(menu, u"Sign out"_s));
+}
+
+// "Grant Accessibility…" (shown while the app may not read other
+// applications) turns desktop accessibility on, on that click only.
+TEST_F(AppGlueX11Test, GrantAccessibilityTurnsDesktopAccessibilityOn) {
+    ASSERT_FALSE(platform::AccessibilityTrust::isDesktopAccessibilityEnabled());
+    CorvaneApp app;
+    app.setAccessibilityTrustCheck([] { return false; });
+    app.delegate().setTrayAvailability([] { return true; });
+    app.start();
+    QMenu& menu = *app.menuContent().menu();
+    QAction* grant = item(menu, u"Grant Accessibility\u2026"_s);
+    ASSERT_TRUE(grant) << itemsOf(menu).join(u'|').toStdString();
+    EXPECT_FALSE(platform::AccessibilityTrust::isDesktopAccessibilityEnabled()) << "nothing changes before the click";
+    grant->trigger();
+    EXPECT_TRUE(test::waitUntil([] { return platform::AccessibilityTrust::isDesktopAccessibilityEnabled(); }));
+
+    // The session goes back as it was for the other tests.
+    QDBusMessage reset = QDBusMessage::createMethodCall(u"org.a11y.Bus"_s, u"/org/a11y/bus"_s,
+                                                        u"org.freedesktop.DBus.Properties"_s, u"Set"_s);
+    reset << u"org.a11y.Status"_s << u"IsEnabled"_s << QVariant::fromValue(QDBusVariant(false));
+    QDBusConnection::sessionBus().call(reset);
+    EXPECT_FALSE(platform::AccessibilityTrust::isDesktopAccessibilityEnabled());
+}
+
+// Without a tray host nobody could see the app: the real program, signed in
+// and past the first run, on an X server where no tray runs, opens its main
+// window instead of waiting in a tray that is not there.
+TEST_F(AppGlueX11Test, WithoutATrayHostTheLaunchOpensTheMainWindow) {
+    storeSession();
+    UserDefaults::standard().sync();
+    QProcess xserver;
+    xserver.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s});
+    ASSERT_TRUE(xserver.waitForStarted(5000));
+    QByteArray display;
+    ASSERT_TRUE(test::waitUntil([&] {
+        display += xserver.readAllStandardOutput();
+        return display.endsWith('\n');
+    }, 10000));
+    QTemporaryDir runtime;  // a single-instance socket of its own
+    ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, u":"_s + QString::fromLatin1(display.trimmed()));
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    env.insert(u"QT_LOGGING_RULES"_s, u"com.corvane.*.info=true"_s);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QString::fromUtf8(QUILLORY_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    QByteArray log;
+    const bool opened = test::waitUntil([&] {
+        log += app.readAllStandardError();
+        return log.contains("Opening main window");
+    }, 30000);
+    app.terminate();
+    app.waitForFinished(5000);
+    xserver.terminate();
+    xserver.waitForFinished(5000);
+    ASSERT_TRUE(opened) << log.toStdString();
+    EXPECT_TRUE(log.contains("Opening main window (no system tray)")) << log.toStdString();
+}
+
+// A shortcut another program holds is no silent failure: the home page in
+// the real shell and the tray say it is not active and lead to the page
+// where it is changed; a working replacement clears both.
+TEST_F(AppGlueX11Test, AShortcutHeldByAnotherProgramIsShownAndLeadsToChangingIt) {
+    OtherGrab other;
+    ASSERT_TRUE(other.held());
+    HotkeyBinding::save({keyU, ctrlAlt});
+    storeSession();
+    CorvaneApp app;
+    app.delegate().setTrayAvailability([] { return true; });
+    app.start();
+    EXPECT_FALSE(app.delegate().isMainHotkeyActive());
+
+    QMenu& menu = *app.menuContent().menu();
+    ASSERT_TRUE(test::waitUntil([&] { return item(menu, u"Shortcut Ctrl+Alt+U is not active"_s) != nullptr; }))
+        << itemsOf(menu).join(u'|').toStdString();
+    EXPECT_FALSE(item(menu, u"Shortcut Ctrl+Alt+U is not active"_s)->isEnabled());
+    item(menu, u"Change Shortcut\u2026"_s)->trigger();
+
+    CVMainWindow* window = WindowManager::shared().mainWindow();
+    ASSERT_TRUE(window && window->isVisible());
+    MainShellView* shell = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (shell = window->findChild<MainShellView*>()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return shell->selection() == MainSection::promptEngineering; }));
+
+    shell->select(MainSection::home);
+    CVHomeView* home = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (CVHomeView* page : window->findChildren<CVHomeView*>())
+            if (page->isVisible()) home = page;
+        return home != nullptr;
+    })) << window->findChildren<CVHomeView*>().size() << " home pages, section " << int(shell->selection());
+    EXPECT_EQ(home->readinessBadge()->text(), u"Shortcut not active"_s);
+    const auto rows = home->setupHealthRows();
+    EXPECT_FALSE(rows[0].ok);
+    EXPECT_EQ(rows[0].detail, u"Ctrl+Alt+U is not active: another app uses it"_s);
+    EXPECT_EQ(home->healthRows()[0].detail->text(), rows[0].detail);
+
+    // The refused combination keeps failing with the page's text; a free one takes.
+    EXPECT_EQ(app.delegate().rebindHotkey({keyU, ctrlAlt}), refusalText);
+    EXPECT_FALSE(app.delegate().isMainHotkeyActive());
+    EXPECT_EQ(app.delegate().rebindHotkey({keyY, ctrlAlt}), std::nullopt);
+    EXPECT_TRUE(app.delegate().isMainHotkeyActive());
+    ASSERT_TRUE(test::waitUntil([&] { return home->readinessBadge()->text() == u"Ready in any app"_s; }));
+    EXPECT_TRUE(home->setupHealthRows()[0].ok);
+    ASSERT_TRUE(test::waitUntil([&] { return item(menu, u"Change Shortcut\u2026"_s) == nullptr; }));
+}
+
+// While the recorder is open it gets every combination: Tab stays in it, and
+// the app's own shortcut and one another program holds reach it, so both
+// answers of the page (the same combination taken again, the refusal) come.
+TEST_F(AppGlueX11Test, TheRecorderTakesTheKeyboardWhileItRecords) {
+    ASSERT_TRUE(platform::SyntheticKeys::isAvailable());
+    OtherGrab other;
+    ASSERT_TRUE(other.held());
+    AppDelegate delegate;
+    delegate.registerMainHotkey();
+    ASSERT_TRUE(delegate.hotkey().isRegistered());
+
+    CVPromptEngineeringView page(AccountStore::shared());
+    page.resize(900, 700);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return page.isActiveWindow(); }));
+
+    auto startRecording = [&] {
+        page.startRecording();
+        EXPECT_TRUE(test::waitUntil([&] { return page.recorder()->hasFocus() && page.recorder()->isRecording(); }));
+        // The ungrab and the keyboard grab must reach the server before a press.
+        platform::X11Connection::sync();
+        test::waitUntil([] { return false; }, 200);
+    };
+
+    startRecording();
+    EXPECT_FALSE(delegate.hotkey().isRegistered()) << "the main shortcut is set aside while recording";
+    QSignalSpy beeps(page.recorder(), &HotkeyRecorder::rejected);
+    hold({}, XK_Tab);
+    hold({XK_Shift_L}, XK_Tab);
+    ASSERT_TRUE(test::waitUntil([&] { return beeps.count() == 2; }));
+    EXPECT_TRUE(page.recorder()->hasFocus()) << "Tab and Shift+Tab stay in the recorder";
+    EXPECT_TRUE(page.isRecording());
+
+    // The app's own shortcut: recorded, not run; taking it again is no error.
+    hold({XK_Control_L, XK_Alt_L}, XK_y);
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isRecording(); }));
+    EXPECT_EQ(page.shortcutError(), std::nullopt);
+    EXPECT_TRUE(delegate.hotkey().isRegistered());
+    EXPECT_EQ(delegate.hotkey().registeredKeyCode(), keyY);
+
+    // Another program's combination reaches the recorder, and is refused.
+    startRecording();
+    (void)other.sawPress();
+    hold({XK_Control_L, XK_Alt_L}, XK_u);
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isRecording(); }));
+    EXPECT_FALSE(other.sawPress()) << "the other program's grab did not take the press";
+    EXPECT_EQ(page.shortcutError(), refusalText);
+    EXPECT_EQ(delegate.hotkey().registeredKeyCode(), keyY) << "the old shortcut still works";
+    EXPECT_EQ(HotkeyBinding::load(), (HotkeyBinding{keyY, ctrlAlt}));
+
+    // Super+Tab can be recorded now.
+    startRecording();
+    hold({XK_Super_L}, XK_Tab);
+    ASSERT_TRUE(test::waitUntil([&] { return !page.isRecording(); }));
+    EXPECT_EQ(page.shortcutError(), std::nullopt);
+    EXPECT_EQ(HotkeyBinding::load(), (HotkeyBinding{keyTab, HotkeyBinding::command}));
+
+    // Going to another application while recording gives the keyboard back.
+    startRecording();
+    test::TargetAppProcess elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    ASSERT_TRUE(elsewhere.activate()) << "the keyboard stayed with the recorder";
+    EXPECT_TRUE(test::waitUntil([&] { return !page.recorder()->isRecording() && delegate.hotkey().isRegistered(); }));
+
+    // Leaving the page while recording gives the grab back.
+    page.activateWindow();
+    startRecording();
+    page.hide();
+    EXPECT_TRUE(delegate.hotkey().isRegistered());
+    delegate.applicationWillTerminate();
+}
+
+// The tray menu's Ctrl+, and Ctrl+Q work in the main window as well.
+TEST_F(AppGlueX11Test, TheMainWindowAnswersTheTrayShortcuts) {
+    ASSERT_TRUE(platform::SyntheticKeys::isAvailable());
+    storeSession();
+    CorvaneApp app;
+    app.delegate().setTrayAvailability([] { return true; });
+    app.start();
+    WindowManager::shared().showMainWindow();
+    CVMainWindow* window = WindowManager::shared().mainWindow();
+    MainShellView* shell = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (shell = window->findChild<MainShellView*>()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return window->isActiveWindow(); }));
+    platform::X11Connection::sync();
+    test::waitUntil([] { return false; }, 200);
+
+    hold({XK_Control_L}, XK_comma);
+    ASSERT_TRUE(test::waitUntil([&] { return shell->settingsPopup() && shell->settingsPopup()->isVisible(); }));
+
+    QAction* quit = nullptr;
+    for (QAction* a : window->actions())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q)) quit = a;
+    ASSERT_TRUE(quit);
+    QSignalSpy quits(quit, &QAction::triggered);
+    window->activateWindow();
+    hold({XK_Control_L}, XK_q);
+    EXPECT_TRUE(test::waitUntil([&] { return quits.count() == 1; }));
+}
+
+// Launching again brings the window forward: un-minimised, raised above
+// another application's window and active.
+TEST_F(AppGlueX11Test, LaunchingAgainRaisesAndActivatesTheMainWindow) {
+    AppDelegate delegate;
+    WindowManager::shared().showMainWindow();
+    CVMainWindow* window = WindowManager::shared().mainWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return activeWindow() == window->winId(); }));
+
+    test::TargetAppProcess other;
+    ASSERT_TRUE(other.start());
+    ASSERT_TRUE(other.activate());
+    ASSERT_NE(activeWindow(), window->winId());
+    delegate.applicationShouldHandleReopen(WindowManager::shared().isMainWindowVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return activeWindow() == window->winId(); }))
+        << "a covered window comes forward";
+
+    window->showMinimized();
+    ASSERT_TRUE(test::waitUntil([&] { return window->isMinimized(); }));
+    ASSERT_TRUE(other.activate());
+    delegate.applicationShouldHandleReopen(WindowManager::shared().isMainWindowVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return !window->isMinimized() && activeWindow() == window->winId(); }))
+        << "a minimised window comes back";
+}
+
+// A link for another account while signed in: the main window comes up with
+// the reason over it.
+TEST_F(AppGlueX11Test, ALinkForAnotherAccountIsRefusedInTheMainWindow) {
+    storeSession();
+    ASSERT_TRUE(AuthClient::shared().isSignedIn());
+    AppDelegate delegate;
+    const auto bob = test::fixtureSession(u"bob@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600);
+    delegate.handleGetURLEvent(
+        u"quillory://auth-callback#access_token=%1&refresh_token=%2"_s.arg(bob.accessToken, bob.refreshToken));
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        CVMainWindow* window = WindowManager::shared().mainWindow();
+        box = window ? window->findChild<QMessageBox*>(QString::fromLatin1(SignInLinkDialogs::refusalName)) : nullptr;
+        return box && box->isVisible();
+    }));
+    EXPECT_EQ(box->text(), u"This sign-in link is for a different account. Sign out first, then open the link again."_s);
+    EXPECT_TRUE(WindowManager::shared().isMainWindowVisible());
+    EXPECT_EQ(AuthClient::shared().session()->email, u"ada@example.com"_s);
+}
+
+// Signed out, a link nobody asked for names its account and waits for the
+// user: declining keeps them signed out, agreeing signs in.
+TEST_F(AppGlueX11Test, AnUnrequestedLinkAsksBeforeSigningIn) {
+    ASSERT_FALSE(AuthClient::shared().isSignedIn());
+    AppDelegate delegate;
+    const auto eve = test::fixtureSession(u"eve@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600);
+    const QString link = u"quillory://auth-callback#access_token=%1&refresh_token=%2"_s.arg(eve.accessToken, eve.refreshToken);
+    for (const bool agree : {false, true}) {
+        SCOPED_TRACE(agree);
+        delegate.handleGetURLEvent(link);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            CVMainWindow* window = WindowManager::shared().mainWindow();
+            box = window ? window->findChild<QMessageBox*>(QString::fromLatin1(SignInLinkDialogs::confirmationName))
+                         : nullptr;
+            return box && box->isVisible();
+        }));
+        EXPECT_EQ(box->text(), u"Sign in as eve@example.com?"_s);
+        EXPECT_FALSE(AuthClient::shared().isSignedIn()) << "nothing happens before the answer";
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == (agree ? u"&Sign In"_s : u"&Don't Sign In"_s)) button->click();
+        if (agree) {
+            ASSERT_TRUE(test::waitUntil([] { return AuthClient::shared().isSignedIn(); }));
+            EXPECT_EQ(AuthClient::shared().session()->email, u"eve@example.com"_s);
+        } else {
+            test::waitUntil([] { return false; }, 300);
+            EXPECT_FALSE(AuthClient::shared().isSignedIn());
+            EXPECT_FALSE(WindowManager::shared().mainWindow()->findChild<QMessageBox*>(
+                QString::fromLatin1(SignInLinkDialogs::refusalName)))
+                << "a declined link needs no refusal";
+        }
+    }
+}
