@@ -59,6 +59,9 @@ AppDelegate::AppDelegate()
     if (watchdog > 0) coordinator_->setWatchdogDeadline(watchdog);
     // Answers cached for one account are never shown to another.
     ImprovementCache::shared().clearWhenAccountChanges(AuthClient::shared());
+    // Answers that cannot be kept are one more thing that cannot be saved.
+    ImprovementCache::shared().setWriteFailureHandler(
+        [] { WindowManager::shared().postNotice(MainWindowNotices::Kind::settingsNotSaved); });
     UpdaterService::shared().start();
     QPointer<AppDelegate> self(this);
     MainHotkeyAccess::rebind = [self](const HotkeyBinding& binding) -> std::optional<QString> {
@@ -87,6 +90,17 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::decideMainWindow() {
+    // Whether someone is signed in is known once the keychain has answered,
+    // which may wait for the user to unlock the keyring.
+    auto& auth = AuthClient::shared();
+    if (!auth.isSessionLoaded()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(&auth, &AuthClient::sessionLoaded, this, [this, once] {
+            disconnect(*once);
+            decideMainWindow();
+        });
+        return;
+    }
     const bool onboarded =
         UserDefaults::standard().boolValue(QString::fromLatin1(RootView::onboardingCompleteKey), false);
     if (onboarded && SessionBridge::shared().isSignedIn()) return;
