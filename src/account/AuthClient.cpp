@@ -80,12 +80,10 @@ AuthClient::AuthClient(SessionKeychain& keychain, AuthBackendClient::Config back
       linkCallback_(BuildConfig::linkCallbackHost()) {
     if (!QUrl(backend_.config().baseUrl).isValid() || backend_.config().baseUrl.isEmpty())
         qFatal("Invalid Supabase URL in Constants");
-    // The app sees the stored session before any backend call is made.
-    session_ = keychain_.load();
-    QPointer<AuthClient> self(this);
-    startTask(this, [self]() -> QCoro::Task<> {
-        if (self) co_await self->restoreSession();
-    });
+    // The stored session is published when the keychain answers (at once
+    // when it answers without waiting), before any backend call is made; the
+    // keychain is never blocked on here.
+    loadStoredSession();
 }
 
 AuthClient::~AuthClient() = default;
@@ -111,26 +109,70 @@ void AuthClient::publish(std::optional<StoredSession> next) {
     if (accountOf(session_) != previousAccount) Q_EMIT accountChanged();
 }
 
-void AuthClient::store(const StoredSession& session) { keychain_.save(session); }
-
-void AuthClient::clearStoredSession() {
-    if (keychain_.clear()) return;
-    log_.error(u"Retrying removal of the stored session"_s);
-    if (keychain_.clear()) return;
-    // Leave nothing that a later launch would sign in with.
-    log_.error(u"Could not remove the stored session; replacing it with a signed-out record"_s);
-    keychain_.saveSignedOutRecord();
+void AuthClient::setSessionRemembered(bool remembered) {
+    if (sessionRemembered_ == remembered) return;
+    sessionRemembered_ = remembered;
+    Q_EMIT sessionRememberedChanged();
 }
 
-QCoro::Task<> AuthClient::restoreSession() {
+QCoro::Task<> AuthClient::store(StoredSession session, quint64 generation) {
+    QPointer<AuthClient> self(this);
+    auto saving = keychain_.save(std::move(session));
+    const bool saved = co_await std::move(saving);
+    if (!self || generation != generation_) co_return;
+    if (!saved) log_.error(u"The session was not stored; it will not be remembered after this run"_s);
+    setSessionRemembered(saved);
+}
+
+QCoro::Task<> AuthClient::clearStoredSession() {
+    auto clearing = keychain_.clear();
+    if (co_await std::move(clearing)) co_return;
+    log_.error(u"Retrying removal of the stored session"_s);
+    auto retrying = keychain_.clear();
+    if (co_await std::move(retrying)) co_return;
+    // Leave nothing that a later launch would sign in with.
+    log_.error(u"Could not remove the stored session; replacing it with a signed-out record"_s);
+    auto replacing = keychain_.saveSignedOutRecord();
+    co_await std::move(replacing);
+}
+
+QCoro::Task<> AuthClient::loadStoredSession() {
     QPointer<AuthClient> self(this);
     const quint64 generation = generation_;
-    auto record = keychain_.load();
+    auto loading = keychain_.load();
+    auto record = co_await std::move(loading);
+    if (!self) co_return;
+    sessionLoaded_ = true;
+    if (generation != generation_) {
+        // Signed in or out while the keychain was answering: that stands.
+        restoreDone_ = true;
+        Q_EMIT sessionLoaded();
+        co_return;
+    }
     if (!record) {
         log_.debug(u"No stored session on launch"_s);
         restoreDone_ = true;
+        Q_EMIT sessionLoaded();
         co_return;
     }
+    // The account the app was left with: no account change.
+    session_ = record;
+    Q_EMIT sessionChanged();
+    Q_EMIT sessionLoaded();
+    startTask(this, [self, stored = *record, generation]() -> QCoro::Task<> {
+        if (!self) co_return;
+        auto restoring = self->restoreSession(stored, generation);
+        co_await std::move(restoring);
+    });
+}
+
+QCoro::Task<> AuthClient::restoreSession(StoredSession stored, quint64 generation) {
+    QPointer<AuthClient> self(this);
+    if (generation != generation_) {
+        restoreDone_ = true;
+        co_return;
+    }
+    std::optional<StoredSession> record = std::move(stored);
     auto taking = backend_.setSession(record->accessToken, record->refreshToken);
     const auto live = co_await std::move(taking);
     if (!self) co_return;
@@ -147,7 +189,10 @@ QCoro::Task<> AuthClient::restoreSession() {
             record->accessToken = live->accessToken;
             record->refreshToken = live->refreshToken;
             record->expiresAt = live->expiresAt;
-            store(*record);
+            publish(*record);
+            auto saving = store(*record, generation);
+            co_await std::move(saving);
+            if (!self) co_return;
         }
     } else {
         log_.error(u"Supabase setSession failed: %1"_s.arg(live.error().description()));
@@ -201,16 +246,23 @@ QCoro::Task<std::optional<QString>> AuthClient::refreshAccessToken(StoredSession
         next.accessToken = refreshed->accessToken;
         next.refreshToken = refreshed->refreshToken;
         next.expiresAt = refreshed->expiresAt;
-        store(next);
         publish(next);
         log_.info(u"Refreshed access token"_s);
+        // The new token is handed out at once; the keyring may take its time.
+        startTask(this, [self, next, generation]() -> QCoro::Task<> {
+            if (!self) co_return;
+            auto saving = self->store(next, generation);
+            co_await std::move(saving);
+        });
         co_return next.accessToken;
     }
     if (refreshed.error().isSessionMissing()) {
         log_.error(u"Refresh failed permanently (sessionMissing); clearing stored credentials"_s);
         ++generation_;
-        clearStoredSession();
         publish(std::nullopt);
+        setSessionRemembered(true);
+        auto clearing = clearStoredSession();
+        co_await std::move(clearing);
         co_return std::nullopt;
     }
     log_.error(u"Refresh failed transiently; keeping stale token: %1"_s.arg(refreshed.error().description()));
@@ -227,8 +279,10 @@ QCoro::Task<> AuthClient::signOut() {
     if (!revoked) log_.error(u"Supabase signOut failed (ignoring): %1"_s.arg(revoked.error().description()));
     if (generation != generation_) co_return;  // a sign-in finished meanwhile and stands
     ++generation_;
-    clearStoredSession();
     publish(std::nullopt);
+    setSessionRemembered(true);
+    auto clearing = clearStoredSession();
+    co_await std::move(clearing);
 }
 
 QMap<QString, QString> AuthClient::deepLinkParameters(const QUrl& url) {
@@ -340,11 +394,12 @@ QCoro::Task<std::expected<void, SignInError>> AuthClient::handleDeepLink(QUrl ur
         backend_.adoptSession(linkSession);
     }
 
-    ++generation_;
+    const quint64 generation = ++generation_;
     signInRequest_.reset();
-    store(record);
     publish(record);
     log_.info(u"Magic-link sign-in succeeded for user=%1"_s.arg(record.userIdForLog()));
+    auto saving = store(record, generation);
+    co_await std::move(saving);
     co_return std::expected<void, SignInError>{};
 }
 
@@ -366,10 +421,11 @@ QCoro::Task<std::expected<void, SignInError>> AuthClient::signInWithEmailCode(QS
     if (answer->user && answer->user->id) record.userId = *answer->user->id;
     record.email = answer->user && answer->user->email ? *answer->user->email : email;
 
-    ++generation_;
-    store(record);
+    const quint64 generation = ++generation_;
     publish(record);
     log_.info(u"Email-code sign-in succeeded for user=%1"_s.arg(record.userIdForLog()));
+    auto saving = store(record, generation);
+    co_await std::move(saving);
     co_return std::expected<void, SignInError>{};
 }
 

@@ -21,9 +21,10 @@ namespace corvane {
 
 class SessionKeychain;
 
-// The one owner of the signed-in session. It loads the stored session from
-// the keychain when it is created and publishes it at once, then restores it
-// into the auth backend in a task; it hands out access tokens refreshed
+// The one owner of the signed-in session. When it is created it starts
+// loading the stored session from the keychain; the session is published as
+// soon as the keychain answers (the keyring may first ask the user to unlock
+// it) and is then restored into the auth backend; it hands out access tokens refreshed
 // shortly before they expire, signs users in by link or e-mail code and signs
 // them out. Lives on the GUI thread.
 class AuthClient : public QObject {
@@ -78,6 +79,12 @@ public:
 
     // True once the launch restore has run.
     bool isRestoreDone() const { return restoreDone_; }
+    // True once the keychain has answered the launch load: from then on
+    // session() is the stored session or a later sign-in or sign-out.
+    bool isSessionLoaded() const { return sessionLoaded_; }
+    // False when the keyring did not take the current session (no Secret
+    // Service, a cancelled prompt): it will be gone at the next launch.
+    bool isSessionRemembered() const { return sessionRemembered_; }
 
     AuthBackendClient& backend() { return backend_; }
 
@@ -88,16 +95,24 @@ Q_SIGNALS:
     // other than the one before. Whatever was kept for the previous account
     // (cached answers, preferences) must go. Emitted after sessionChanged.
     void accountChanged();
+    // Once, when the keychain has answered the launch load.
+    void sessionLoaded();
+    // After isSessionRemembered() changed.
+    void sessionRememberedChanged();
 
 private:
-    QCoro::Task<> restoreSession();
+    QCoro::Task<> loadStoredSession();
+    QCoro::Task<> restoreSession(StoredSession stored, quint64 generation);
     QCoro::Task<std::optional<QString>> refreshShared();
     QCoro::Task<std::optional<QString>> refreshAccessToken(StoredSession record, quint64 generation);
     void publish(std::optional<StoredSession> session);
     // Removes the stored session; a failed delete is retried once, then the
     // item is overwritten with the signed-out record.
-    void clearStoredSession();
-    void store(const StoredSession& session);
+    QCoro::Task<> clearStoredSession();
+    // Saves the session of `generation`; a failure marks it not remembered
+    // unless the session changed meanwhile.
+    QCoro::Task<> store(StoredSession session, quint64 generation);
+    void setSessionRemembered(bool remembered);
 
     struct RefreshFlight {
         quint64 generation = 0;
@@ -113,6 +128,8 @@ private:
     quint64 generation_ = 0;
     std::shared_ptr<RefreshFlight> refreshFlight_;
     bool restoreDone_ = false;
+    bool sessionLoaded_ = false;
+    bool sessionRemembered_ = true;
     QString linkScheme_;
     QString linkCallback_;
 

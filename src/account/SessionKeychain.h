@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 
 #include <expected>
@@ -16,8 +17,10 @@ namespace corvane {
 // key "supabase.session.v1") holding the JSON of a StoredSession. Never stored
 // in plain text: without a Secret Service every operation fails and says so.
 //
-// The operations are synchronous. They run on one private keychain thread and
-// the caller waits for the answer without running its own event loop.
+// The operations are awaited, never blocked on: the keyring may take as long
+// as the user leaves its unlock dialog open, and the event loop of the caller
+// keeps running meanwhile. They run one after another, in the order they were
+// started, on a private keychain thread.
 class SessionKeychain {
 public:
     static constexpr const char* serviceName = "com.corvane.Corvane";
@@ -31,13 +34,18 @@ public:
 
     // The stored session, or nothing when there is no item, the item is the
     // empty signed-out record, or it cannot be read or decoded (logged).
-    std::optional<StoredSession> load() const;
-    // Writes the record, replacing any earlier one; failures are logged.
-    void save(const StoredSession& session) const;
+    QCoro::Task<std::optional<StoredSession>> load() const;
+    // Writes the record, replacing any earlier one. False (logged) when the
+    // keyring did not take it: the session will not outlive this run.
+    QCoro::Task<bool> save(StoredSession session) const;
     // Deletes the item; no item counts as success. False (logged) on failure.
-    bool clear() const;
+    QCoro::Task<bool> clear() const;
     // Replaces the item with the empty record, which loads as no session.
-    bool saveSignedOutRecord() const;
+    QCoro::Task<bool> saveSignedOutRecord() const;
+
+    // The record this process last read from or wrote to the item, without
+    // asking the keyring; nothing before the first answer and after a clear.
+    const std::optional<StoredSession>& lastKnown() const { return lastKnown_; }
 
     QString service() const { return service_; }
     QString key() const { return key_; }
@@ -49,14 +57,15 @@ protected:
         QByteArray data;
         QString error;
     };
-    virtual ReadResult readItem() const;
-    virtual std::expected<void, QString> writeItem(const QByteArray& data) const;
-    virtual std::expected<void, QString> removeItem() const;
+    virtual QCoro::Task<ReadResult> readItem() const;
+    virtual QCoro::Task<std::expected<void, QString>> writeItem(QByteArray data) const;
+    virtual QCoro::Task<std::expected<void, QString>> removeItem() const;
 
 private:
     Log log_{"keychain"};
     QString service_;
     QString key_;
+    mutable std::optional<StoredSession> lastKnown_;
 };
 
 }  // namespace corvane

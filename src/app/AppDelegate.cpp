@@ -64,6 +64,9 @@ AppDelegate::AppDelegate()
     ImprovementCache::shared().clearWhenAccountChanges(AuthClient::shared());
     // The first press should not pay for opening the database.
     ImprovementCache::shared().prepare();
+    // Answers that cannot be kept are one more thing that cannot be saved.
+    ImprovementCache::shared().setWriteFailureHandler(
+        [] { WindowManager::shared().postNotice(MainWindowNotices::Kind::settingsNotSaved); });
     UpdaterService::shared().start();
     QPointer<AppDelegate> self(this);
     MainHotkeyAccess::rebind = [self](const HotkeyBinding& binding) -> std::optional<QString> {
@@ -97,6 +100,17 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::decideMainWindow() {
+    // Whether someone is signed in is known once the keychain has answered,
+    // which may wait for the user to unlock the keyring.
+    auto& auth = AuthClient::shared();
+    if (!auth.isSessionLoaded()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(&auth, &AuthClient::sessionLoaded, this, [this, once] {
+            disconnect(*once);
+            decideMainWindow();
+        });
+        return;
+    }
     const bool onboarded =
         UserDefaults::standard().boolValue(QString::fromLatin1(RootView::onboardingCompleteKey), false);
     if (!onboarded || !SessionBridge::shared().isSignedIn()) {

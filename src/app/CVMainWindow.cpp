@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
+#include "app/MainWindowNotices.h"
 #include "core/UserDefaults.h"
 
 namespace corvane {
@@ -13,7 +14,10 @@ CVMainWindow::CVMainWindow(QWidget* content) {
     setObjectName(QString::fromLatin1(frameAutosaveName));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
+    layout->setSpacing(0);
+    notices_ = new MainWindowNotices(this);
+    layout->addWidget(notices_);
+    layout->addWidget(content, 1);
     setMinimumSize(minimumContentWidth, minimumContentHeight);
     resize(contentWidth, contentHeight);
 }

@@ -4,6 +4,8 @@
 
 namespace corvane {
 
+class MainWindowNotices;
+
 // The one main window. Closing it only hides it; its frame is remembered
 // across runs under the autosave name "CorvaneMainWindow".
 class CVMainWindow : public QWidget {
@@ -21,9 +23,15 @@ public:
     bool restoreFrame();
     void saveFrame() const;
 
+    // The notices strip above the content.
+    MainWindowNotices* notices() const { return notices_; }
+
 protected:
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    MainWindowNotices* notices_ = nullptr;
 };
 
 }  // namespace corvane

@@ -43,13 +43,19 @@ QString privateFolder() {
     return folder;
 }
 
-// The peer of a local socket must be this same user.
-bool peerIsThisUser(QLocalSocket* socket) {
+// The process and user at the other end of a connected local socket.
+std::optional<ucred> peerOf(const QLocalSocket& socket) {
     ucred cred{};
     socklen_t len = sizeof(cred);
-    const int fd = int(socket->socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-    return cred.uid == ::getuid();
+    const int fd = int(socket.socketDescriptor());
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
+    return cred;
+}
+
+// The peer of a local socket must be this same user.
+bool peerIsThisUser(QLocalSocket* socket) {
+    const auto peer = peerOf(*socket);
+    return peer && peer->uid == ::getuid();
 }
 
 }  // namespace
@@ -105,9 +111,15 @@ bool SingleInstance::listen() {
     {
         // Someone answering on the socket is a running instance. A socket file
         // nobody answers on was left by a process that died.
+        // A stopped or hung instance still takes connections (the system
+        // queues them for it); its pid tells the user which one it is.
         QLocalSocket probe;
         probe.connectToServer(path);
-        if (probe.waitForConnected(500)) return false;
+        if (probe.waitForConnected(500)) {
+            const auto holder = peerOf(probe);
+            holderPid_ = holder && holder->pid > 0 ? holder->pid : -1;
+            return false;
+        }
     }
     QLocalServer::removeServer(path);
     server_ = std::make_unique<QLocalServer>();

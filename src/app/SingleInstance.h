@@ -39,6 +39,9 @@ public:
 
     // Starts listening; false when another instance holds the socket.
     bool listen();
+    // After listen() failed: the process that holds the socket (it accepted a
+    // connection), or 0 when the socket could not be set up for another reason.
+    qint64 holderPid() const { return holderPid_; }
 
 Q_SIGNALS:
     void messageReceived(const corvane::SingleInstance::Message& message);
@@ -48,6 +51,7 @@ private:
     void read(QLocalSocket* socket);
 
     std::unique_ptr<QLocalServer> server_;
+    qint64 holderPid_ = 0;
 };
 
 }  // namespace corvane

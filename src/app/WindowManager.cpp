@@ -4,7 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "account/AuthClient.h"
 #include "app/CVMainWindow.h"
+#include "app/MainWindowNotices.h"
+#include "core/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "shell/RootView.h"
 
@@ -21,9 +24,17 @@ void WindowManager::orderOutMainWindow() {
     if (mainWindow_ && mainWindow_->isVisible()) mainWindow_->hide();
 }
 
+void WindowManager::postNotice(MainWindowNotices::Kind kind) {
+    if (mainWindow_) mainWindow_->notices()->post(kind);
+    else if (!pendingNotices_.contains(kind)) pendingNotices_.append(kind);
+}
+
 void WindowManager::showMainWindow() {
     if (!mainWindow_) {
         auto* window = new CVMainWindow(new RootView);
+        window->notices()->watch(UserDefaults::standard(), AuthClient::shared());
+        for (const auto kind : std::as_const(pendingNotices_)) window->notices()->post(kind);
+        pendingNotices_.clear();
         if (!window->restoreFrame()) {
             QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
             if (!screen) screen = QGuiApplication::primaryScreen();

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "app/CVMainWindow.h"
+#include "app/MainWindowNotices.h"
 
 namespace corvane {
 
@@ -21,6 +22,8 @@ public:
     bool isMainWindowVisible() const;
     // Hides the window without forgetting it (capture from our own window).
     void orderOutMainWindow();
+    // Shows a notice in the main window, now or when it is first made.
+    void postNotice(MainWindowNotices::Kind kind);
 
 Q_SIGNALS:
     void mainWindowShown();
@@ -28,6 +31,7 @@ Q_SIGNALS:
 private:
     WindowManager() = default;
     QPointer<CVMainWindow> mainWindow_;
+    QList<MainWindowNotices::Kind> pendingNotices_;
 };
 
 }  // namespace corvane

@@ -94,6 +94,16 @@ int main(int argc, char** argv) {
     if (!instance.listen()) {
         // Another instance started at the same moment: hand over to it.
         if (SingleInstance::forward(*message)) return 0;
+        if (instance.holderPid() != 0) {
+            // It holds the socket but does not answer (stopped or hung): a
+            // second full instance would fight it for the hotkey and the tray.
+            const QByteArray pid = instance.holderPid() > 0 ? " (process " + QByteArray::number(instance.holderPid()) + ")" : "";
+            std::fprintf(stderr,
+                         "quillory: Quillory is already running%s but does not respond. Not starting a second copy; "
+                         "end or resume the running one, then try again.\n",
+                         pid.constData());
+            return 1;
+        }
         std::fprintf(stderr, "quillory: cannot set up the single-instance socket\n");
     }
     corvane::CorvaneApp quillory;

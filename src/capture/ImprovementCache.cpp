@@ -155,7 +155,9 @@ QCoro::Task<> ImprovementCache::put(ImprovementResult result, QString key) {
         return written ? QString() : written.error().description();
     };
     const QString error = co_await queue_.run(std::move(job));
-    if (!error.isEmpty()) log_.error(QStringLiteral("cache put failed: %1").arg(error));
+    if (error.isEmpty()) co_return;
+    log_.error(QStringLiteral("cache put failed: %1").arg(error));
+    if (writeFailureHandler_) writeFailureHandler_();
 }
 
 QCoro::Task<> ImprovementCache::prepare() {

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,9 @@ public:
     // another user signing in), so no account is served answers cached for
     // another. The clear is queued before any later read or write.
     void clearWhenAccountChanges(AuthClient& auth);
+    // Called after an answer could not be written (the disk is full, the
+    // folder read-only); the cache itself carries on.
+    void setWriteFailureHandler(std::function<void()> handler) { writeFailureHandler_ = std::move(handler); }
 
     // The key text of one improve call (source app, URL and title are not part of it).
     static QString keyText(const QString& text, const AttachmentList& attachments,
@@ -61,6 +65,7 @@ private:
     std::shared_ptr<Worker> worker_;
     DatabaseQueue queue_;
     QMetaObject::Connection accountLink_;
+    std::function<void()> writeFailureHandler_;
 };
 
 }  // namespace corvane

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "core/Log.h"
+
 namespace corvane {
 
 UserDefaults& UserDefaults::standard() {
@@ -38,6 +40,11 @@ QString UserDefaults::filePath() const { return settings_->fileName(); }
 
 void UserDefaults::sync() {
     settings_->sync();
+    if (settings_->status() != QSettings::NoError && canSave_) {
+        canSave_ = false;
+        Log("defaults").error(QStringLiteral("Settings cannot be saved to %1").arg(settings_->fileName()));
+        Q_EMIT saveFailed();
+    }
     secureFile();
 }
 

@@ -48,8 +48,14 @@ public:
     QString filePath() const;
     void sync();
 
+    // False once a change could not be written (the folder is read-only or
+    // the disk is full): values keep working from memory for this run.
+    bool canSave() const { return canSave_; }
+
 Q_SIGNALS:
     void valueChanged(const QString& key);
+    // Once, the first time a change could not be written.
+    void saveFailed();
 
 private:
     void write(const QString& key, const QVariant& value);
@@ -57,6 +63,7 @@ private:
     void secureFile();
 
     std::unique_ptr<QSettings> settings_;
+    bool canSave_ = true;
 };
 
 }  // namespace corvane

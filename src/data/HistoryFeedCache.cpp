@@ -38,7 +38,8 @@ QString key(const QString& userId) { return u"Corvane.historyFeedCache.v1."_s + 
 std::optional<QString> currentUserId() {
     const auto& session = AuthClient::shared().session();
     if (session && session->hasUserId()) return session->userId;
-    if (const auto stored = SessionKeychain::standard().load(); stored && stored->hasUserId()) return stored->userId;
+    // What the keychain last said, without waiting for it.
+    if (const auto& stored = SessionKeychain::standard().lastKnown(); stored && stored->hasUserId()) return stored->userId;
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,10 +51,12 @@ protected:
     void TearDown() override { qunsetenv("QUILLORY_SERVICE_URL"); }
 
     void signInAs(const QString& email) {
-        keychain.save(test::fixtureSession(email, double(QDateTime::currentSecsSinceEpoch()) + 3600));
+        QCoro::waitFor(keychain.save(test::fixtureSession(email, double(QDateTime::currentSecsSinceEpoch()) + 3600)));
     }
     void start() {
         auth = std::make_unique<AuthClient>(keychain, test::fixtureBackend(fixture));
+        // The keyring answers the launch load before anything looks at the session.
+        corvane::test::waitUntil([&] { return auth->isSessionLoaded(); }, 20000);
         auth->installAsAccessTokenProvider();
         store = std::make_unique<AccountStore>(std::nullopt, defaults, auth.get());
     }

@@ -1,6 +1,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -62,11 +63,14 @@ protected:
 
 TEST_F(AuthClientTest, LaunchPublishesTheStoredSessionThenRestoresIt) {
     const auto stored = test::fixtureSession(ada, realNow() + 3600);
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     LogCapture logs;
     AuthClient client(keychain, test::fixtureBackend(fixture));
-    EXPECT_EQ(client.session(), stored) << "published before any backend call";
-    EXPECT_EQ(fixture.count("/auth/v1/user"), 0);
+    std::optional<int> backendCallsWhenLoaded;
+    QObject::connect(&client, &AuthClient::sessionLoaded, [&] { backendCallsWhenLoaded = fixture.count("/auth/v1/user"); });
+    ASSERT_TRUE(test::waitUntil([&] { return client.isSessionLoaded(); }));
+    EXPECT_EQ(client.session(), stored);
+    EXPECT_EQ(backendCallsWhenLoaded, 0) << "published before any backend call";
 
     ASSERT_TRUE(test::waitUntil([&] { return client.isRestoreDone(); }));
     const auto confirm = fixture.requests("/auth/v1/user");
@@ -87,7 +91,7 @@ TEST_F(AuthClientTest, LaunchRestoreRefreshesOnlyADueToken) {
     for (const auto& c : cases) {
         auto stored = test::fixtureSession(ada, realNow() + 3600);
         stored.expiresAt = c.expiresIn ? std::optional<double>(realNow() + *c.expiresIn) : std::nullopt;
-        keychain.save(stored);
+        QCoro::waitFor(keychain.save(stored));
         fixture.clearRequests();
         auto client = launch();
         EXPECT_EQ(fixture.count("/auth/v1/token"), c.refreshes) << c.expiresIn.value_or(-1);
@@ -97,7 +101,7 @@ TEST_F(AuthClientTest, LaunchRestoreRefreshesOnlyADueToken) {
             EXPECT_NEAR(*client->session()->expiresAt, realNow() + 3600, 5);
             EXPECT_EQ(client->session()->userId, stored.userId);
             EXPECT_EQ(client->session()->email, stored.email);
-            EXPECT_EQ(keychain.load(), client->session()) << "the refreshed session is saved";
+            EXPECT_EQ(QCoro::waitFor(keychain.load()), client->session()) << "the refreshed session is saved";
             const auto body = fixture.requests("/auth/v1/token").at(0);
             EXPECT_EQ(body.query, "grant_type=refresh_token");
             EXPECT_EQ(body.json().value(u"refresh_token"_qs).toString(), stored.refreshToken);
@@ -110,7 +114,7 @@ TEST_F(AuthClientTest, LaunchRestoreRefreshesOnlyADueToken) {
 TEST_F(AuthClientTest, RefusedRestoreKeepsTheStoredRecord) {
     auto stored = test::fixtureSession(ada, realNow() + 3600);
     stored.accessToken = u"not-a-token"_qs;
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     LogCapture logs;
     auto client = launch();
     EXPECT_EQ(logs.count(Log::Level::Error, u"Supabase setSession failed: invalid JWT"_qs, u"auth"_qs), 1);
@@ -122,19 +126,19 @@ TEST_F(AuthClientTest, RestoreOfAnExpiredTokenKeepsTheRefreshedPair) {
     // the stored refresh token is used up by that, so the new pair is kept.
     auto stored = test::fixtureSession(ada, realNow() - 10);
     stored.expiresAt = realNow() + 3600;
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     auto client = launch();
     EXPECT_EQ(fixture.count("/auth/v1/token"), 1);
     ASSERT_TRUE(client->session());
     EXPECT_NE(client->session()->refreshToken, stored.refreshToken);
-    EXPECT_EQ(keychain.load(), client->session());
+    EXPECT_EQ(QCoro::waitFor(keychain.load()), client->session());
 }
 
 TEST_F(AuthClientTest, TokensAreRefreshedWithinSixtySecondsOfExpiryAndNotBefore) {
     ScopedManualScheduler clock;
     clock.scheduler.setWallTime(realNow());
     auto stored = test::fixtureSession(ada, realNow() + 3600);
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     auto client = launch();
     const double expiry = *stored.expiresAt;
 
@@ -153,7 +157,7 @@ TEST_F(AuthClientTest, TokensAreRefreshedWithinSixtySecondsOfExpiryAndNotBefore)
     // request does, and the session then carries the backend's expiry.
     auto noExpiry = *client->session();
     noExpiry.expiresAt.reset();
-    keychain.save(noExpiry);
+    QCoro::waitFor(keychain.save(noExpiry));
     fixture.clearRequests();
     auto second = launch();
     EXPECT_EQ(fixture.count("/auth/v1/token"), 0);
@@ -165,7 +169,7 @@ TEST_F(AuthClientTest, TokensAreRefreshedWithinSixtySecondsOfExpiryAndNotBefore)
 TEST_F(AuthClientTest, ConcurrentCallersShareOneRefresh) {
     auto stored = test::fixtureSession(ada, realNow() + 3600);
     stored.expiresAt.reset();
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     auto client = launch();
     slowRefreshes(0.3);
 
@@ -182,7 +186,7 @@ TEST_F(AuthClientTest, ConcurrentCallersShareOneRefresh) {
 TEST_F(AuthClientTest, RefreshFinishingAfterSignOutOrAnotherSignInIsDropped) {
     auto stored = test::fixtureSession(ada, realNow() + 3600);
     stored.expiresAt.reset();
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     auto client = launch();
     slowRefreshes(0.5);
     LogCapture logs;
@@ -198,7 +202,7 @@ TEST_F(AuthClientTest, RefreshFinishingAfterSignOutOrAnotherSignInIsDropped) {
     EXPECT_EQ(logs.count(Log::Level::Info, u"Dropped a token refresh"_qs), 1);
 
     // The same while another user signs in: the new user's session stands.
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     auto second = launch();
     std::optional<std::optional<QString>> late;
     fixture.clearRequests();
@@ -208,7 +212,7 @@ TEST_F(AuthClientTest, RefreshFinishingAfterSignOutOrAnotherSignInIsDropped) {
     const auto bobSession = second->session();
     ASSERT_TRUE(test::waitUntil([&] { return late.has_value(); }));
     EXPECT_EQ(second->session(), bobSession);
-    EXPECT_EQ(keychain.load(), bobSession);
+    EXPECT_EQ(QCoro::waitFor(keychain.load()), bobSession);
     EXPECT_EQ(*late, bobSession->accessToken);
 }
 
@@ -216,7 +220,7 @@ TEST_F(AuthClientTest, SessionMissingAnswerSignsOut) {
     auto stored = test::fixtureSession(ada, realNow() + 3600);
     stored.expiresAt.reset();
     stored.refreshToken = u"revoked-elsewhere"_qs;
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     auto client = launch();
     QSignalSpy accountChanges(client.get(), &AuthClient::accountChanged);
     LogCapture logs;
@@ -232,7 +236,7 @@ TEST_F(AuthClientTest, SessionMissingAnswerSignsOut) {
 TEST_F(AuthClientTest, TransientRefreshFailureKeepsTheOldToken) {
     auto stored = test::fixtureSession(ada, realNow() + 3600);
     stored.expiresAt.reset();
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     auto client = launch();
     const QByteArray before = *keychain.raw();
     const struct {
@@ -254,7 +258,7 @@ TEST_F(AuthClientTest, TransientRefreshFailureKeepsTheOldToken) {
 
 TEST_F(AuthClientTest, SignOutRevokesEverywhereAndEndsSignedOutEvenOffline) {
     const auto stored = test::fixtureSession(ada, realNow() + 3600);
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     auto client = launch();
     QSignalSpy changes(client.get(), &AuthClient::sessionChanged);
     QSignalSpy accountChanges(client.get(), &AuthClient::accountChanged);
@@ -269,7 +273,7 @@ TEST_F(AuthClientTest, SignOutRevokesEverywhereAndEndsSignedOutEvenOffline) {
     EXPECT_EQ(accountChanges.count(), 1);
 
     // Offline: one error line, and signed out all the same.
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     auto offline = launch(keychain, AuthBackendClient::Config{u"http://127.0.0.1:1"_qs, u"k"_qs});
     ASSERT_TRUE(offline->session());
     LogCapture logs;
@@ -311,7 +315,7 @@ TEST_F(AuthClientTest, SignInLinkPublishesTheConfirmedSession) {
     EXPECT_EQ(s.expiresAt, 1800000000.5);
     EXPECT_EQ(s.userId, issued.userId.toUpper()) << "the link path writes the upper-case UUID";
     EXPECT_EQ(s.email, ada);
-    EXPECT_EQ(keychain.load(), client->session());
+    EXPECT_EQ(QCoro::waitFor(keychain.load()), client->session());
     EXPECT_EQ(accountChanges.count(), 1);
     EXPECT_GE(fixture.count("/auth/v1/user"), 1) << "confirmed with the backend";
     EXPECT_EQ(logs.count(Log::Level::Info, u"Handling deep link host=auth-callback path="_qs), 1);
@@ -382,7 +386,7 @@ TEST_F(AuthClientTest, UnrequestedSignInLinksAreUsedOnlyWhenTheUserConfirms) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        keychain.clear();
+        QCoro::waitFor(keychain.clear());
         auto client = launch();
         std::vector<std::optional<QString>> asked;
         if (c.answer) {
@@ -399,7 +403,7 @@ TEST_F(AuthClientTest, UnrequestedSignInLinksAreUsedOnlyWhenTheUserConfirms) {
         EXPECT_EQ(bool(result), c.signedIn);
         EXPECT_EQ(bool(client->session()), c.signedIn);
         EXPECT_EQ(changes.count(), c.signedIn ? 1 : 0);
-        EXPECT_EQ(bool(keychain.load()), c.signedIn);
+        EXPECT_EQ(bool(QCoro::waitFor(keychain.load())), c.signedIn);
         if (!c.signedIn) {
             EXPECT_EQ(result.error(), SignInError(AuthError::declined()));
             EXPECT_FALSE(client->backend().session()) << "the backend does not keep the link's tokens";
@@ -412,7 +416,7 @@ TEST_F(AuthClientTest, UnrequestedSignInLinksAreUsedOnlyWhenTheUserConfirms) {
 
 TEST_F(AuthClientTest, LinkForAnotherUserIsRefusedWhileSignedIn) {
     const auto stored = test::fixtureSession(ada, realNow() + 3600);
-    keychain.save(stored);
+    QCoro::waitFor(keychain.save(stored));
     auto client = launch();
     QSignalSpy changes(client.get(), &AuthClient::sessionChanged);
     LogCapture logs;
@@ -420,7 +424,7 @@ TEST_F(AuthClientTest, LinkForAnotherUserIsRefusedWhileSignedIn) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), SignInError(AuthError::differentAccount()));
     EXPECT_EQ(client->session(), stored);
-    EXPECT_EQ(keychain.load(), stored);
+    EXPECT_EQ(QCoro::waitFor(keychain.load()), stored);
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(logs.count(Log::Level::Error, u"Refused a sign-in link for another account"_qs), 1);
     ASSERT_TRUE(client->backend().session());
@@ -447,7 +451,7 @@ TEST_F(AuthClientTest, EmailCodeSignInEndToEnd) {
     EXPECT_EQ(s.email, ada);
     ASSERT_TRUE(s.expiresAt);
     EXPECT_NEAR(*s.expiresAt, realNow() + 3600, 5);
-    EXPECT_EQ(keychain.load(), s);
+    EXPECT_EQ(QCoro::waitFor(keychain.load()), s);
     EXPECT_EQ(accountChanges.count(), 1);
     EXPECT_EQ(logs.count(Log::Level::Info, u"Email-code sign-in succeeded for user="_qs + s.userId), 1);
     EXPECT_FALSE(logs.allText().contains(QString::fromLatin1(routes::validEmailCode)));

@@ -1,5 +1,6 @@
 #include <QProcess>
 
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include "AccountTestSupport.h"
@@ -29,9 +30,9 @@ TEST(SessionKeychainTest, RecordsRoundTripThroughTheKeyring) {
     };
     TestKeychain keychain;
     for (const auto& c : cases) {
-        keychain.save(c.record);
+        QCoro::waitFor(keychain.save(c.record));
         EXPECT_EQ(keychain.raw(), c.json);
-        const auto loaded = keychain.load();
+        const auto loaded = QCoro::waitFor(keychain.load());
         ASSERT_TRUE(loaded);
         EXPECT_EQ(*loaded, c.record);
     }
@@ -53,9 +54,9 @@ TEST(SessionKeychainTest, UnreadableItemsReadAsNoSessionAndStay) {
     };
     TestKeychain keychain;
     for (const auto& c : cases) {
-        ASSERT_TRUE(keychain.writeItem(c.stored));
+        ASSERT_TRUE(QCoro::waitFor(keychain.writeItem(c.stored)));
         LogCapture logs;
-        EXPECT_EQ(keychain.load().has_value(), c.loads) << c.stored.constData();
+        EXPECT_EQ(QCoro::waitFor(keychain.load()).has_value(), c.loads) << c.stored.constData();
         EXPECT_EQ(logs.count(Log::Level::Error, u"Failed to load session: "_qs, u"keychain"_qs), c.logsError ? 1 : 0)
             << c.stored.constData();
         EXPECT_EQ(keychain.raw(), c.stored) << "a faulty item stays until the next save or clear";
@@ -65,25 +66,25 @@ TEST(SessionKeychainTest, UnreadableItemsReadAsNoSessionAndStay) {
 TEST(SessionKeychainTest, SaveReplacesAndClearRemoves) {
     TestKeychain keychain;
     LogCapture logs;
-    EXPECT_FALSE(keychain.load());
+    EXPECT_FALSE(QCoro::waitFor(keychain.load()));
     EXPECT_TRUE(logs.entries().empty()) << "no item is no error";
 
     StoredSession first{u"a1"_qs, u"r1"_qs, std::nullopt, QString(), std::nullopt};
     StoredSession second{u"a2"_qs, u"r2"_qs, 5.0, u"user-2"_qs, std::nullopt};
-    keychain.save(first);
+    QCoro::waitFor(keychain.save(first));
     EXPECT_EQ(logs.count(Log::Level::Debug, u"Saved session for user=unknown"_qs), 1);
-    keychain.save(second);
+    QCoro::waitFor(keychain.save(second));
     EXPECT_EQ(logs.count(Log::Level::Debug, u"Saved session for user=user-2"_qs), 1);
-    EXPECT_EQ(keychain.load(), second);
+    EXPECT_EQ(QCoro::waitFor(keychain.load()), second);
 
-    EXPECT_TRUE(keychain.clear());
+    EXPECT_TRUE(QCoro::waitFor(keychain.clear()));
     EXPECT_FALSE(keychain.raw());
-    EXPECT_TRUE(keychain.clear()) << "clearing without an item succeeds";
+    EXPECT_TRUE(QCoro::waitFor(keychain.clear())) << "clearing without an item succeeds";
     EXPECT_EQ(logs.count(Log::Level::Debug, u"Cleared session"_qs), 2);
 
-    keychain.save(second);
-    EXPECT_TRUE(keychain.saveSignedOutRecord());
-    EXPECT_FALSE(keychain.load());
+    QCoro::waitFor(keychain.save(second));
+    EXPECT_TRUE(QCoro::waitFor(keychain.saveSignedOutRecord()));
+    EXPECT_FALSE(QCoro::waitFor(keychain.load()));
     EXPECT_EQ(logs.count(Log::Level::Error, QString()), 0);
     EXPECT_FALSE(logs.allText().contains(u"a2"_qs)) << "tokens are never logged";
 }

@@ -26,7 +26,8 @@ TEST(AppDelegateTest, LaunchOpensTheMainWindowWhenOnboardingOrSignInIsNeeded) {
         LogCapture logs;
         AppDelegate delegate;
         delegate.applicationDidFinishLaunching();
-        EXPECT_TRUE(WindowManager::shared().isMainWindowVisible());
+        // Decided once the keychain has answered.
+        EXPECT_TRUE(test::waitUntil([] { return WindowManager::shared().isMainWindowVisible(); }));
         const auto lines = logs.entries(QStringLiteral("app"));
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines.front().message, QStringLiteral("Quillory launching"));

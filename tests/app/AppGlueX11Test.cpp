@@ -147,12 +147,12 @@ protected:
         UserDefaults::standard().setBool(QString::fromLatin1(RootView::onboardingCompleteKey), true);
         HotkeyBinding::save({keyY, ctrlAlt});
     }
-    void TearDown() override { SessionKeychain::standard().clear(); }
+    void TearDown() override { QCoro::waitFor(SessionKeychain::standard().clear()); }
 
     // The app's own keychain item holds a session the fixture issued.
     void storeSession() {
-        SessionKeychain::standard().save(
-            test::fixtureSession(u"ada@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600));
+        QCoro::waitFor(SessionKeychain::standard().save(
+            test::fixtureSession(u"ada@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600)));
     }
 
     test::FixtureService fixture;
@@ -457,7 +457,7 @@ TEST_F(AppGlueX11Test, LaunchingAgainRaisesAndActivatesTheMainWindow) {
 // the reason over it.
 TEST_F(AppGlueX11Test, ALinkForAnotherAccountIsRefusedInTheMainWindow) {
     storeSession();
-    ASSERT_TRUE(AuthClient::shared().isSignedIn());
+    ASSERT_TRUE(test::waitUntil([] { return AuthClient::shared().isSignedIn(); }));
     AppDelegate delegate;
     const auto bob = test::fixtureSession(u"bob@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600);
     delegate.handleGetURLEvent(

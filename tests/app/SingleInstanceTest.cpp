@@ -1,8 +1,15 @@
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <fstream>
 #include <future>
@@ -89,6 +96,27 @@ TEST_F(SingleInstanceTest, LeftoverSocketFileOfADeadInstanceIsReplaced) {
     }
     SingleInstance running;
     EXPECT_TRUE(running.listen());
+}
+
+// A holder that takes connections but never answers, as a stopped instance
+// does: a later launch can neither hand over nor take the socket, and learns
+// which process holds it.
+TEST_F(SingleInstanceTest, AHolderThatNeverAnswersIsNamedAndKeepsTheSocket) {
+    const QByteArray path = QFile::encodeName(SingleInstance::socketPath());
+    const int holder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(holder, 8), 0);
+
+    EXPECT_FALSE(SingleInstance::forward(Message{}, 300));
+    SingleInstance second;
+    EXPECT_FALSE(second.listen());
+    EXPECT_EQ(second.holderPid(), ::getpid());
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(path))) << "the holder's socket stays";
+    ::close(holder);
 }
 
 TEST_F(SingleInstanceTest, GarbageAndOversizedMessagesAreDropped) {

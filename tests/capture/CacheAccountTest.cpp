@@ -1,6 +1,7 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include "AccountTestSupport.h"
@@ -18,7 +19,7 @@ TEST(CacheAccountTest, SignOutAndAChangeOfUserEmptyTheCache) {
     test::FixtureService fixture;
     qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8());
     test::TestKeychain keychain;
-    keychain.save(test::fixtureSession(u"ada@example.com"_qs, double(QDateTime::currentSecsSinceEpoch()) + 3600));
+    QCoro::waitFor(keychain.save(test::fixtureSession(u"ada@example.com"_qs, double(QDateTime::currentSecsSinceEpoch()) + 3600)));
     AuthClient auth(keychain, test::fixtureBackend(fixture));
     ASSERT_TRUE(test::waitUntil([&] { return auth.isRestoreDone(); }));
     auth.installAsAccessTokenProvider();

@@ -142,8 +142,11 @@ TEST_F(ImprovementCacheTest, UnusableFolderLogsEveryCallAndRetriesOpening) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     ImprovementCache cache(blocked + QStringLiteral("/improve-cache.sqlite"));
+    int reportedWriteFailures = 0;
+    cache.setWriteFailureHandler([&] { ++reportedWriteFailures; });
     LogCapture logs;
     test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+    EXPECT_EQ(reportedWriteFailures, 1);
     EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
     EXPECT_EQ(logs.count(Log::Level::Error, QStringLiteral("cache put failed:")), 1);
     EXPECT_EQ(logs.count(Log::Level::Error, QStringLiteral("cache get failed:")), 1);
@@ -152,6 +155,7 @@ TEST_F(ImprovementCacheTest, UnusableFolderLogsEveryCallAndRetriesOpening) {
     QDir().mkpath(blocked);
     test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
     EXPECT_TRUE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
+    EXPECT_EQ(reportedWriteFailures, 1);
 }
 
 TEST_F(ImprovementCacheTest, ClearRemovesEveryRow) {

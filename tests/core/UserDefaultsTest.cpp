@@ -1,8 +1,13 @@
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <vector>
 
 #include "FileMode.h"
 #include "core/UserDefaults.h"
@@ -55,6 +60,43 @@ TEST_F(UserDefaultsTest, ChangeSignalOnlyForRealChanges) {
     d.remove(QStringLiteral("k"));
     d.remove(QStringLiteral("k"));
     EXPECT_EQ(spy.count(), 2);
+}
+
+// A folder that cannot take the file: values keep working from memory and the
+// failure is reported once, however many changes follow.
+TEST_F(UserDefaultsTest, UnwritableFolderIsReportedOnceAndValuesStayInMemory) {
+    QFile blocker(dir.path() + QStringLiteral("/not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char* name;
+        QString path;
+    };
+    std::vector<Case> cases{{"folder path runs through a file", blocker.fileName() + QStringLiteral("/corvane/quillory.ini")}};
+    if (::geteuid() != 0) {
+        // Permission bits do not stop the superuser.
+        QDir().mkpath(dir.path() + QStringLiteral("/readonly"));
+        QFile::setPermissions(dir.path() + QStringLiteral("/readonly"), QFile::ReadOwner | QFile::ExeOwner);
+        cases.push_back({"read-only folder", dir.path() + QStringLiteral("/readonly/quillory.ini")});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults d(c.path);
+        EXPECT_TRUE(d.canSave()) << "nothing was lost yet";
+        QSignalSpy failed(&d, &UserDefaults::saveFailed);
+        d.setString(QStringLiteral("Corvane.modelTier"), QStringLiteral("great"));
+        d.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
+        EXPECT_FALSE(d.canSave());
+        EXPECT_EQ(failed.count(), 1);
+        EXPECT_EQ(d.string(QStringLiteral("Corvane.modelTier")), QStringLiteral("great"));
+        EXPECT_TRUE(d.boolValue(QStringLiteral("Corvane.onboardingComplete"), false));
+    }
+
+    UserDefaults writable(path());
+    QSignalSpy failed(&writable, &UserDefaults::saveFailed);
+    writable.setString(QStringLiteral("Corvane.modelTier"), QStringLiteral("great"));
+    EXPECT_TRUE(writable.canSave());
+    EXPECT_EQ(failed.count(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <QLayout>
 #include <QTemporaryDir>
 
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,8 +30,10 @@ protected:
     void TearDown() override { qunsetenv("QUILLORY_SERVICE_URL"); }
 
     void start(std::optional<StoredSession> stored) {
-        if (stored) keychain.save(*stored);
+        if (stored) QCoro::waitFor(keychain.save(*stored));
         auth = std::make_unique<AuthClient>(keychain, test::fixtureBackend(fixture));
+        // The keyring answers the launch load before anything looks at the session.
+        corvane::test::waitUntil([&] { return auth->isSessionLoaded(); }, 20000);
         auth->installAsAccessTokenProvider();
         // Not following the session: only the form asks this store to refresh.
         store = std::make_unique<AccountStore>(AccountStore::Service::live(*auth), defaults, nullptr);
@@ -81,7 +84,7 @@ TEST_F(AccountSettingsTest, SignedInRowFollowsTheSession) {
         form.reset();
         store.reset();
         auth.reset();
-        keychain.removeItem();
+        QCoro::waitFor(keychain.removeItem());
     }
 }
 

@@ -157,6 +157,16 @@ public:
         log_ += QString::fromUtf8(process_->readAll());
     }
     bool running() const { return process_ && process_->state() == QProcess::Running; }
+    // Sends SIGTERM and waits; the exit code, or -1 when it did not exit by
+    // itself (killed after the wait, or crashed).
+    int terminateAndWait(int timeoutMs = 10000) {
+        if (!process_ || process_->state() == QProcess::NotRunning) return -1;
+        process_->terminate();
+        const bool ended = waitUntil([&] { return process_->state() == QProcess::NotRunning; }, timeoutMs);
+        if (!ended) stop();
+        log_ += QString::fromUtf8(process_->readAll());
+        return ended && process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+    }
 
     QString log() {
         if (process_) log_ += QString::fromUtf8(process_->readAll());

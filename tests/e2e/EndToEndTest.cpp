@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include "EndToEndProcesses.h"
@@ -20,7 +21,7 @@ namespace {
 class EndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        SessionKeychain::standard().clear();
+        QCoro::waitFor(SessionKeychain::standard().clear());
         dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-e2e-XXXXXX"));
         fixture = new FixtureProcess;
         ASSERT_TRUE(fixture->start());
@@ -33,7 +34,7 @@ protected:
         delete dir;
         dir = nullptr;
         // Nobody stays signed in after the run.
-        SessionKeychain::standard().clear();
+        QCoro::waitFor(SessionKeychain::standard().clear());
     }
 
     // A case that failed half-way must not leave its overlay open for the next one.

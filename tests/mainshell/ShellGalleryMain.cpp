@@ -1,3 +1,4 @@
+#include <QCoroTask>
 // quillory-shell-gallery: draws the signed-in shell, its popovers, the
 // settings popup and the account pages, light and dark, into PNG files.
 //   quillory-shell-gallery [output-folder]
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
     session.expiresAt = double(QDateTime::currentSecsSinceEpoch()) + 3600;
     session.accessToken = test::routes::mintAccessToken(user, email, qint64(*session.expiresAt));
     session.refreshToken = test::routes::mintRefreshToken(user, email);
-    keychain.save(session);
+    QCoro::waitFor(keychain.save(session));
     AuthClient auth(keychain, {fixture.baseUrl(), u"gallery-key"_s});
     auth.installAsAccessTokenProvider();
     UserDefaults defaults(home.path() + u"/prefs.ini"_s);

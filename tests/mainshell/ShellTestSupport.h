@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,6 +48,8 @@ protected:
         const QString token = routes::mintAccessToken(user, email, qint64(inAnHour()));
         setAccessTokenProvider([token]() -> QCoro::Task<std::optional<QString>> { co_return token; });
         auth = std::make_unique<AuthClient>(keychain, fixtureBackend(fixture));
+        // The keyring answers the launch load before anything looks at the session.
+        corvane::test::waitUntil([&] { return auth->isSessionLoaded(); }, 20000);
         AccountStore::Service service = AccountStore::Service::live(*auth);
         service.currentUserId = [user]() -> std::optional<QString> { return user; };
         service.cacheHotkeyTier = [](ModelTier) {};
@@ -57,8 +60,10 @@ protected:
 
     // A real signed-in session in the test keyring, followed by the store.
     void startSignedIn(const QString& email) {
-        keychain.save(fixtureSession(email, inAnHour()));
+        QCoro::waitFor(keychain.save(fixtureSession(email, inAnHour())));
         auth = std::make_unique<AuthClient>(keychain, fixtureBackend(fixture));
+        // The keyring answers the launch load before anything looks at the session.
+        corvane::test::waitUntil([&] { return auth->isSessionLoaded(); }, 20000);
         auth->installAsAccessTokenProvider();
         account = std::make_unique<AccountStore>(std::nullopt, defaults, auth.get());
         makeDataStores(userOf(email));

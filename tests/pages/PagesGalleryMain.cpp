@@ -55,12 +55,17 @@ public:
     }
 
 protected:
-    ReadResult readItem() const override { return {ReadResult::Status::found, data_, {}}; }
-    std::expected<void, QString> writeItem(const QByteArray& data) const override {
-        data_ = data;
-        return {};
+    QCoro::Task<ReadResult> readItem() const override {
+        ReadResult result;
+        result.status = ReadResult::Status::found;
+        result.data = data_;
+        co_return result;
     }
-    std::expected<void, QString> removeItem() const override { return {}; }
+    QCoro::Task<std::expected<void, QString>> writeItem(QByteArray data) const override {
+        data_ = data;
+        co_return std::expected<void, QString>{};
+    }
+    QCoro::Task<std::expected<void, QString>> removeItem() const override { co_return std::expected<void, QString>{}; }
 
 private:
     mutable QByteArray data_;

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,8 +65,10 @@ protected:
 
     void start(std::optional<QString> signedInEmail) {
         if (signedInEmail)
-            keychain.save(test::fixtureSession(*signedInEmail, double(QDateTime::currentSecsSinceEpoch()) + 3600));
+            QCoro::waitFor(keychain.save(test::fixtureSession(*signedInEmail, double(QDateTime::currentSecsSinceEpoch()) + 3600)));
         auth = std::make_unique<AuthClient>(keychain, test::fixtureBackend(fixture));
+        // The keyring answers the launch load before anything looks at the session.
+        corvane::test::waitUntil([&] { return auth->isSessionLoaded(); }, 20000);
         auth->installAsAccessTokenProvider();
         root = std::make_unique<RootView>(*auth, [this] {
             return std::make_unique<HistoryViewModel>(HistoryViewModel::servicesFor(*auth), defaults);
@@ -161,7 +164,8 @@ TEST_F(RootViewSessionTest, AnotherUserSigningInOverAPresentSessionNeverSeesTheP
 
     signIn(bob);
     EXPECT_EQ(root->screen(), RootView::Screen::shell);
-    EXPECT_TRUE(model().items().isEmpty());
+    // The sign-in returns once the keyring has the session; bob's list may be in by then.
+    EXPECT_TRUE(model().items().isEmpty() || showsListOf(bob));
     EXPECT_FALSE(HistoryFeedCache::load(userOf(ada), defaults));
     ASSERT_TRUE(test::waitUntil([&] { return showsListOf(bob); }));
 

@@ -3,6 +3,7 @@
 // Helpers of the account tests: a keychain item of the test's own in the real
 // Secret Service, and a fixture-backed auth configuration.
 
+#include <QCoroTask>
 #include <QUuid>
 
 #include "FixtureService.h"
@@ -18,7 +19,7 @@ namespace corvane::test {
 class TestKeychain : public SessionKeychain {
 public:
     TestKeychain() : SessionKeychain(QString::fromLatin1(serviceName), u"supabase.session.v1.test."_qs + QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
-    ~TestKeychain() override { removeItem(); }
+    ~TestKeychain() override { QCoro::waitFor(removeItem()); }
 
     using SessionKeychain::readItem;
     using SessionKeychain::removeItem;
@@ -26,7 +27,7 @@ public:
 
     // The stored bytes, or nothing when there is no item.
     std::optional<QByteArray> raw() const {
-        const auto item = readItem();
+        const auto item = QCoro::waitFor(readItem());
         if (item.status != ReadResult::Status::found) return std::nullopt;
         return item.data;
     }
@@ -38,9 +39,9 @@ public:
     mutable int removeAttempts = 0;
 
 protected:
-    std::expected<void, QString> removeItem() const override {
+    QCoro::Task<std::expected<void, QString>> removeItem() const override {
         ++removeAttempts;
-        return std::unexpected(u"The item could not be deleted."_qs);
+        co_return std::unexpected(u"The item could not be deleted."_qs);
     }
 };
 

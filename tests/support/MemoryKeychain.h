@@ -19,17 +19,19 @@ public:
     }
 
 protected:
-    ReadResult readItem() const override {
-        if (!data_) return {ReadResult::Status::notFound, {}, {}};
-        return {ReadResult::Status::found, *data_, {}};
+    QCoro::Task<ReadResult> readItem() const override {
+        ReadResult result;
+        result.status = data_ ? ReadResult::Status::found : ReadResult::Status::notFound;
+        if (data_) result.data = *data_;
+        co_return result;
     }
-    std::expected<void, QString> writeItem(const QByteArray& data) const override {
+    QCoro::Task<std::expected<void, QString>> writeItem(QByteArray data) const override {
         data_ = data;
-        return {};
+        co_return std::expected<void, QString>{};
     }
-    std::expected<void, QString> removeItem() const override {
+    QCoro::Task<std::expected<void, QString>> removeItem() const override {
         data_.reset();
-        return {};
+        co_return std::expected<void, QString>{};
     }
 
 private:
