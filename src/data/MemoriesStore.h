@@ -70,6 +70,15 @@ public:
     // Call when the published session changed: a different user (or none)
     // empties the store; work still running for the previous user is dropped.
     void handleSessionChange();
+    // The same, and once per signed-in user a load: this computer's copy at
+    // once, then the service's list. The app's store follows the session so,
+    // from its launch on, whether or not a window is opened.
+    void followSession();
+
+    // The list after a successful load when changes were made here on a list
+    // that was never read from the service: the memories only this computer
+    // has, then the service's (this computer's version of one both have).
+    static QList<CustomMemory> mergeLocalChanges(const QList<CustomMemory>& service, const QList<CustomMemory>& local);
 
 Q_SIGNALS:
     void customChanged();
@@ -83,9 +92,11 @@ private:
         QList<CustomMemory> custom;
         QString userId;
         bool pendingUpload = false;
+        bool seen = false;  // the list is, or was made from, one the service gave
     };
 
     QCoro::Task<> persist();
+    QCoro::Task<> loadForSession();
     QCoro::Task<> migrateLegacyMemories(CancelToken cancel);
     void persistLocal(bool pendingUpload);
     std::optional<Mirror> readMirror() const;  // only the current user's
@@ -110,6 +121,9 @@ private:
     std::optional<QString> inlineError_;
     bool syncUnavailable_ = false;
 
+    // The list is, or was made from, one read from the service for this user.
+    bool seen_ = false;
+    bool sessionLoadStarted_ = false;
     quint64 generation_ = 0;    // bumped when the user changes
     quint64 sequence_ = 0;      // orders load and save starts
     quint64 lastSaveStart_ = 0;

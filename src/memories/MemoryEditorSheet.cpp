@@ -183,7 +183,8 @@ MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(p
     });
     // Coming on screen: the starting values; putting the text in counts as a change.
     toggle_->setOn(config_.initialEnabled);
-    editor_->setPlainText(config_.initialContent);
+    setContent(config_.initialContent);
+    editor_->moveCursor(QTextCursor::Start);
     syncDerived();
 }
 
@@ -192,10 +193,30 @@ QSize MemoryEditorSheet::sizeHint() const {
                                                                   : layout()->sizeHint().height()};
 }
 
-QString MemoryEditorSheet::content() const { return editor_->toPlainText(); }
+QString MemoryEditorSheet::editorText() const {
+    // The document's own characters: a no-break space or a line separator
+    // stays what it is (plain-text export would turn them into a space and a
+    // line feed); only the breaks between paragraphs become line feeds.
+    QString text = editor_->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+QString MemoryEditorSheet::content() const {
+    // Text put in and not touched since comes back exactly as it was given,
+    // including what the editor cannot show apart (a carriage return before
+    // a line feed).
+    const QString shown = editorText();
+    return shown == placedShown_ ? placed_ : shown;
+}
 
 void MemoryEditorSheet::setContent(const QString& text) {
+    placed_ = text;
+    placedShown_.reset();
+    // Putting the text in counts as a change: the limit may put a shorter
+    // text in meanwhile, which then is the one placed.
     editor_->setPlainText(text);
+    if (placed_ == text && !placedShown_) placedShown_ = editorText();
     editor_->moveCursor(QTextCursor::End);
 }
 
