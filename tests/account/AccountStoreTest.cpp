@@ -112,7 +112,7 @@ TEST_F(AccountStoreTest, LaunchShowsTheSnapshotThenTheRefreshOnce) {
     EXPECT_EQ(fixture.count("/api/profiles_user"), 1) << "once per signed-in user";
 }
 
-TEST_F(AccountStoreTest, ConcurrentRefreshesShareOneFetchAndAFailureIsNotRetried) {
+TEST_F(AccountStoreTest, ConcurrentRefreshesShareOneFetchAndAFailureIsRetriedOnTheNextAsk) {
     signInAs(ada);
     fixture.scriptOnce("GET", "/api/profiles_user", profileReply(500, {}, 0.3));
     storeSnapshot({userOf(ada), u"Ada"_qs, false, OutputStyle::terse, ModelTier::balanced, 1.0});
@@ -127,8 +127,12 @@ TEST_F(AccountStoreTest, ConcurrentRefreshesShareOneFetchAndAFailureIsNotRetried
     EXPECT_EQ(store->displayName(), u"Ada"_qs) << "the last good values stay";
     EXPECT_EQ(store->modelTier(), ModelTier::balanced);
     EXPECT_EQ(storedSnapshot()->displayName, u"Ada"_qs);
+    // The next appearance asks again, and once that succeeded nothing more.
     test::await(store->refreshIfNeeded());
-    EXPECT_EQ(fixture.count("/api/profiles_user"), 1) << "no retry for the same user";
+    EXPECT_EQ(fixture.count("/api/profiles_user"), 2) << "a failed refresh is tried again";
+    EXPECT_TRUE(store->isProfileLoaded());
+    test::await(store->refreshIfNeeded());
+    EXPECT_EQ(fixture.count("/api/profiles_user"), 2);
 }
 
 TEST_F(AccountStoreTest, ChangesAreOptimisticThenConfirmedOrReverted) {
