@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/TextClusters.h"
+#include "design/Appearance.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVHairline.h"
@@ -99,14 +100,8 @@ MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(p
     editor_->viewport()->setAutoFillBackground(false);
     editor_->setAutoFillBackground(false);
     editor_->setPlaceholderText(QStringLiteral("e.g. I prefer concise explanations without unnecessary details"));
-    {
-        QPalette palette = editor_->palette();
-        const ColorScheme scheme = theme::currentScheme();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, theme::primary(scheme));
-        palette.setColor(QPalette::PlaceholderText, theme::withOpacity(theme::secondary(scheme), 0.65));
-        editor_->setPalette(palette);
-    }
+    applyEditorColors();
+    connect(&Appearance::instance(), &Appearance::schemeChanged, this, &MemoryEditorSheet::applyEditorColors);
     editor_->document()->setDocumentMargin(4);
     auto* boxLayout = tight(new QVBoxLayout(box), 0);
     boxLayout->setContentsMargins(4, 4, 4, 4);
@@ -186,6 +181,15 @@ MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(p
     setContent(config_.initialContent);
     editor_->moveCursor(QTextCursor::Start);
     syncDerived();
+}
+
+void MemoryEditorSheet::applyEditorColors() {
+    QPalette palette = editor_->palette();
+    const ColorScheme scheme = theme::currentScheme();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, theme::primary(scheme));
+    palette.setColor(QPalette::PlaceholderText, theme::withOpacity(theme::secondary(scheme), 0.65));
+    editor_->setPalette(palette);
 }
 
 QSize MemoryEditorSheet::sizeHint() const {

@@ -73,6 +73,8 @@ public:
     QSize sizeHint() const override;
 
 private:
+    // The editor's text and placeholder colours of the look in force.
+    void applyEditorColors();
     // The editor's text with paragraph breaks as line feeds.
     QString editorText() const;
     void limitContent();
