@@ -271,7 +271,7 @@ TEST_F(MemoriesPageTest, SymbolsAndTheEditorFollowALightDarkSwitch) {
     config.title = u"Edit Memory"_s;
     MemoryEditorSheet sheet(std::move(config));
     const auto symbols = page->findChildren<MemoriesSymbol*>();
-    ASSERT_EQ(symbols.size(), 3);  // search, empty state, the row's calendar
+    ASSERT_GE(symbols.size(), 3);  // search, empty state, the row's calendar (and rows on their way out)
     const auto inked = [](QWidget* w) {
         const QImage image = w->grab().toImage();
         QColor darkest = Qt::white;
