@@ -24,7 +24,9 @@ class UserDefaults;
 // The store belongs to the signed-in user: when the user signs out or another
 // user signs in, it forgets the list and ignores the previous user's mirror.
 // Saves go out one at a time; changes made while one is in flight go out as
-// one follow-up with the latest list.
+// one follow-up with the latest list. A change made before any list was read
+// from the service is never sent over the service's list: it waits on this
+// computer and joins the list the next successful load brings.
 class MemoriesStore : public QObject {
     Q_OBJECT
 public:

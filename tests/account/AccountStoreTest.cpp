@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "AccountTestSupport.h"
@@ -214,12 +216,15 @@ TEST_F(AccountStoreTest, ChangesAreOptimisticThenConfirmedOrReverted) {
 
 TEST_F(AccountStoreTest, TierChangeBeforeTheProfileIsKnownWaits) {
     signInAs(ada);
-    fixture.scriptOnce("GET", "/api/profiles_user", profileReply(500, {}));
+    // The profile cannot be read (a failed read is tried again on the next ask).
+    fixture.script("GET", "/api/profiles_user", profileReply(500, {}));
     start();
     settle();
     EXPECT_FALSE(test::await(store->setModelTier(ModelTier::great)));
     EXPECT_EQ(store->inlineError(), u"Your model preference is still loading."_qs);
-    EXPECT_EQ(fixture.requests("/api/profiles_user").size(), 1u) << "only the failed fetch";
+    const auto requests = fixture.requests("/api/profiles_user");
+    EXPECT_TRUE(std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r.method == "GET"; }))
+        << "nothing was sent";
 }
 
 TEST_F(AccountStoreTest, OverlappingSavesKeepSavingUntilTheLastEnds) {
