@@ -108,6 +108,9 @@ QCoro::Task<> AccountStore::performRefresh(QString userId, CancelToken cancel) {
     if (!current || *current != userId) co_return;
     if (!row) {
         log_.error(u"account refresh failed entirely; keeping last-known-good cache"_s);
+        // Not refreshed after all: the next appearance (the shell shown, the
+        // menu opened) tries again, so a launch while offline recovers.
+        didRefreshThisSession_ = false;
         co_return;
     }
     setDisplayNameField(row->displayName.value_or(QString()));

@@ -15,7 +15,7 @@ namespace {
 QCoro::Task<std::expected<bool, QString>> profileHistorySwitch(CancelToken) {
     const auto row = co_await ProfilesUserClient::fetch();
     if (!row) {
-        const QString text = std::visit([](const auto& e) { return ServiceError(e).diagnosticText(); }, row.error().value());
+        const QString text = std::visit([](const auto& e) { return ServiceError(e).userText(); }, row.error().value());
         co_return std::unexpected(text);
     }
     co_return row->historyEnabled;
@@ -113,7 +113,7 @@ QCoro::Task<> HistoryViewModel::load(CancelToken cancel) {
         setItems(std::move(*listed));
         persistCache();
     } else if (items_.isEmpty()) {
-        setInlineError(listed.error().diagnosticText());
+        setInlineError(listed.error().userText());
     }
     setLoading(false);
 }
@@ -125,7 +125,7 @@ QCoro::Task<> HistoryViewModel::deleteItem(QString id) {
     auto deleted = co_await HistoryClient::deleteItem(id);
     if (!self || !stillCurrent(user, generation)) co_return;
     if (!deleted) {
-        setInlineError(deleted.error().diagnosticText());
+        setInlineError(deleted.error().userText());
         co_return;
     }
     QList<HistoryClient::Item> kept = items_;
@@ -141,7 +141,7 @@ QCoro::Task<> HistoryViewModel::clearAll() {
     auto cleared = co_await HistoryClient::deleteAll();
     if (!self || !stillCurrent(user, generation)) co_return;
     if (!cleared) {
-        setInlineError(cleared.error().diagnosticText());
+        setInlineError(cleared.error().userText());
         co_return;
     }
     setItems({});

@@ -31,7 +31,7 @@ public:
     struct Services {
         // The signed-in user's id (the published session's, else the stored one's).
         std::function<std::optional<QString>()> currentUserId;
-        // The profile's history switch; a failure as its diagnostic text.
+        // The profile's history switch; a failure as the sentence to show.
         std::function<QCoro::Task<std::expected<bool, QString>>(CancelToken)> historyEnabled;
     };
     // The signed-in session and the profile client.

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 #include <cmath>
@@ -58,7 +59,8 @@ MemoriesStore& MemoriesStore::shared() {
             const auto& session = auth.session();
             return session ? session->userId : QString();
         });
-        QObject::connect(&auth, &AuthClient::sessionChanged, s, &MemoriesStore::handleSessionChange);
+        QObject::connect(&auth, &AuthClient::sessionChanged, s, &MemoriesStore::followSession);
+        s->followSession();
         return s;
     }();
     return *store;
@@ -85,11 +87,29 @@ std::optional<QString> MemoriesStore::composedPreviewForRequest() const {
 
 // ---- the signed-in user
 
+void MemoriesStore::followSession() {
+    handleSessionChange();
+    if (ownerUserId_.isEmpty() || sessionLoadStarted_) return;
+    sessionLoadStarted_ = true;
+    QPointer<MemoriesStore> self(this);
+    startTask(this, [self]() -> QCoro::Task<> {
+        if (self) co_await self->loadForSession();
+    });
+}
+
+QCoro::Task<> MemoriesStore::loadForSession() {
+    // What this computer kept shows at once; the service's list follows.
+    if (custom_.isEmpty()) loadLocal();
+    co_await load();
+}
+
 void MemoriesStore::handleSessionChange() {
     const QString user = currentUserId_ ? currentUserId_() : QString();
     if (user == ownerUserId_) return;
     ownerUserId_ = user;
     ++generation_;
+    sessionLoadStarted_ = false;
+    seen_ = false;
     patchInFlight_ = false;
     followUp_ = false;
     setCustom({});
@@ -121,18 +141,38 @@ QCoro::Task<> MemoriesStore::load(CancelToken cancel) {
     if (!self || !sameUser(generation)) co_return;
 
     if (fetched) {
-        if (lastSaveStart_ > started || patchInFlight_) {
+        const auto mirror = readMirror();
+        const bool pendingHere = mirror && mirror->pendingUpload;
+        if (!seen_ && pendingHere) {
+            // Changes made here on a list the service's was never read into
+            // (a failed first load, an add before the first answer): they
+            // join the service's list instead of replacing it.
+            QList<CustomMemory> merged = mergeLocalChanges(fetched->custom, custom_);
+            seen_ = true;
+            setSyncUnavailable(false);
+            if (merged == fetched->custom) {
+                setCustom(std::move(merged));
+                persistLocal(false);
+            } else {
+                setCustom(std::move(merged));
+                co_await persist();
+                if (!self || !sameUser(generation)) co_return;
+            }
+        } else if (lastSaveStart_ > started || patchInFlight_) {
             // A change was saved after this read began: the list read here may
             // not hold it, and that save's own answer decides the list.
-        } else if (auto mirror = readMirror(); mirror && mirror->pendingUpload) {
-            // This computer holds changes the service has not seen (made in
-            // local-only mode or by a save that failed): send them now.
+        } else if (pendingHere) {
+            // This computer holds changes, made on a list read from the
+            // service, that the service has not seen (made in local-only
+            // mode or by a save that failed): send them now.
             setSyncUnavailable(false);
             setCustom(mirror->custom);
+            seen_ = true;
             co_await persist();
             if (!self || !sameUser(generation)) co_return;
         } else {
             setCustom(fetched->custom);
+            seen_ = true;
             setSyncUnavailable(false);
             persistLocal(false);
         }
@@ -204,7 +244,10 @@ QCoro::Task<> MemoriesStore::persist() {
     // Stored on this computer before anything is sent, marked as not yet seen
     // by the service.
     persistLocal(true);
-    if (syncUnavailable_) {
+    // In local-only mode, and as long as no list was read from the service
+    // (sending this one would replace a list it has not seen), the change
+    // waits here for the next successful load.
+    if (syncUnavailable_ || !seen_) {
         if (!patchInFlight_) setSaving(false);
         co_return;
     }
@@ -226,6 +269,7 @@ QCoro::Task<> MemoriesStore::persist() {
                 setCustom(answer->custom);
                 persistLocal(false);
             }
+            seen_ = true;
         } else if (answer.error().isServerStatus(404)) {
             setSyncUnavailable(true);
             setInlineError(std::nullopt);
@@ -249,6 +293,7 @@ void MemoriesStore::persistLocal(bool pendingUpload) {
     QJsonObject obj{{u"custom"_s, MemoriesClient::encodeCustomList(custom_)}};
     if (!ownerUserId_.isEmpty()) obj.insert(u"userId"_s, ownerUserId_);
     if (pendingUpload) obj.insert(u"pendingUpload"_s, true);
+    if (seen_) obj.insert(u"seen"_s, true);
     defaults_.setString(mirrorKey, QString::fromUtf8(json::compact(obj)));
 }
 
@@ -260,16 +305,35 @@ std::optional<MemoriesStore::Mirror> MemoriesStore::readMirror() const {
     const auto array = json::requireArray(*obj, "custom"_L1);
     const auto user = json::optionalString(*obj, "userId"_L1);
     const auto pending = json::optionalBool(*obj, "pendingUpload"_L1);
-    if (!array || !user || !pending) return std::nullopt;
+    const auto seen = json::optionalBool(*obj, "seen"_L1);
+    if (!array || !user || !pending || !seen) return std::nullopt;
     // Another user's memories (or a mirror that names no user) are not ours.
     if (user->value_or(QString()) != ownerUserId_) return std::nullopt;
     auto list = MemoriesClient::decodeCustomList(*array, "custom"_L1);
     if (!list) return std::nullopt;
-    return Mirror{std::move(*list), ownerUserId_, pending->value_or(false)};
+    return Mirror{std::move(*list), ownerUserId_, pending->value_or(false), seen->value_or(false)};
 }
 
 void MemoriesStore::loadLocal() {
-    if (auto mirror = readMirror(); mirror && !mirror->custom.isEmpty()) setCustom(std::move(mirror->custom));
+    auto mirror = readMirror();
+    if (!mirror || mirror->custom.isEmpty()) return;
+    seen_ = mirror->seen;
+    setCustom(std::move(mirror->custom));
+}
+
+QList<MemoriesStore::CustomMemory> MemoriesStore::mergeLocalChanges(const QList<CustomMemory>& service,
+                                                                    const QList<CustomMemory>& local) {
+    QSet<QString> serviceIds;
+    for (const auto& memory : service) serviceIds.insert(memory.id);
+    QList<CustomMemory> merged;
+    // Memories made here come first, newest first, as an add puts them.
+    for (const auto& memory : local)
+        if (!serviceIds.contains(memory.id)) merged << memory;
+    for (const auto& memory : service) {
+        const auto mine = std::find_if(local.cbegin(), local.cend(), [&](const auto& m) { return m.id == memory.id; });
+        merged << (mine != local.cend() ? *mine : memory);
+    }
+    return merged;
 }
 
 // ---- the one-time migration

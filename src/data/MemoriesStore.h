@@ -24,7 +24,9 @@ class UserDefaults;
 // The store belongs to the signed-in user: when the user signs out or another
 // user signs in, it forgets the list and ignores the previous user's mirror.
 // Saves go out one at a time; changes made while one is in flight go out as
-// one follow-up with the latest list.
+// one follow-up with the latest list. A change made before any list was read
+// from the service is never sent over the service's list: it waits on this
+// computer and joins the list the next successful load brings.
 class MemoriesStore : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +72,15 @@ public:
     // Call when the published session changed: a different user (or none)
     // empties the store; work still running for the previous user is dropped.
     void handleSessionChange();
+    // The same, and once per signed-in user a load: this computer's copy at
+    // once, then the service's list. The app's store follows the session so,
+    // from its launch on, whether or not a window is opened.
+    void followSession();
+
+    // The list after a successful load when changes were made here on a list
+    // that was never read from the service: the memories only this computer
+    // has, then the service's (this computer's version of one both have).
+    static QList<CustomMemory> mergeLocalChanges(const QList<CustomMemory>& service, const QList<CustomMemory>& local);
 
 Q_SIGNALS:
     void customChanged();
@@ -83,9 +94,11 @@ private:
         QList<CustomMemory> custom;
         QString userId;
         bool pendingUpload = false;
+        bool seen = false;  // the list is, or was made from, one the service gave
     };
 
     QCoro::Task<> persist();
+    QCoro::Task<> loadForSession();
     QCoro::Task<> migrateLegacyMemories(CancelToken cancel);
     void persistLocal(bool pendingUpload);
     std::optional<Mirror> readMirror() const;  // only the current user's
@@ -110,6 +123,9 @@ private:
     std::optional<QString> inlineError_;
     bool syncUnavailable_ = false;
 
+    // The list is, or was made from, one read from the service for this user.
+    bool seen_ = false;
+    bool sessionLoadStarted_ = false;
     quint64 generation_ = 0;    // bumped when the user changes
     quint64 sequence_ = 0;      // orders load and save starts
     quint64 lastSaveStart_ = 0;

@@ -17,6 +17,16 @@ std::optional<QString> ServiceError::userDescription() const {
     return std::nullopt;
 }
 
+QString ServiceError::userText() const {
+    struct Visitor {
+        QString operator()(const NetworkError& e) const { return e.description(); }
+        QString operator()(const TransportError& e) const { return e.description(); }
+        QString operator()(const json::DecodeError&) const { return QStringLiteral("The server's answer could not be read."); }
+        QString operator()(const InvalidRequest&) const { return QStringLiteral("The request could not be made."); }
+    };
+    return std::visit(Visitor{}, value_);
+}
+
 QString ServiceError::diagnosticText() const {
     struct Visitor {
         QString operator()(const NetworkError& e) const {

@@ -39,6 +39,10 @@ public:
 
     // The text meant for users; only NetworkError carries one.
     std::optional<QString> userDescription() const;
+    // The sentence to show: the user-facing description of a service answer,
+    // the transport's own sentence, else one for an answer that could not be
+    // read or a request that could not be made.
+    QString userText() const;
     // The plain rendering of the error value: "notSignedIn", "server(status: 500)",
     // or the transport's / decoder's own description.
     QString diagnosticText() const;

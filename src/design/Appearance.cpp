@@ -141,6 +141,9 @@ void Appearance::followPortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     following_ = true;
+    // The slot's argument type must be known by name before the bus looks
+    // the slot up, or the connection is refused.
+    qRegisterMetaType<QDBusVariant>();
     bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
     readPortal("ReadOne");

@@ -90,6 +90,13 @@ void ShellPopover::paintEvent(QPaintEvent*) {
     painter.drawPath(shape);
 }
 
+bool ShellPopover::inOwnWindow(QObject* watched) const {
+    const QWidget* own = window();
+    if (watched->isWidgetType()) return static_cast<QWidget*>(watched)->window() == own;
+    if (watched->isWindowType()) return watched == own->windowHandle();
+    return false;
+}
+
 bool ShellPopover::eventFilter(QObject* watched, QEvent* event) {
     if (!isVisible()) return false;
     if (event->type() == QEvent::MouseButtonPress) {
@@ -104,7 +111,10 @@ bool ShellPopover::eventFilter(QObject* watched, QEvent* event) {
             close();
             Q_EMIT dismissed();
         }
-    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+               && inOwnWindow(watched)) {
+        // Only a key typed in this popover's window is for it: Escape in
+        // another window (the overlay, a dialog) belongs to that window.
         close();
         Q_EMIT dismissed();
         return true;

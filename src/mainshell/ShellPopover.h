@@ -31,9 +31,13 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // True when `watched` (a widget or a native window) belongs to the
+    // top-level window that holds this popover.
+    bool inOwnWindow(QObject* watched) const;
     void place();
     QPainterPath bubble() const;
 

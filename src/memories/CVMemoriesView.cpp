@@ -4,7 +4,6 @@
 #include <QCollator>
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -25,11 +24,11 @@
 #include "design/CVText.h"
 #include "design/CVViewHeader.h"
 #include "design/GlassStyle.h"
-#include "design/SymbolIcons.h"
 #include "design/Theme.h"
 #include "memories/MemoriesFieldFrame.h"
 #include "memories/MemoriesMenuChip.h"
 #include "memories/MemoriesPill.h"
+#include "memories/MemoriesSymbol.h"
 #include "memories/MemoriesSheetState.h"
 #include "memories/MemoryRowView.h"
 
@@ -52,14 +51,6 @@ CVText* text(const QString& value, const QFont& font, CVText::ColorRole role, in
         wrap.setHeightForWidth(true);
         label->setSizePolicy(wrap);
     }
-    return label;
-}
-
-QLabel* symbolLabel(const QString& symbol, const QFont& font, const QColor& tint, qreal dpr) {
-    auto* label = new QLabel;
-    const qreal side = symbols::boxSize(fontPixelSize(font));
-    label->setPixmap(symbols::pixmap(symbol, side, tint, dpr, symbols::strokeForWeight(font.weight())));
-    label->setFixedSize(QSizeF(side, side).toSize());
     return label;
 }
 
@@ -120,8 +111,7 @@ QWidget* CVMemoriesView::buildToolbar() {
     auto* search = new MemoriesFieldFrame(MemoriesFieldFrame::searchField());
     auto* searchRow = tight(new QHBoxLayout(search), 8);
     searchRow->setContentsMargins(13, 10, 13, 10);
-    searchRow->addWidget(symbolLabel(QStringLiteral("magnifyingglass"), brandFont(13),
-                                     theme::tertiary(theme::currentScheme()), devicePixelRatioF()));
+    searchRow->addWidget(new MemoriesSymbol(QStringLiteral("magnifyingglass"), brandFont(13)));
     searchField_ = new QLineEdit;
     searchField_->setFrame(false);
     searchField_->setFont(brandFont(13));
@@ -177,9 +167,8 @@ QWidget* CVMemoriesView::buildEmpty() {
     box->setMinimumHeight(360);
     auto* outer = tight(new QVBoxLayout(box), 20);
     outer->setContentsMargins(18, 38, 18, 0);
-    outer->addWidget(symbolLabel(QStringLiteral("text.badge.checkmark"), brandFont(22, FontWeight::Medium),
-                                 theme::tertiary(theme::currentScheme()), devicePixelRatioF()),
-                     0, Qt::AlignHCenter);
+    outer->addWidget(new MemoriesSymbol(QStringLiteral("text.badge.checkmark"), brandFont(22, FontWeight::Medium)), 0,
+                     Qt::AlignHCenter);
     auto* texts = tight(new QVBoxLayout, 8);
     auto* title = text(QStringLiteral("Add standing instructions"), brandFont(16, FontWeight::Semibold),
                        CVText::primaryStyle(), 0);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/TextClusters.h"
+#include "design/Appearance.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVHairline.h"
@@ -99,14 +100,8 @@ MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(p
     editor_->viewport()->setAutoFillBackground(false);
     editor_->setAutoFillBackground(false);
     editor_->setPlaceholderText(QStringLiteral("e.g. I prefer concise explanations without unnecessary details"));
-    {
-        QPalette palette = editor_->palette();
-        const ColorScheme scheme = theme::currentScheme();
-        palette.setColor(QPalette::Base, Qt::transparent);
-        palette.setColor(QPalette::Text, theme::primary(scheme));
-        palette.setColor(QPalette::PlaceholderText, theme::withOpacity(theme::secondary(scheme), 0.65));
-        editor_->setPalette(palette);
-    }
+    applyEditorColors();
+    connect(&Appearance::instance(), &Appearance::schemeChanged, this, &MemoryEditorSheet::applyEditorColors);
     editor_->document()->setDocumentMargin(4);
     auto* boxLayout = tight(new QVBoxLayout(box), 0);
     boxLayout->setContentsMargins(4, 4, 4, 4);
@@ -183,8 +178,18 @@ MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(p
     });
     // Coming on screen: the starting values; putting the text in counts as a change.
     toggle_->setOn(config_.initialEnabled);
-    editor_->setPlainText(config_.initialContent);
+    setContent(config_.initialContent);
+    editor_->moveCursor(QTextCursor::Start);
     syncDerived();
+}
+
+void MemoryEditorSheet::applyEditorColors() {
+    QPalette palette = editor_->palette();
+    const ColorScheme scheme = theme::currentScheme();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, theme::primary(scheme));
+    palette.setColor(QPalette::PlaceholderText, theme::withOpacity(theme::secondary(scheme), 0.65));
+    editor_->setPalette(palette);
 }
 
 QSize MemoryEditorSheet::sizeHint() const {
@@ -192,10 +197,30 @@ QSize MemoryEditorSheet::sizeHint() const {
                                                                   : layout()->sizeHint().height()};
 }
 
-QString MemoryEditorSheet::content() const { return editor_->toPlainText(); }
+QString MemoryEditorSheet::editorText() const {
+    // The document's own characters: a no-break space or a line separator
+    // stays what it is (plain-text export would turn them into a space and a
+    // line feed); only the breaks between paragraphs become line feeds.
+    QString text = editor_->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+QString MemoryEditorSheet::content() const {
+    // Text put in and not touched since comes back exactly as it was given,
+    // including what the editor cannot show apart (a carriage return before
+    // a line feed).
+    const QString shown = editorText();
+    return shown == placedShown_ ? placed_ : shown;
+}
 
 void MemoryEditorSheet::setContent(const QString& text) {
+    placed_ = text;
+    placedShown_.reset();
+    // Putting the text in counts as a change: the limit may put a shorter
+    // text in meanwhile, which then is the one placed.
     editor_->setPlainText(text);
+    if (placed_ == text && !placedShown_) placedShown_ = editorText();
     editor_->moveCursor(QTextCursor::End);
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QPlainTextEdit;
 
@@ -72,12 +73,19 @@ public:
     QSize sizeHint() const override;
 
 private:
+    // The editor's text and placeholder colours of the look in force.
+    void applyEditorColors();
+    // The editor's text with paragraph breaks as line feeds.
+    QString editorText() const;
     void limitContent();
     void syncDerived();
 
     Config config_;
     QSet<QString> selected_;
     bool limiting_ = false;
+    // The last text put in by setContent, and how the editor gave it back.
+    QString placed_;
+    std::optional<QString> placedShown_;
 
     QPlainTextEdit* editor_ = nullptr;
     CVText* counter_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -10,10 +9,10 @@
 #include "design/CVButton.h"
 #include "design/CVText.h"
 #include "design/CVToggle.h"
-#include "design/SymbolIcons.h"
 #include "design/Theme.h"
 #include "memories/CVMemoriesView.h"
 #include "memories/MemoriesPill.h"
+#include "memories/MemoriesSymbol.h"
 
 namespace corvane {
 namespace {
@@ -55,12 +54,8 @@ MemoryRowView::MemoryRowView(const CustomMemory& memory, bool saving, QWidget* p
 
     auto* meta = tight(new QHBoxLayout, 8);
     auto* dateLabel = tight(new QHBoxLayout, 4);
-    auto* calendar = new QLabel;
     const QFont dateFont = brandFont(11);
-    const qreal side = symbols::boxSize(fontPixelSize(dateFont));
-    calendar->setPixmap(symbols::pixmap(QStringLiteral("calendar"), side, theme::tertiary(theme::currentScheme()),
-                                        devicePixelRatioF()));
-    dateLabel->addWidget(calendar);
+    dateLabel->addWidget(new MemoriesSymbol(QStringLiteral("calendar"), dateFont));
     date_ = new CVText(CVMemoriesView::createdDateText(memory.createdAt));
     date_->setFont(dateFont);
     date_->setColorRole(CVText::tertiaryStyle());

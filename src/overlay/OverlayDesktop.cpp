@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include "overlay/DesktopMotionSetting.h"
 #include "platform/HotkeyGrabber.h"
 #include "platform/WindowShape.h"
 #include "platform/Workspace.h"
@@ -16,7 +17,6 @@ namespace corvane {
 namespace {
 OverlayDesktop* installed = nullptr;
 std::optional<bool> reduceMotionOverride;
-std::optional<bool> cachedReduceMotion;
 
 QVariant unwrap(QVariant v) {
     while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
@@ -64,14 +64,10 @@ void OverlayDesktop::setInputRegion(QWidget* window, const QRegion& region) {
 
 bool OverlayDesktop::reduceMotion() const {
     if (reduceMotionOverride) return *reduceMotionOverride;
-    if (!cachedReduceMotion) cachedReduceMotion = readDesktopReduceMotion();
-    return *cachedReduceMotion;
+    return DesktopMotionSetting::instance().reduceMotion();
 }
 
-void OverlayDesktop::setReduceMotionOverride(std::optional<bool> value) {
-    reduceMotionOverride = value;
-    cachedReduceMotion.reset();
-}
+void OverlayDesktop::setReduceMotionOverride(std::optional<bool> value) { reduceMotionOverride = value; }
 
 bool readDesktopReduceMotion() {
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -31,7 +31,8 @@ public:
     virtual void activateWindow(quint64 windowId);
     // Limits where `window` takes mouse input (its input shape).
     virtual void setInputRegion(QWidget* window, const QRegion& region);
-    // The desktop asks for reduced motion (animations turned off).
+    // The desktop asks for reduced motion (animations turned off), as it
+    // says now.
     virtual bool reduceMotion() const;
 
     // Tests and the gallery force the setting; nullopt reads the desktop again.

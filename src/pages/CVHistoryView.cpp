@@ -84,6 +84,32 @@ CVHistoryView::CVHistoryView(HistoryViewModel& model, OpenHandler onOpenHistory,
 
 CVHistoryView::~CVHistoryView() = default;
 
+void CVHistoryView::scheduleNextDay(const QDateTime& now) {
+    // "Today" and "Yesterday" name days: at the next local midnight the
+    // sections are titled again.
+    Scheduler& scheduler = Scheduler::current();
+    scheduler.cancel(nextDayTimer_);
+    const QDateTime local = now.toLocalTime();
+    builtForDay_ = local.date();
+    const QDateTime midnight(local.date().addDays(1), QTime(0, 0), local.timeZone());
+    const double seconds = std::max<qint64>(local.msecsTo(midnight), 0) / 1000.0 + 1.0;
+    nextDayTimer_ = scheduler.schedule(seconds, this, [this] {
+        nextDayTimer_ = 0;
+        rebuildSections();
+        refresh();
+    });
+}
+
+void CVHistoryView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A timer may have come late (the computer slept over midnight).
+    const QDate today = QDateTime::fromMSecsSinceEpoch(qint64(Scheduler::current().wallTime() * 1000)).toLocalTime().date();
+    if (today != builtForDay_) {
+        rebuildSections();
+        refresh();
+    }
+}
+
 void CVHistoryView::buildStateCard(QWidget* parent) {
     stateCard_ = new CVCardStyle(18, 14, parent);
     auto* stack = new QVBoxLayout;
@@ -184,6 +210,7 @@ void CVHistoryView::rebuildSections() {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(qint64(Scheduler::current().wallTime() * 1000));
+    scheduleNextDay(now);
     for (const DayGroup& group : dayGroups(model_.items(), now)) {
         auto* section = new QWidget(host);
         auto* column = new QVBoxLayout(section);

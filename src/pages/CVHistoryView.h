@@ -3,10 +3,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
+#include <QDate>
 #include <QWidget>
 
 #include <functional>
 
+#include "core/Scheduler.h"
 #include "data/HistoryClient.h"
 
 class QVBoxLayout;
@@ -76,14 +78,21 @@ public:
     };
     QList<Section> sections() const { return sections_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
     void rebuildSections();
+    // Titles the sections again when the local day has changed.
+    void scheduleNextDay(const QDateTime& now);
     void buildStateCard(QWidget* parent);
     void buildList(QWidget* parent);
 
     HistoryViewModel& model_;
     OpenHandler onOpenHistory_;
+    Scheduler::TimerId nextDayTimer_ = 0;
+    QDate builtForDay_;
 
     pages::PageColumn* page_ = nullptr;
     CVViewHeader* header_ = nullptr;

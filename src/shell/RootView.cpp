@@ -74,7 +74,7 @@ QWidget* RootView::page(Screen screen) {
     if (!slot) {
         switch (screen) {
         case Screen::firstRun: slot = new OnboardingView([this] { completeOnboarding(); }, this); break;
-        case Screen::signIn: slot = new SignInView(this); break;
+        case Screen::signIn: slot = new SignInView(auth_, this); break;
         case Screen::shell:
             slot = new MainShellView(historyModel(), MainShellView::Services::live([] {
                 FeedbackWindowController::shared().show(FeedbackMode::support);
@@ -94,14 +94,17 @@ void RootView::update(bool animated) {
     shown_ = true;
     QWidget* incoming = page(next);
     stack_->setCurrentWidget(incoming);
-    // The shell lives for one signed-in stretch: the next sign-in starts a
-    // fresh one (its section, popovers and sheets back to their first state).
-    if (next != Screen::shell) {
-        if (QPointer<QWidget>& shell = pages_[int(Screen::shell)]) {
-            stack_->removeWidget(shell);
-            shell->deleteLater();
-            shell = nullptr;
-        }
+    // The sign-in screen and the shell live for one stretch each: the next
+    // sign-out shows an empty form on the showcase's first slide, the next
+    // sign-in a fresh shell (its section, popovers and sheets back to their
+    // first state).
+    for (Screen leaving : {Screen::signIn, Screen::shell}) {
+        QPointer<QWidget>& slot = pages_[int(leaving)];
+        if (leaving == next || !slot) continue;
+        stack_->removeWidget(slot);
+        slot->hide();
+        slot->deleteLater();
+        slot = nullptr;
     }
     if (animated && changed && isVisible()) {
         // Cross-fade of 0.3 s: the incoming screen fades in over the same place.

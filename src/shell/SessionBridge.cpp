@@ -2,6 +2,7 @@
 
 #include "account/AuthClient.h"
 #include "account/MagicLinkClient.h"
+#include "data/MemoriesStore.h"
 
 namespace corvane {
 
@@ -12,6 +13,9 @@ SessionBridge& SessionBridge::shared() {
 
 SessionBridge::SessionBridge() {
     connect(&AuthClient::shared(), &AuthClient::sessionChanged, this, &SessionBridge::sessionChanged);
+    // The memories go with every rewrite, whether or not a window was ever
+    // opened: the store follows the session from the app's start on.
+    MemoriesStore::shared();
 }
 
 bool SessionBridge::isSignedIn() const { return AuthClient::shared().isSignedIn(); }

@@ -15,18 +15,10 @@ namespace {
 
 using Editing = std::optional<MemoriesClient::CustomMemory>;
 
-// The memories page and its layer keep the two sheet values in one shared
-// object; the shell holds them as a getter/setter pair. This object starts
-// from the shell's values and writes every change back.
-MemoriesSheetState* mirroredSheets(const Binding<bool>& showAdd, const Binding<Editing>& editing, QObject* owner) {
-    auto* sheets = new MemoriesSheetState(owner);
-    sheets->setShowAdd(showAdd());
-    sheets->setEditing(editing());
-    QObject::connect(sheets, &MemoriesSheetState::changed, owner, [sheets, showAdd, editing] {
-        if (showAdd() != sheets->showAdd()) showAdd.set(sheets->showAdd());
-        if (editing() != sheets->editing()) editing.set(sheets->editing());
-    });
-    return sheets;
+// The memories page and its layer read and write the shell's own pair of
+// sheet values: the shell is the one place that says which sheet is open.
+MemoriesSheetState* shellSheets(const Binding<bool>& showAdd, const Binding<Editing>& editing, QObject* owner) {
+    return new MemoriesSheetState({showAdd.get, showAdd.set, editing.get, editing.set}, owner);
 }
 
 }  // namespace
@@ -52,14 +44,14 @@ ShellPages shellPages() {
     };
     pages.memories = [](const ShellPages::MemoriesArgs& a, QWidget* parent) -> QWidget* {
         auto* holder = new QObject;
-        auto* page = new CVMemoriesView(a.store, *mirroredSheets(a.showAddSheet, a.editing, holder), a.maxInstructions,
+        auto* page = new CVMemoriesView(a.store, *shellSheets(a.showAddSheet, a.editing, holder), a.maxInstructions,
                                         parent);
         holder->setParent(page);
         return page;
     };
     pages.memoriesLayer = [](const ShellPages::MemoriesLayerArgs& a, QWidget* parent) -> QWidget* {
         auto* holder = new QObject;
-        auto* layer = new CVMemoriesModalLayer(a.store, *mirroredSheets(a.showAdd, a.editing, holder), parent);
+        auto* layer = new CVMemoriesModalLayer(a.store, *shellSheets(a.showAdd, a.editing, holder), parent);
         holder->setParent(layer);
         return layer;
     };

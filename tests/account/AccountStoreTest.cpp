@@ -6,6 +6,8 @@
 #include <QCoroTask>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 #include "AccountTestSupport.h"
@@ -115,7 +117,7 @@ TEST_F(AccountStoreTest, LaunchShowsTheSnapshotThenTheRefreshOnce) {
     EXPECT_EQ(fixture.count("/api/profiles_user"), 1) << "once per signed-in user";
 }
 
-TEST_F(AccountStoreTest, ConcurrentRefreshesShareOneFetchAndAFailureIsNotRetried) {
+TEST_F(AccountStoreTest, ConcurrentRefreshesShareOneFetchAndAFailureIsRetriedOnTheNextAsk) {
     signInAs(ada);
     fixture.scriptOnce("GET", "/api/profiles_user", profileReply(500, {}, 0.3));
     storeSnapshot({userOf(ada), u"Ada"_qs, false, OutputStyle::terse, ModelTier::balanced, 1.0});
@@ -130,8 +132,12 @@ TEST_F(AccountStoreTest, ConcurrentRefreshesShareOneFetchAndAFailureIsNotRetried
     EXPECT_EQ(store->displayName(), u"Ada"_qs) << "the last good values stay";
     EXPECT_EQ(store->modelTier(), ModelTier::balanced);
     EXPECT_EQ(storedSnapshot()->displayName, u"Ada"_qs);
+    // The next appearance asks again, and once that succeeded nothing more.
     test::await(store->refreshIfNeeded());
-    EXPECT_EQ(fixture.count("/api/profiles_user"), 1) << "no retry for the same user";
+    EXPECT_EQ(fixture.count("/api/profiles_user"), 2) << "a failed refresh is tried again";
+    EXPECT_TRUE(store->isProfileLoaded());
+    test::await(store->refreshIfNeeded());
+    EXPECT_EQ(fixture.count("/api/profiles_user"), 2);
 }
 
 TEST_F(AccountStoreTest, ChangesAreOptimisticThenConfirmedOrReverted) {
@@ -213,12 +219,15 @@ TEST_F(AccountStoreTest, ChangesAreOptimisticThenConfirmedOrReverted) {
 
 TEST_F(AccountStoreTest, TierChangeBeforeTheProfileIsKnownWaits) {
     signInAs(ada);
-    fixture.scriptOnce("GET", "/api/profiles_user", profileReply(500, {}));
+    // The profile cannot be read (a failed read is tried again on the next ask).
+    fixture.script("GET", "/api/profiles_user", profileReply(500, {}));
     start();
     settle();
     EXPECT_FALSE(test::await(store->setModelTier(ModelTier::great)));
     EXPECT_EQ(store->inlineError(), u"Your model preference is still loading."_qs);
-    EXPECT_EQ(fixture.requests("/api/profiles_user").size(), 1u) << "only the failed fetch";
+    const auto requests = fixture.requests("/api/profiles_user");
+    EXPECT_TRUE(std::all_of(requests.begin(), requests.end(), [](const auto& r) { return r.method == "GET"; }))
+        << "nothing was sent";
 }
 
 TEST_F(AccountStoreTest, OverlappingSavesKeepSavingUntilTheLastEnds) {

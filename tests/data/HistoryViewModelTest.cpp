@@ -129,7 +129,7 @@ TEST_F(HistoryViewModelTest, SnapshotShowsAtOnceAndAFailingReloadKeepsIt) {
     EXPECT_EQ(stored(u"user-a"_s), (Snapshot{true, {item(u"s1"_s)}}));
 
     // The profile failing with the list on screen is silent too.
-    profile = std::unexpected(u"server(status: 502)"_s);
+    profile = std::unexpected(u"The server rejected the request (status 502)."_s);
     test::await(model->load());
     EXPECT_FALSE(model->inlineError());
     EXPECT_EQ(model->items().size(), 1);
@@ -155,14 +155,14 @@ TEST_F(HistoryViewModelTest, FailuresWithNothingOnScreenShowTheirText) {
     test::await(model->load());
     EXPECT_EQ(model->historyEnabled(), true);
     EXPECT_TRUE(model->items().isEmpty());
-    EXPECT_EQ(model->inlineError(), u"server(status: 500)"_s);
+    EXPECT_EQ(model->inlineError(), u"The server rejected the request (status 500)."_s);
     EXPECT_FALSE(model->isLoading());
     EXPECT_FALSE(stored(u"user-a"_s));
 
     auto fresh = makeModel();
-    profile = std::unexpected(u"notSignedIn"_s);
+    profile = std::unexpected(u"You need to sign in first."_s);
     test::await(fresh->load());
-    EXPECT_EQ(fresh->inlineError(), u"notSignedIn"_s);
+    EXPECT_EQ(fresh->inlineError(), u"You need to sign in first."_s);
     EXPECT_FALSE(fresh->historyEnabled());
     EXPECT_FALSE(fresh->isLoading());
 
@@ -202,18 +202,18 @@ TEST_F(HistoryViewModelTest, DeleteAndClearAll) {
 
     fixture.scriptOnce("DELETE", "/api/history/h-1", FixtureService::json(500, std::string()));
     test::await(model->deleteItem(u"h-1"_s));
-    EXPECT_EQ(model->inlineError(), u"server(status: 500)"_s);
+    EXPECT_EQ(model->inlineError(), u"The server rejected the request (status 500)."_s);
     EXPECT_EQ(model->items().size(), 1);
 
     fixture.scriptOnce("DELETE", "/api/history", FixtureService::json(401, std::string()));
     test::await(model->clearAll());
-    EXPECT_EQ(model->inlineError(), u"server(status: 401)"_s);
+    EXPECT_EQ(model->inlineError(), u"Your session expired. Please sign in again."_s);
     EXPECT_EQ(model->items().size(), 1);
 
     test::await(model->clearAll());
     EXPECT_TRUE(model->items().isEmpty());
     EXPECT_EQ(stored(u"user-a"_s), (Snapshot{true, {}}));
-    EXPECT_EQ(model->inlineError(), u"server(status: 401)"_s);  // deletes do not clear it first
+    EXPECT_EQ(model->inlineError(), u"Your session expired. Please sign in again."_s);  // deletes do not clear it first
 }
 
 TEST_F(HistoryViewModelTest, ResetRemovesOnlyThatUsersSnapshot) {
@@ -310,9 +310,25 @@ TEST_F(HistoryViewModelTest, DefaultServicesReadTheHistorySwitchFromTheProfile) 
     EXPECT_EQ(fixture.requests("/api/profiles_user").front().header("Authorization"), std::optional<std::string>("Bearer tok-1"));
 
     fixture.scriptOnce("GET", "/api/profiles_user", FixtureService::json(500, std::string()));
-    EXPECT_EQ(test::await(historySwitch({})), Switch(std::unexpected(u"server(status: 500)"_s)));
+    EXPECT_EQ(test::await(historySwitch({})), Switch(std::unexpected(u"The server rejected the request (status 500)."_s)));
 
     signOut();
-    EXPECT_EQ(test::await(historySwitch({})), Switch(std::unexpected(u"notSignedIn"_s)));
+    EXPECT_EQ(test::await(historySwitch({})), Switch(std::unexpected(u"You need to sign in first."_s)));
     EXPECT_EQ(fixture.count("/api/profiles_user"), 2);
+}
+
+// What the pages show for a failure: a sentence, never the error's identifier.
+TEST(ServiceErrorText, EveryKindOfFailureReadsAsASentence) {
+    const struct {
+        ServiceError error;
+        QString text;
+    } cases[] = {
+        {NetworkError::notSignedIn(), u"You need to sign in first."_s},
+        {NetworkError::server(500), u"The server rejected the request (status 500)."_s},
+        {NetworkError::server(401), u"Your session expired. Please sign in again."_s},
+        {TransportError{TransportError::Kind::Timeout, QNetworkReply::TimeoutError, {}}, u"The request timed out."_s},
+        {json::DecodeError{u"No value associated with key \"history\"."_s}, u"The server's answer could not be read."_s},
+        {InvalidRequest{u"bad id"_s}, u"The request could not be made."_s},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.error.userText(), c.text) << c.error.diagnosticText().toStdString();
 }

@@ -114,10 +114,11 @@ protected:
     QJsonObject mirror() const {
         return QJsonDocument::fromJson(defaults.string(MemoriesStore::mirrorKey).value_or(QString()).toUtf8()).object();
     }
-    void writeMirror(const QList<CustomMemory>& list, std::optional<QString> owner, bool pending = false) {
+    void writeMirror(const QList<CustomMemory>& list, std::optional<QString> owner, bool pending = false, bool seen = false) {
         QJsonObject obj{{u"custom"_s, MemoriesClient::encodeCustomList(list)}};
         if (owner) obj.insert(u"userId"_s, *owner);
         if (pending) obj.insert(u"pendingUpload"_s, true);
+        if (seen) obj.insert(u"seen"_s, true);
         defaults.setString(MemoriesStore::mirrorKey, QString::fromUtf8(QJsonDocument(obj).toJson()));
     }
     int patchCount() const {
@@ -235,6 +236,7 @@ TEST_F(MemoriesStoreTest, UpdateRemoveAndSwitchWithUnknownIds) {
 }
 
 TEST_F(MemoriesStoreTest, NotFoundOnSaveMeansLocalOnlyUntilALoadUploadsTheChanges) {
+    test::await(store.load());  // changes are made on the list the service gave
     fixture.script("PATCH", "/api/memories", FixtureService::json(404, std::string()));
     test::await(store.add(u"A"_s, u"first"_s, true));
     EXPECT_TRUE(store.syncUnavailable());
@@ -261,6 +263,7 @@ TEST_F(MemoriesStoreTest, NotFoundOnSaveMeansLocalOnlyUntilALoadUploadsTheChange
 }
 
 TEST_F(MemoriesStoreTest, FailedSaveShowsWhyAndKeepsTheChange) {
+    test::await(store.load());  // changes are made on the list the service gave
     const struct {
         FixtureService::Reply reply;
         QString inlineError;
@@ -373,6 +376,7 @@ TEST_F(MemoriesStoreTest, CancelledLoadIsNotAFailure) {
 }
 
 TEST_F(MemoriesStoreTest, SavesGoOutOneAtATimeWithTheLatestList) {
+    test::await(store.load());  // changes are made on the list the service gave
     endpoint.setDelay(0.2);
     auto a = store.add(u"A"_s, u"a"_s, true);
     auto b = store.add(u"B"_s, u"b"_s, true);
@@ -390,6 +394,86 @@ TEST_F(MemoriesStoreTest, SavesGoOutOneAtATimeWithTheLatestList) {
     EXPECT_EQ(patched[1], ids(store.custom()));
     EXPECT_EQ(store.custom().size(), 3);
     EXPECT_FALSE(mirror().contains(u"pendingUpload"_s));
+}
+
+// A change made here while no list had been read from the service must never
+// replace the service's list: it joins that list at the next successful load.
+TEST_F(MemoriesStoreTest, AChangeOnAListNeverReadJoinsTheServicesList) {
+    const QList<CustomMemory> onService{memory(u"s1"_s, u"service one"_s), memory(u"s2"_s, u"service two"_s)};
+    enum class Road { firstLoadFailed, addedWhileTheFirstLoadRuns, keptByAnEarlierRun };
+    for (Road road : {Road::firstLoadFailed, Road::addedWhileTheFirstLoadRuns, Road::keptByAnEarlierRun}) {
+        SCOPED_TRACE(int(road));
+        defaults.remove(MemoriesStore::mirrorKey);
+        MemoriesEndpoint service(fixture);
+        service.set(onService);
+        fixture.clearRequests();
+        MemoriesStore fresh(defaults, [this] { return user; });
+        QString added;
+        switch (road) {
+        case Road::firstLoadFailed:
+            fixture.scriptOnce("GET", "/api/memories", FixtureService::json(500, std::string()));
+            test::await(fresh.load());
+            ASSERT_TRUE(fresh.syncUnavailable());
+            test::await(fresh.add(u"Mine"_s, u"made offline"_s, true));
+            added = fresh.custom().front().id;
+            test::await(fresh.load());
+            break;
+        case Road::addedWhileTheFirstLoadRuns: {
+            service.setDelays(0.4, 0);
+            auto loading = fresh.load();
+            ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/api/memories") >= 1; }));
+            test::await(fresh.add(u"Mine"_s, u"made before the answer"_s, true));
+            added = fresh.custom().front().id;
+            EXPECT_EQ(patchCount(), 0) << "nothing is sent over a list never read";
+            test::await(std::move(loading));
+            break;
+        }
+        case Road::keptByAnEarlierRun:
+            // An earlier run made a change while offline and quit.
+            added = u"kept"_s;
+            writeMirror({memory(added, u"kept offline"_s)}, user, /*pending*/ true, /*seen*/ false);
+            fresh.followSession();
+            break;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !fresh.isSaving() && !fresh.isLoading() && patchCount() == 1; }));
+        EXPECT_EQ(ids(fresh.custom()), (QStringList{added, u"s1"_s, u"s2"_s}));
+        ASSERT_EQ(service.patchedIds().size(), 1u);
+        EXPECT_EQ(service.patchedIds().front(), (QStringList{added, u"s1"_s, u"s2"_s}));
+        EXPECT_FALSE(fresh.syncUnavailable());
+        EXPECT_FALSE(mirror().contains(u"pendingUpload"_s));
+        EXPECT_TRUE(mirror().value(u"seen"_s).toBool());
+    }
+}
+
+TEST_F(MemoriesStoreTest, FollowingTheSessionShowsTheMirrorThenLoadsOncePerUser) {
+    writeMirror({memory(u"kept"_s, u"kept here"_s)}, user, false, true);
+    endpoint.set({memory(u"fresh"_s, u"from the service"_s)});
+    endpoint.setDelay(0.3);
+    MemoriesStore fresh(defaults, [this] { return user; });
+    EXPECT_FALSE(fresh.composedPreviewForRequest());
+    fresh.followSession();
+    // This computer's copy first, before the service has answered.
+    ASSERT_TRUE(test::waitUntil([&] { return fresh.composedPreviewForRequest() == u"kept here"_s; }));
+    ASSERT_TRUE(test::waitUntil([&] { return fresh.composedPreviewForRequest() == u"from the service"_s; }));
+    waitIdle();
+    // A refreshed token of the same user loads nothing again.
+    fresh.followSession();
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(fixture.count("/api/memories"), 1);
+
+    // Signed out: nothing to load, nothing shown.
+    user.clear();
+    fresh.followSession();
+    EXPECT_FALSE(fresh.composedPreviewForRequest());
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(fixture.count("/api/memories"), 1);
+
+    // The next user gets their own list.
+    endpoint.set({memory(u"b"_s, u"for b"_s)});
+    user = u"user-b"_s;
+    fresh.followSession();
+    ASSERT_TRUE(test::waitUntil([&] { return fresh.composedPreviewForRequest() == u"for b"_s; }));
+    EXPECT_EQ(fixture.count("/api/memories"), 2);
 }
 
 TEST_F(MemoriesStoreTest, ALoadThatBeganBeforeASaveDoesNotUndoIt) {

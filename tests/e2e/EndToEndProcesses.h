@@ -77,9 +77,10 @@ public:
         return QJsonDocument::fromJson(data);
     }
     void reset() { call("POST", QStringLiteral("/__fixture/reset")); }
-    void script(const QString& path, int status, const QJsonObject& body, double delay = 0, bool once = true) {
+    void script(const QString& path, int status, const QJsonObject& body, double delay = 0, bool once = true,
+                const QString& method = QStringLiteral("POST")) {
         call("POST", QStringLiteral("/__fixture/script"),
-             QJsonObject{{QStringLiteral("method"), QStringLiteral("POST")},
+             QJsonObject{{QStringLiteral("method"), method},
                          {QStringLiteral("path"), path},
                          {QStringLiteral("status"), status},
                          {QStringLiteral("body"), QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))},

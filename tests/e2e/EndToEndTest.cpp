@@ -2,6 +2,8 @@
 // target application each run as their own process on the test's X display,
 // inside the private D-Bus session (keyring, accessibility bus) of scripts/test.sh.
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -124,6 +126,46 @@ TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey")));
     pump(1500);
     EXPECT_FALSE(app->log().contains(QStringLiteral("Opening main window"))) << app->log().toStdString();
+}
+
+// Signed in, launched with no window: the memories on the service go with
+// the very first rewrite, without the main window ever being opened.
+TEST_F(EndToEndTest, AfterALaunchWithoutWindowTheFirstRewriteCarriesTheMemories) {
+    ASSERT_TRUE(app);
+    app->stop();
+    fixture->reset();
+    const QJsonObject memories{
+        {QStringLiteral("presets"), QJsonArray{}},
+        {QStringLiteral("custom"),
+         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m-1")},
+                                {QStringLiteral("label"), QStringLiteral("Pirate")},
+                                {QStringLiteral("instruction"), QStringLiteral("Write like a pirate.")},
+                                {QStringLiteral("enabled"), true}}}},
+        {QStringLiteral("composed_preview"), QString()}};
+    fixture->script(QStringLiteral("/api/memories"), 200, memories, 0, /*once*/ false, QStringLiteral("GET"));
+    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/memories"), 1)) << app->log().toStdString();
+    pump(500);
+
+    Target target(false);
+    ASSERT_TRUE(target.started);
+    target.prepare(QStringLiteral("ahoy there"), 0, 4);
+    const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
+    pressHotkey();
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1)) << app->log().toStdString();
+    const auto body = QJsonDocument::fromJson(
+        fixture->requests(QStringLiteral("/api/improve"))[0].toObject().value(QStringLiteral("body")).toString().toUtf8()).object();
+    EXPECT_EQ(body.value(QStringLiteral("custom_instructions")).toString(), QStringLiteral("Write like a pirate."))
+        << QJsonDocument(body).toJson().toStdString();
+    EXPECT_FALSE(app->log().contains(QStringLiteral("Opening main window"))) << app->log().toStdString();
+
+    pump(500);
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
+    pressKeys(QStringLiteral("Escape"));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    pump(800);
+    fixture->reset();
 }
 
 TEST_F(EndToEndTest, AccessibilityRoadReplacesTheSelectionAndKeepsTheClipboard) {

@@ -1,11 +1,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "MemoriesTestSupport.h"
@@ -15,9 +17,13 @@
 #include "data/MemoriesStore.h"
 #include "design/CVButton.h"
 #include "design/CVText.h"
+#include "design/Appearance.h"
 #include "design/CVToggle.h"
+#include "design/Theme.h"
 #include "memories/CVMemoriesView.h"
 #include "memories/MemoriesSheetState.h"
+#include "memories/MemoriesSymbol.h"
+#include "memories/MemoryEditorSheet.h"
 #include "memories/MemoryRowView.h"
 
 using namespace corvane;
@@ -254,4 +260,38 @@ TEST_F(MemoriesPageTest, ALongInstructionWrapsAndTheRowGrows) {
                                       [](CVText* t) { return t->text().startsWith(u"Write for"_s); });
     EXPECT_GT(instruction->visibleLines(instruction->width()).size(), 1);
     EXPECT_GE(instruction->height(), instruction->heightForWidth(instruction->width()));
+}
+
+// A switch between light and dark while the page and a sheet are open: the
+// symbols and the editor's text take the new look's colours.
+TEST_F(MemoriesPageTest, SymbolsAndTheEditorFollowALightDarkSwitch) {
+    Appearance::instance().setForcedScheme(ColorScheme::Light);
+    shownWith({memory(u"1"_s, u"A"_s, u"First"_s)});
+    MemoryEditorSheet::Config config;
+    config.title = u"Edit Memory"_s;
+    MemoryEditorSheet sheet(std::move(config));
+    const auto symbols = page->findChildren<MemoriesSymbol*>();
+    ASSERT_GE(symbols.size(), 3);  // search, empty state, the row's calendar (and rows on their way out)
+    const auto inked = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        QColor darkest = Qt::white;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200 && c.lightness() < darkest.lightness()) darkest = c;
+            }
+        return darkest;
+    };
+    MemoriesSymbol* search = *std::find_if(symbols.begin(), symbols.end(),
+                                           [](auto* s) { return s->symbolName() == u"magnifyingglass"_s; });
+    const QColor lightInk = inked(search);
+    EXPECT_EQ(sheet.editor()->palette().color(QPalette::Text), theme::primary(ColorScheme::Light));
+
+    Appearance::instance().setForcedScheme(ColorScheme::Dark);
+    for (auto* symbol : symbols) EXPECT_EQ(symbol->tint(), theme::tertiary(ColorScheme::Dark)) << symbol->symbolName().toStdString();
+    EXPECT_NE(inked(search), lightInk) << "the search symbol is painted in the new look";
+    EXPECT_EQ(sheet.editor()->palette().color(QPalette::Text), theme::primary(ColorScheme::Dark));
+    EXPECT_EQ(sheet.editor()->palette().color(QPalette::PlaceholderText),
+              theme::withOpacity(theme::secondary(ColorScheme::Dark), 0.65));
+    Appearance::instance().setForcedScheme(std::nullopt);
 }

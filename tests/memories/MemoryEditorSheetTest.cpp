@@ -204,3 +204,37 @@ TEST(MemoryEditorSheet, ButtonsCallTheOwnerInOrder) {
         }
     }
 }
+
+// What the user wrote comes back as written: untouched, and after typing
+// elsewhere in the text.
+TEST(MemoryEditorSheet, SavingKeepsTheUsersCharacters) {
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"no-break space", u"Call me\u00A0Ada"_s},
+        {"line separator", u"First line\u2028second line"_s},
+        {"line feeds", u"one\ntwo\n\nthree"_s},
+        {"carriage return and line feed", u"one\r\ntwo"_s},
+        {"tab and narrow no-break space", u"a\tb\u202Fc"_s},
+        {"emoji and combining marks", u"Cafe\u0301 \U0001F469\u200D\U0001F4BB"_s},
+    };
+    for (const auto& c : cases) {
+        Owner owner;
+        auto sheet = owner.sheet(u"Edit Memory"_s, c.text);
+        EXPECT_EQ(sheet->content(), c.text) << c.name;
+        sheet->save();
+        EXPECT_EQ(owner.savedText, c.text) << c.name;
+    }
+    // Typing at the end keeps the characters before it (the editor's own
+    // paragraph breaks come back as line feeds).
+    for (const auto& c : cases) {
+        if (c.text.contains(u'\r')) continue;
+        Owner owner;
+        auto sheet = owner.sheet(u"Edit Memory"_s, c.text);
+        sheet->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(sheet->editor(), u"!"_s);
+        sheet->save();
+        EXPECT_EQ(owner.savedText, c.text + u"!"_s) << c.name;
+    }
+}

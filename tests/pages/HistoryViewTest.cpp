@@ -163,6 +163,27 @@ TEST_F(HistoryViewTest, SectionsHoldRowsWithDividersBetweenAndOpenTheirItem) {
     EXPECT_EQ(opened, (QStringList{u"t2"_s, u"old"_s}));
 }
 
+TEST_F(HistoryViewTest, DayTitlesMoveOnAtMidnightWhileThePageStaysOpen) {
+    ScopedManualScheduler clock;
+    const QDateTime beforeMidnight(QDate(2026, 12, 14), QTime(23, 59, 30), QTimeZone("Europe/Berlin"));
+    clock.scheduler.setWallTime(beforeMidnight.toSecsSinceEpoch());
+    auto model = historyModel(true, {item(u"t"_s, u"2026-12-14T09:00:00Z"_s), item(u"y"_s, u"2026-12-13T09:00:00Z"_s)});
+    auto view = page(*model);
+    const auto titles = [&] {
+        QStringList out;
+        for (const auto& section : view->sections()) out << section.title->text();
+        return out;
+    };
+    EXPECT_EQ(titles(), (QStringList{u"TODAY"_s, u"YESTERDAY"_s}));
+    clock.scheduler.advance(20);
+    EXPECT_EQ(titles(), (QStringList{u"TODAY"_s, u"YESTERDAY"_s}));
+    clock.scheduler.advance(20);
+    EXPECT_EQ(titles(), (QStringList{u"YESTERDAY"_s, u"DEC 13, 2026"_s}));
+    // And again the night after.
+    clock.scheduler.advance(24 * 3600);
+    EXPECT_EQ(titles(), (QStringList{u"DEC 14, 2026"_s, u"DEC 13, 2026"_s}));
+}
+
 TEST_F(HistoryViewTest, ClearAllEmptiesTheListOrShowsWhyNot) {
     auto model = historyModel(true, {item(u"a"_s, u"2026-12-14T09:00:00Z"_s), item(u"b"_s, u"2026-12-13T09:00:00Z"_s)});
     auto view = page(*model);

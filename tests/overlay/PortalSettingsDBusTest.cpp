@@ -1,0 +1,81 @@
+// The desktop's settings on the test's private session bus, with a stand-in
+// settings portal that only announces changes: a switch in the desktop's
+// settings (reduced motion, light or dark) reaches the app without a restart.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "QtTestSupport.h"
+#include "design/Appearance.h"
+#include "overlay/OverlayDesktop.h"
+
+using namespace corvane;
+
+namespace {
+
+// Owns the portal's name on a connection of its own for one test.
+struct StandInPortal {
+    StandInPortal() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stand-in-portal"))) {
+        registered = bus.isConnected() && bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+    ~StandInPortal() {
+        bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in-portal"));
+    }
+    // Announces a changed setting as the portal does.
+    void announce(const QString& group, const QString& key, const QVariant& value) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
+        signal << group << key << QVariant::fromValue(QDBusVariant(value));
+        bus.send(signal);
+    }
+    // Announces until `heard` holds: the app learns who owns the name on its own time.
+    bool announceUntil(const QString& group, const QString& key, const QVariant& value, const std::function<bool()>& heard) {
+        return test::waitUntil([&] {
+            announce(group, key, value);
+            test::waitUntil([] { return false; }, 50);
+            return heard();
+        });
+    }
+    QDBusConnection bus;
+    bool registered = false;
+};
+
+}  // namespace
+
+TEST(DesktopMotion, ReduceMotionFollowsTheDesktopWhileTheAppRuns) {
+    StandInPortal portal;
+    ASSERT_TRUE(portal.registered);
+    OverlayDesktop::setReduceMotionOverride(std::nullopt);
+    const QString group = QStringLiteral("org.gnome.desktop.interface");
+    const QString key = QStringLiteral("enable-animations");
+
+    // Nothing readable: motion as usual.
+    EXPECT_FALSE(OverlayDesktop::current().reduceMotion());
+    EXPECT_TRUE(portal.announceUntil(group, key, false, [] { return OverlayDesktop::current().reduceMotion(); }))
+        << "animations turned off";
+    // Other settings change nothing.
+    portal.announce(group, QStringLiteral("color-scheme"), true);
+    portal.announce(QStringLiteral("org.freedesktop.appearance"), key, true);
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(OverlayDesktop::current().reduceMotion());
+    EXPECT_TRUE(portal.announceUntil(group, key, true, [] { return !OverlayDesktop::current().reduceMotion(); }))
+        << "animations back on";
+}
+
+TEST(DesktopLook, TheColourSchemeFollowsTheDesktopWhileTheAppRuns) {
+    StandInPortal portal;
+    ASSERT_TRUE(portal.registered);
+    Appearance::instance().setForcedScheme(std::nullopt);
+    Appearance::instance().install();
+    const QString group = QStringLiteral("org.freedesktop.appearance");
+    EXPECT_TRUE(portal.announceUntil(group, QStringLiteral("color-scheme"), uint(1),
+                                     [] { return Appearance::instance().scheme() == ColorScheme::Dark; }));
+    EXPECT_TRUE(portal.announceUntil(group, QStringLiteral("color-scheme"), uint(2),
+                                     [] { return Appearance::instance().scheme() == ColorScheme::Light; }));
+}
