@@ -91,12 +91,12 @@ protected:
         // is made here, on the fixture.
         qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8());
         qputenv("QUILLORY_AUTH_URL", fixture.baseUrl().toUtf8());
-        SessionKeychain::standard().clear();
+        QCoro::waitFor(SessionKeychain::standard().clear());
         UserDefaults::standard().setBool(QString::fromLatin1(RootView::onboardingCompleteKey), true);
     }
     void TearDown() override {
         root.reset();
-        SessionKeychain::standard().clear();
+        QCoro::waitFor(SessionKeychain::standard().clear());
     }
 
     // What the app does at its start, then the main window's content.
@@ -250,9 +250,9 @@ TEST_F(AssembledRootViewTest, ASessionRestoredAtLaunchLoadsTheMemoriesWithoutAWi
     const QString user = routes::fixtureUserId(ada);
     memories.set(user, MemoriesClient::encodeCustomList({{u"m1"_s, u"Tone"_s, u"Be warm."_s, true, u"2026-01-01T00:00:00Z"_s},
                                                          {u"m2"_s, u"Off"_s, u"Unused."_s, false, u"2026-01-01T00:00:00Z"_s}}));
-    SessionKeychain::standard().save(test::fixtureSession(ada, double(QDateTime::currentSecsSinceEpoch()) + 3600));
+    QCoro::waitFor(SessionKeychain::standard().save(test::fixtureSession(ada, double(QDateTime::currentSecsSinceEpoch()) + 3600)));
     SessionBridge::shared();
-    ASSERT_TRUE(AuthClient::shared().isSignedIn());
+    ASSERT_TRUE(test::waitUntil([] { return AuthClient::shared().isSignedIn(); }));
     ASSERT_TRUE(test::waitUntil([] { return MemoriesStore::shared().composedPreviewForRequest().has_value(); }))
         << "the memories were never loaded";
     EXPECT_EQ(MemoriesStore::shared().composedPreviewForRequest(), u"Be warm."_s);
