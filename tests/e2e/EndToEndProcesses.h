@@ -42,6 +42,20 @@ inline QString signInLink(const QString& email = QStringLiteral("road@example.co
 }
 
 inline void pressHotkey() { pressKeys(QStringLiteral("ctrl+alt+space")); }
+// The process of the active window (0 when none).
+inline qint64 activeWindowPid() {
+    QProcess active;
+    active.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
+    if (!active.waitForFinished(2000)) return 0;
+    return active.readAllStandardOutput().trimmed().toLongLong();
+}
+// The hotkey as a person presses it: keys down for `ms`, released in reverse.
+inline void holdHotkey(int ms = 150) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
+    pump(ms);
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("keyup"), QStringLiteral("space"), QStringLiteral("alt"), QStringLiteral("ctrl")});
+}
 
 // The fixture service as its own process, scripted over its control routes.
 class FixtureProcess {
