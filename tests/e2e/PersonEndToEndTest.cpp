@@ -35,6 +35,34 @@ bool waitForActive(qint64 pid, int timeoutMs = 5000) {
     return waitUntil([&] { return activeWindowPid() == pid; }, timeoutMs);
 }
 
+// Brings a process's largest visible window to the front as a click on it
+// would (the window manager may not let a window raise itself).
+bool activateLargestWindow(qint64 pid) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(pid)});
+    if (!search.waitForFinished(3000)) return false;
+    QString best;
+    long bestArea = 0;
+    for (const QString& window : QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+        if (!geometry.waitForFinished(3000)) continue;
+        long width = 0, height = 0;
+        for (const QString& line : QString::fromUtf8(geometry.readAllStandardOutput()).split(u'\n')) {
+            if (line.startsWith(QStringLiteral("WIDTH="))) width = line.mid(6).toLong();
+            if (line.startsWith(QStringLiteral("HEIGHT="))) height = line.mid(7).toLong();
+        }
+        if (width * height > bestArea) {
+            bestArea = width * height;
+            best = window;
+        }
+    }
+    if (best.isEmpty()) return false;
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), best});
+    return waitForActive(pid);
+}
+
 class PersonEndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -107,11 +135,14 @@ TEST_F(PersonEndToEndTest, GtkTargetIsReadAndWrittenOverAccessibilityTappedAndHe
                           {Press::tap, QStringLiteral("view")},
                           {Press::held, QStringLiteral("entry")},
                           {Press::tap, QStringLiteral("entry")}};
+    int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(pressName(c.press)) + " " + c.widget.toStdString());
+        // A new text each time, so no answer comes from the cache.
+        const QString selected = QStringLiteral("fix prompt %1").arg(++round);
         target.focus(c.widget);
-        target.set(c.widget, QStringLiteral("please fix my prompt now"));
-        target.select(c.widget, 7, 20);
+        target.set(c.widget, QStringLiteral("please %1 now").arg(selected));
+        target.select(c.widget, 7, 7 + int(selected.size()));
         ASSERT_TRUE(waitForActive(target.pid()));
         fixture->reset();
         const int captures = app->count(QStringLiteral("AX capture from"));
@@ -121,11 +152,11 @@ TEST_F(PersonEndToEndTest, GtkTargetIsReadAndWrittenOverAccessibilityTappedAndHe
         pressHotkeyAs(c.press);
         ASSERT_TRUE(app->waitForLog(QStringLiteral("AX capture from"), 10000, captures + 1)) << app->log().toStdString();
         ASSERT_TRUE(waitForResult(done)) << app->log().toStdString();
-        EXPECT_EQ(lastPrompt(*fixture), QStringLiteral("fix my prompt"));
+        EXPECT_EQ(lastPrompt(*fixture), selected);
         pressKeys(QStringLiteral("Return"));
         EXPECT_TRUE(waitUntil([&] {
             return target.get(c.widget).value(QStringLiteral("text")).toString() ==
-                   QStringLiteral("please Improved: fix my prompt now");
+                   QStringLiteral("please Improved: %1 now").arg(selected);
         }, 8000)) << target.get(c.widget).value(QStringLiteral("text")).toString().toStdString();
         EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 5000, written + 1)) << app->log().toStdString();
         EXPECT_EQ(app->count(QStringLiteral("Clipboard fallback capture")), pasted);
@@ -181,8 +212,9 @@ TEST_F(PersonEndToEndTest, MousepadIsReadAndWrittenOverAccessibilityWithHeldKeys
         EXPECT_EQ(lastPrompt(*fixture), before);
         pressKeys(QStringLiteral("Return"));
         EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 8000, written + 1)) << app->log().toStdString();
-        EXPECT_TRUE(waitUntil([&] { return view.text() == QStringLiteral("Improved: ") + before; }, 5000))
-            << view.text().value_or(QString()).toStdString();
+        // The fixture's answer is the trimmed prompt after "Improved: ".
+        EXPECT_TRUE(waitUntil([&] { return view.text() == QStringLiteral("Improved: ") + before.trimmed(); }, 5000))
+            << "[" << view.text().value_or(QStringLiteral("<none>")).toStdString() << "] " << app->log().toStdString();
         ASSERT_TRUE(waitForActive(pid));
     }
     mousepad.kill();
@@ -226,7 +258,7 @@ TEST_F(PersonEndToEndTest, OwnWindowInFrontShowsNoSelectionAndLeavesTheWindowBeh
     // Our main window comes to the front; whatever field it focuses gets text,
     // selected.
     ASSERT_EQ(app->launchAgain({}), 0);
-    ASSERT_TRUE(waitForActive(app->pid(), 10000)) << "the main window never came to the front";
+    ASSERT_TRUE(activateLargestWindow(app->pid())) << "the main window never came to the front";
     pump(400);
     typeText(QStringLiteral("own text"));
     pressKeys(QStringLiteral("ctrl+a"));
@@ -250,7 +282,7 @@ TEST_F(PersonEndToEndTest, AcceptActivatesTheSourceWindowNotTheMainWindow) {
     ASSERT_TRUE(target.start());
     // The main window is open, behind the source.
     ASSERT_EQ(app->launchAgain({}), 0);
-    ASSERT_TRUE(waitForActive(app->pid(), 10000));
+    ASSERT_TRUE(activateLargestWindow(app->pid()));
     target.focus(QStringLiteral("entry"));
     target.set(QStringLiteral("entry"), QStringLiteral("short note"));
     target.select(QStringLiteral("entry"), 0, 10);

@@ -65,12 +65,12 @@ class Target:
             editable.stop_emission_by_name(args[-1])
 
     def on_key(self, widget, event):
-        self.key_seen = True
-        if widget is self.entry and not self.entry.get_editable():
-            self.entry.set_editable(True)
         name = Gdk.keyval_name(event.keyval) or "?"
         if name.split("_")[0] in ("Control", "Shift", "Alt", "Super", "Meta", "ISO"):
             return False
+        self.key_seen = True
+        if widget is self.entry and not self.entry.get_editable():
+            self.entry.set_editable(True)
         state = event.get_state()
         mods = []
         for mask, name in MODIFIERS:
