@@ -87,7 +87,7 @@ std::vector<std::pair<QString, double>> timings(const QString& log, qsizetype fr
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-bench-XXXXXX"));
-    constexpr int presses = 20;
+    const int presses = qEnvironmentVariableIsSet("QUILLORY_BENCH_PRESSES") ? qEnvironmentVariableIntValue("QUILLORY_BENCH_PRESSES") : 20;
 
     FixtureProcess fixture;
     if (!fixture.start()) {
@@ -129,33 +129,46 @@ int main(int argc, char** argv) {
             const QString run = QStringLiteral("%1, %2").arg(onGtk ? QStringLiteral("GTK") : QStringLiteral("Qt"),
                                                              held ? QStringLiteral("held") : QStringLiteral("tap"));
             for (int i = 0; i < presses; ++i) {
-                const QString text = QStringLiteral("press %1: tighten this prompt").arg(i);
+                // A selection of its own each time: a cached answer is painted
+                // without a request, which this run does not time.
+                const QString text = QStringLiteral("%1 press %2: tighten this prompt").arg(run).arg(i);
+                const int selected = int(text.indexOf(u':'));
                 if (onGtk) {
                     gtk.focus(QStringLiteral("entry"));
                     gtk.set(QStringLiteral("entry"), text);
-                    gtk.select(QStringLiteral("entry"), 0, 5);
+                    gtk.select(QStringLiteral("entry"), 0, selected);
                     waitUntil([&] { return activeWindowPid() == gtk.pid(); }, 3000);
                 } else {
                     target.setText(QStringLiteral("single"), text);
                     target.focus(QStringLiteral("single"));
-                    target.select(QStringLiteral("single"), 0, 5);
+                    target.select(QStringLiteral("single"), 0, selected);
                     target.activate();
                 }
                 const qsizetype from = quillory.log().size();
                 const int written = quillory.count(QStringLiteral("timing written"));
                 const int captures = quillory.count(QStringLiteral("AX capture from"));
+                const int painted = quillory.count(QStringLiteral("timing result-painted"));
                 if (held)
                     holdHotkey();
                 else
                     pressHotkey();
-                if (!quillory.waitForLog(QStringLiteral("timing result-painted"), 10000,
-                                         quillory.count(QStringLiteral("timing result-painted")) + 1))
+                if (!quillory.waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1)) {
+                    std::fprintf(stderr, "bench_e2e: %s press %d: no result\n", qPrintable(run), i);
+                    pressKeys(QStringLiteral("Escape"));
+                    pump(300);
                     continue;
+                }
                 pump(150);
                 pressKeys(QStringLiteral("Return"));
-                if (!quillory.waitForLog(QStringLiteral("timing written"), 10000, written + 1)) continue;
+                if (!quillory.waitForLog(QStringLiteral("timing written"), 10000, written + 1)) {
+                    std::fprintf(stderr, "bench_e2e: %s press %d: nothing written\n", qPrintable(run), i);
+                    continue;
+                }
                 // Only presses read over accessibility count for this road.
-                if (quillory.count(QStringLiteral("AX capture from")) == captures) continue;
+                if (quillory.count(QStringLiteral("AX capture from")) == captures) {
+                    std::fprintf(stderr, "bench_e2e: %s press %d: not read over accessibility\n", qPrintable(run), i);
+                    continue;
+                }
                 std::map<QString, double> at;
                 for (const auto& [name, t] : timings(quillory.log(), from))
                     if (!at.count(name)) at[name] = t;
