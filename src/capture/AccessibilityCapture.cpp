@@ -162,9 +162,14 @@ std::optional<CapturedSelection> captureSelectionFrom(const platform::Accessibil
 
     if (!application.isTerminal) {
         const auto selected = copyAccessibilityString(element, QStringLiteral("AXSelectedText"));
-        // Untrimmed on purpose: a selection of spaces still counts; one of
-        // embedded objects alone does not.
-        if (selected && !onlyEmbeddedObjects(*selected)) {
+        // A selection of embedded objects alone (a web page selected whole)
+        // is no text, and the field's value is not what the user selected.
+        if (selected && !selected->isEmpty() && onlyEmbeddedObjects(*selected)) {
+            captureLog().debug(QStringLiteral("AX selection holds only embedded objects; caller should try clipboard fallback"));
+            return std::nullopt;
+        }
+        // Untrimmed on purpose: a selection of spaces still counts.
+        if (selected && !selected->isEmpty()) {
             captureLog().debug(QStringLiteral("AX selection capture (%1 chars)").arg(selected->size()));
             CapturedSelection result;
             result.text = *selected;

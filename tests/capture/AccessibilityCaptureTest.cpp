@@ -181,6 +181,10 @@ TEST_F(AccessibilityCaptureTest, NothingButEmbeddedObjectsIsNoText) {
     EXPECT_FALSE(captureSelectionFrom(entry, ordinary).has_value());
     target.caret(QStringLiteral("entry"), 0);
     EXPECT_FALSE(captureSelectionFrom(entry, ordinary).has_value());
+    // Only an object selected in a field with text: not the whole field either.
+    target.set(QStringLiteral("entry"), QStringLiteral("look \uFFFC here"));
+    target.select(QStringLiteral("entry"), 5, 6);
+    EXPECT_FALSE(captureSelectionFrom(entry, ordinary).has_value());
     // Next to text they stay, as attachment placeholders.
     target.set(QStringLiteral("entry"), QStringLiteral("caption \uFFFC"));
     target.select(QStringLiteral("entry"), 0, 9);
