@@ -37,6 +37,19 @@ bool onlyEmbeddedObjects(const QString& text) {
                        [objects](QChar c) { return c == objectReplacement || (objects && c.isSpace()); });
 }
 
+// True when the process's application is on the bus with something inside
+// its windows. Chromium-based applications without renderer accessibility
+// show only empty frames: no focus will ever be named there.
+bool exposesWidgets(qint64 processId) {
+    const auto application = platform::AccessibilityElement::applicationOfProcess(processId);
+    const auto windows = application.isNull() ? std::nullopt : application.children();
+    if (!windows) return false;
+    return std::any_of(windows->cbegin(), windows->cend(), [](const platform::AccessibilityElement& window) {
+        const auto inside = window.children(1);
+        return inside && !inside->isEmpty();
+    });
+}
+
 bool isLineTerminator(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x0085);
 }
@@ -134,8 +147,7 @@ std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedEl
         platform::AccessibilityFocusTracker::shared().focusedElement(application.processId, true);
     if (element.isNull()) {
         captureLog().debug(QStringLiteral("No focused AX element (status=%1)").arg(noValueStatus));
-        if (noFocusedElement && application.processId)
-            *noFocusedElement = !platform::AccessibilityElement::applicationOfProcess(*application.processId).isNull();
+        if (noFocusedElement && application.processId) *noFocusedElement = exposesWidgets(*application.processId);
         return std::nullopt;
     }
     return captureSelectionFrom(element, application);

@@ -38,7 +38,8 @@ void openAccessibilitySettings();
 // Reads the focused element of the frontmost application, right after a
 // hotkey press (the element that had the focus before the hotkey's key grab
 // counts). `noFocusedElement`, when given, tells whether the read failed for
-// want of a focused element in an application that is on the bus.
+// want of a focused element in an application that shows its widgets on the
+// bus.
 std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedElement = nullptr);
 // The read again once the hotkey's keys are up, for applications that report
 // no focus while the grab lasts: polls for at most `settleSeconds` until the
