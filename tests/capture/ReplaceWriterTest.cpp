@@ -271,6 +271,8 @@ TEST_F(ReplaceWriterTest, TheElementFocusedBeforeAKeyGrabIsReadWhileTheGrabLasts
     ASSERT_TRUE(target.start());
     const platform::AccessibilityElement entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
     ASSERT_FALSE(entry.isNull());
+    // Through the text view, so the entry's focus is an event the tracker sees.
+    target.focus(QStringLiteral("view"));
     target.focus(QStringLiteral("entry"));
     target.set(QStringLiteral("entry"), QStringLiteral("keep fix me"));
     target.select(QStringLiteral("entry"), 5, 11);
