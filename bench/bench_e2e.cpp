@@ -1,8 +1,9 @@
 // End-to-end timing run: quillory, the fixture service and the target
-// application as separate processes on the session's X display. Prints, over
-// 20 presses on the accessibility road, the median time from the hotkey to
-// the overlay's first paint and from the result's arrival to its paint, and
-// the idle memory of quillory next to two other tray applications.
+// applications (the Qt helper and a GTK 3 window) as separate processes on
+// the session's X display. Prints, over 20 presses per target and way of
+// pressing (tapped, or held about 0.15 s like a person), the median time from
+// the hotkey to the overlay's first paint and from the result's arrival to its
+// paint, and the idle memory of quillory next to two other tray applications.
 //
 // Run inside the private session: bash scripts/test.sh --run build/bench/bench_e2e
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "EndToEndProcesses.h"
+#include "GtkTarget.h"
 #include "TargetAppProcess.h"
 #include "core/UserDefaults.h"
 
@@ -85,7 +87,7 @@ std::vector<std::pair<QString, double>> timings(const QString& log, qsizetype fr
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-bench-XXXXXX"));
-    constexpr int presses = 20;
+    const int presses = qEnvironmentVariableIsSet("QUILLORY_BENCH_PRESSES") ? qEnvironmentVariableIntValue("QUILLORY_BENCH_PRESSES") : 20;
 
     FixtureProcess fixture;
     if (!fixture.start()) {
@@ -101,8 +103,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_e2e: quillory did not start\n%s\n", qPrintable(quillory.log()));
         return 1;
     }
-    quillory.launchAgain({signInLink()});
-    if (!quillory.waitForLog(QStringLiteral("sign-in succeeded"), 15000)) {
+    if (!quillory.signInWithLink()) {
         std::fprintf(stderr, "bench_e2e: sign-in failed\n%s\n", qPrintable(quillory.log()));
         return 1;
     }
@@ -115,46 +116,85 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_e2e: the target application did not start\n");
         return 1;
     }
+    GtkTarget gtk(QStringLiteral("bench-gtk"));
+    if (!gtk.start()) {
+        std::fprintf(stderr, "bench_e2e: the GTK target did not start\n");
+        return 1;
+    }
     std::map<QString, std::vector<double>> spans;
-    int completed = 0;
-    for (int i = 0; i < presses; ++i) {
-        target.setText(QStringLiteral("single"), QStringLiteral("press %1: tighten this prompt").arg(i));
-        target.focus(QStringLiteral("single"));
-        target.select(QStringLiteral("single"), 0, 5);
-        target.activate();
-        const qsizetype from = quillory.log().size();
-        const int written = quillory.count(QStringLiteral("timing written"));
-        pressHotkey();
-        if (!quillory.waitForLog(QStringLiteral("timing result-painted"), 10000,
-                                 quillory.count(QStringLiteral("timing result-painted")) + 1))
-            continue;
-        pump(150);
-        pressKeys(QStringLiteral("Return"));
-        if (!quillory.waitForLog(QStringLiteral("timing written"), 10000, written + 1)) continue;
-        std::map<QString, double> at;
-        for (const auto& [name, t] : timings(quillory.log(), from))
-            if (!at.count(name)) at[name] = t;
-        auto span = [&](const char* a, const char* b) {
-            if (at.count(QString::fromLatin1(a)) && at.count(QString::fromLatin1(b)))
-                spans[QStringLiteral("%1 -> %2").arg(QLatin1String(a), QLatin1String(b))].push_back(
-                    (at[QString::fromLatin1(b)] - at[QString::fromLatin1(a)]) * 1000.0);
-        };
-        span("hotkey", "captured");
-        span("hotkey", "overlay-painted");
-        span("hotkey", "request-sent");
-        span("result-received", "result-painted");
-        span("hotkey", "written");
-        ++completed;
-        pump(300);
+    std::map<QString, int> completed;
+    for (const bool onGtk : {false, true}) {
+        for (const bool held : {false, true}) {
+            const QString run = QStringLiteral("%1, %2").arg(onGtk ? QStringLiteral("GTK") : QStringLiteral("Qt"),
+                                                             held ? QStringLiteral("held") : QStringLiteral("tap"));
+            for (int i = 0; i < presses; ++i) {
+                // A selection of its own each time: a cached answer is painted
+                // without a request, which this run does not time.
+                const QString text = QStringLiteral("%1 press %2: tighten this prompt").arg(run).arg(i);
+                const int selected = int(text.indexOf(u':'));
+                if (onGtk) {
+                    gtk.focus(QStringLiteral("entry"));
+                    gtk.set(QStringLiteral("entry"), text);
+                    gtk.select(QStringLiteral("entry"), 0, selected);
+                    waitUntil([&] { return activeWindowPid() == gtk.pid(); }, 3000);
+                } else {
+                    target.setText(QStringLiteral("single"), text);
+                    target.focus(QStringLiteral("single"));
+                    target.select(QStringLiteral("single"), 0, selected);
+                    target.activate();
+                }
+                const qsizetype from = quillory.log().size();
+                const int written = quillory.count(QStringLiteral("timing written"));
+                const int captures = quillory.count(QStringLiteral("AX capture from"));
+                const int painted = quillory.count(QStringLiteral("timing result-painted"));
+                if (held)
+                    holdHotkey();
+                else
+                    pressHotkey();
+                if (!quillory.waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1)) {
+                    std::fprintf(stderr, "bench_e2e: %s press %d: no result\n", qPrintable(run), i);
+                    pressKeys(QStringLiteral("Escape"));
+                    pump(300);
+                    continue;
+                }
+                pump(150);
+                pressKeys(QStringLiteral("Return"));
+                if (!quillory.waitForLog(QStringLiteral("timing written"), 10000, written + 1)) {
+                    std::fprintf(stderr, "bench_e2e: %s press %d: nothing written\n", qPrintable(run), i);
+                    continue;
+                }
+                // Only presses read over accessibility count for this road.
+                if (quillory.count(QStringLiteral("AX capture from")) == captures) {
+                    std::fprintf(stderr, "bench_e2e: %s press %d: not read over accessibility\n", qPrintable(run), i);
+                    continue;
+                }
+                std::map<QString, double> at;
+                for (const auto& [name, t] : timings(quillory.log(), from))
+                    if (!at.count(name)) at[name] = t;
+                auto span = [&](const char* a, const char* b) {
+                    if (at.count(QString::fromLatin1(a)) && at.count(QString::fromLatin1(b)))
+                        spans[QStringLiteral("%1: %2 -> %3").arg(run, QLatin1String(a), QLatin1String(b))].push_back(
+                            (at[QString::fromLatin1(b)] - at[QString::fromLatin1(a)]) * 1000.0);
+                };
+                span("hotkey", "captured");
+                span("hotkey", "overlay-painted");
+                span("hotkey", "request-sent");
+                span("result-received", "result-painted");
+                span("hotkey", "written");
+                ++completed[run];
+                pump(300);
+            }
+        }
     }
     quillory.stop();
 
     const Memory copyq = idleMemoryOf(QStringLiteral("copyq"), {});
     const Memory flameshot = idleMemoryOf(QStringLiteral("flameshot"), {});
 
-    std::printf("End-to-end timing, accessibility road, %d of %d presses completed\n", completed, presses);
+    std::printf("End-to-end timing, accessibility road (presses read over accessibility, of %d per run)\n", presses);
+    for (const auto& [run, n] : completed) std::printf("  %-44s %d\n", qPrintable(run), n);
     for (const auto& [name, values] : spans)
-        std::printf("  %-34s median %8.2f ms  (min %.2f, max %.2f, n=%zu)\n", qPrintable(name), median(values),
+        std::printf("  %-44s median %8.2f ms  (min %.2f, max %.2f, n=%zu)\n", qPrintable(name), median(values),
                     *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
                     values.size());
     std::printf("Idle memory (smaps_rollup)            PSS          private\n");

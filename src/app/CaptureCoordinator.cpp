@@ -64,9 +64,20 @@ QCoro::Task<> CaptureCoordinator::capture() {
         env->orderOutMainWindow();
         co_await Scheduler::current().sleep(0.08);
         if (!self) co_return;
+        // Our own selection is never captured, and with our window hidden the
+        // window manager has handed the focus to the window behind: neither
+        // a read nor a copy chord may reach it.
+        log_.info(QStringLiteral("Clipboard fallback did not copy new text; showing no-selection overlay"));
+        showNoSelectionOverlay(ImprovementError::noTextSelected());
+        co_return;
     }
 
-    if (auto read = env->captureAccessibilitySelection(); read && !env->isOwnApp(read->sourceBundleId)) {
+    auto read = env->captureAccessibilitySelection();
+    if (!read && env->rereadAccessibilitySelection) {
+        read = co_await env->rereadAccessibilitySelection();
+        if (!self) co_return;
+    }
+    if (read && !env->isOwnApp(read->sourceBundleId)) {
         log_.info(QStringLiteral("AX capture from %1 (%2 chars, source=%3)")
                       .arg(read->sourceBundleId.value_or(QStringLiteral("unknown")))
                       .arg(read->text.size())
@@ -178,7 +189,8 @@ void CaptureCoordinator::showNoSelectionOverlay(const ImprovementError& error) {
 }
 
 void CaptureCoordinator::beginImprovement(const QString& text, const AttachmentList& attachments) {
-    if (text.trimmed().isEmpty()) {
+    // Object replacement characters stand for embedded objects, not text.
+    if (QString(text).remove(QChar(0xFFFC)).trimmed().isEmpty()) {
         log_.info(QStringLiteral("Captured text is empty/whitespace; showing no-selection overlay"));
         showNoSelectionOverlay(ImprovementError::noTextSelected());
         return;
@@ -221,7 +233,9 @@ void CaptureCoordinator::beginImprovement(const QString& text, const AttachmentL
 void CaptureCoordinator::runImprove(const QString& text, const AttachmentList& attachments, OverlayViewModel* model) {
     const bool smartContext = UserDefaults::standard().boolValue(QString::fromLatin1(smartContextKey), false);
     std::optional<QString> url;
-    if (smartContext && sourceBundleId_ && env_->browserTabURL) url = env_->browserTabURL(*sourceBundleId_);
+    // The captured application's process: by a retry, the window in front is
+    // our own panel.
+    if (smartContext && sourceBundleId_ && env_->browserTabURL) url = env_->browserTabURL(*sourceBundleId_, source_.pid);
 
     ImprovementClient::ImproveInput input;
     input.text = text;
@@ -242,6 +256,7 @@ QCoro::Task<> CaptureCoordinator::improveTask(QPointer<CaptureCoordinator> self,
                                               std::shared_ptr<const Environment> env,
                                               ImprovementClient::ImproveInput input, CancelToken token) {
     input.modelTier = ModelTier::load();
+    input.cancel = token;
     auto result = co_await env->improve(std::move(input));
     if (result) {
         if (token.isCancelled()) co_return;
@@ -257,8 +272,8 @@ QCoro::Task<> CaptureCoordinator::improveTask(QPointer<CaptureCoordinator> self,
         co_return;
     }
     if (token.isCancelled()) {
-        // The request cannot be aborted mid-flight; its late error must not
-        // overwrite the stage of the request or watchdog that replaced it.
+        // Its late error must not overwrite the stage of the request or
+        // watchdog that replaced it.
         if (self) self->log_.info(QStringLiteral("improve cancelled"));
         co_return;
     }
@@ -351,6 +366,7 @@ QCoro::Task<> CaptureCoordinator::refineTask(QPointer<CaptureCoordinator> self, 
                                              ImprovementClient::RefineInput input, CancelToken token) {
     if (model) model->setImproveStage(Stage::loading(OverlayViewModel::LoadingKind::submittingRefine));
     input.modelTier = ModelTier::load();
+    input.cancel = token;
     input.attachments = self ? self->lastAttachments_ : AttachmentList{};
     auto result = co_await env->refine(std::move(input));
     if (result) {

@@ -81,9 +81,15 @@ public:
         std::function<bool(const QString& appId)> isComposeApp;
 
         std::function<std::optional<AccessibilityRead>()> captureAccessibilitySelection;
+        // The read again once the hotkey's keys are up, when the first read
+        // found the application on the bus but no focused element in it
+        // (toolkits that report no focus while the hotkey's key grab lasts).
+        // Optional.
+        std::function<QCoro::Task<std::optional<AccessibilityRead>>()> rereadAccessibilitySelection;
         std::function<std::optional<QString>(const std::optional<QString>& appId)> windowTitleContext;
-        // The front tab's address for a browser that has a script; none otherwise.
-        std::function<std::optional<QString>(const QString& appId)> browserTabURL;
+        // The front tab's address for a browser that has a script; none
+        // otherwise. Asked of the captured application's process when known.
+        std::function<std::optional<QString>(const QString& appId, std::optional<qint64> pid)> browserTabURL;
         std::function<std::optional<QString>()> memoriesPreview;
 
         // The clipboard: an opaque snapshot of every format.

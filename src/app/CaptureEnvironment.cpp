@@ -34,6 +34,19 @@ struct WriteTarget {
     std::optional<platform::TextRange> range;
 };
 
+std::optional<CaptureCoordinator::AccessibilityRead> accessibilityRead(std::optional<CapturedSelection> selection) {
+    if (!selection) return std::nullopt;
+    CaptureCoordinator::AccessibilityRead read;
+    read.text = selection->text;
+    read.attachments = selection->attachments;
+    read.sourceBundleId = selection->sourceBundleId;
+    read.sourceName = sourceDisplayName(selection->source);
+    read.pid = selection->elementRef.processId();
+    read.target = std::make_shared<WriteTarget>(
+        WriteTarget{selection->elementRef, selection->source, selection->selectedRange});
+    return read;
+}
+
 std::optional<QString> nonEmpty(const QString& text) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
@@ -89,22 +102,22 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     env.isOwnApp = [](const std::optional<QString>& id) { return isOwnApp(id); };
     env.isTerminal = [](const QString& id) { return isTerminalApp(id); };
     env.isComposeApp = [](const QString& id) { return isComposeApp(id); };
-    env.captureAccessibilitySelection = []() -> std::optional<CaptureCoordinator::AccessibilityRead> {
-        auto selection = captureAccessibilitySelection();
-        if (!selection) return std::nullopt;
-        CaptureCoordinator::AccessibilityRead read;
-        read.text = selection->text;
-        read.attachments = selection->attachments;
-        read.sourceBundleId = selection->sourceBundleId;
-        read.sourceName = sourceDisplayName(selection->source);
-        read.pid = selection->elementRef.processId();
-        read.target = std::make_shared<WriteTarget>(
-            WriteTarget{selection->elementRef, selection->source, selection->selectedRange});
-        return read;
+    // Whether the last read found the application in front on the bus but no
+    // focused element in it: only then is a second read worth waiting for.
+    auto noFocusedElement = std::make_shared<bool>(false);
+    env.captureAccessibilitySelection = [noFocusedElement] {
+        return accessibilityRead(captureAccessibilitySelection(noFocusedElement.get()));
+    };
+    env.rereadAccessibilitySelection = [noFocusedElement]() -> QCoro::Task<std::optional<CaptureCoordinator::AccessibilityRead>> {
+        if (!*noFocusedElement) co_return std::nullopt;
+        *noFocusedElement = false;
+        auto selection = co_await captureAccessibilitySelectionOnceKeysAreUp();
+        co_return accessibilityRead(std::move(selection));
     };
     env.windowTitleContext = [](const std::optional<QString>& id) { return windowTitleContext(id); };
-    env.browserTabURL = [](const QString& id) -> std::optional<QString> {
+    env.browserTabURL = [](const QString& id, std::optional<qint64> pid) -> std::optional<QString> {
         if (!BrowserContext::isBrowser(id)) return std::nullopt;
+        if (pid && *pid > 0) return BrowserContext::frontTabURL(id, *pid);
         return BrowserContext::frontTabURL(std::optional<QString>(id));
     };
     env.memoriesPreview = [] { return MemoriesStore::shared().composedPreviewForRequest(); };
@@ -124,7 +137,12 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     env.showTip = [&tip](const QString& icon, const QString& message) { tip.showTip(icon, message); };
     env.replaceText = &replace;
     env.activateSource = [](const CaptureCoordinator::FrontApplication& source) {
-        if (source.window) platform::Workspace::activate(quint32(source.window), platform::HotkeyGrabber::instance().lastPressTime());
+        if (!source.window) return;
+        // Never one of our own windows (the main window hidden for the capture).
+        if (const auto app = platform::Workspace::applicationForWindow(quint32(source.window));
+            app && platform::Workspace::isOwnApp(*app))
+            return;
+        platform::Workspace::activate(quint32(source.window), platform::HotkeyGrabber::instance().lastPressTime());
     };
     // No handFocusBack: hiding the overlay after a cancel already gives the
     // keyboard back to the window that had it before the panel took it.

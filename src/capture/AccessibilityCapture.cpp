@@ -1,10 +1,14 @@
 #include "capture/AccessibilityCapture.h"
 
+#include <algorithm>
+
 #include "capture/AppClassification.h"
 #include "capture/AttachmentDetection.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "platform/AccessibilityFocusTracker.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/SyntheticKeys.h"
 #include "platform/Workspace.h"
 
 namespace corvane {
@@ -18,6 +22,32 @@ const Log& captureLog() {
 const Log& permissionLog() {
     static const Log instance("permission");
     return instance;
+}
+
+constexpr double settlePollSeconds = 0.025;
+
+// Stands in the text for an embedded object (a link, a paragraph of a web page).
+constexpr QChar objectReplacement(0xFFFC);
+
+// Empty, or embedded objects with at most white space between them (a web
+// page selected whole reads as one U+FFFC per paragraph): no text to improve.
+bool onlyEmbeddedObjects(const QString& text) {
+    const bool objects = text.contains(objectReplacement);
+    return std::all_of(text.cbegin(), text.cend(),
+                       [objects](QChar c) { return c == objectReplacement || (objects && c.isSpace()); });
+}
+
+// True when the process's application is on the bus with something inside
+// its windows. Chromium-based applications without renderer accessibility
+// show only empty frames: no focus will ever be named there.
+bool exposesWidgets(qint64 processId) {
+    const auto application = platform::AccessibilityElement::applicationOfProcess(processId);
+    const auto windows = application.isNull() ? std::nullopt : application.children();
+    if (!windows) return false;
+    return std::any_of(windows->cbegin(), windows->cend(), [](const platform::AccessibilityElement& window) {
+        const auto inside = window.children(1);
+        return inside && !inside->isEmpty();
+    });
 }
 
 bool isLineTerminator(QChar c) {
@@ -105,7 +135,8 @@ SourceApplication frontmostSourceApplication() {
     return application;
 }
 
-std::optional<CapturedSelection> captureAccessibilitySelection() {
+std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedElement) {
+    if (noFocusedElement) *noFocusedElement = false;
     if (!isAccessibilityTrusted()) {
         captureLog().debug(QStringLiteral("AX not trusted; skipping selection read"));
         return std::nullopt;
@@ -113,12 +144,28 @@ std::optional<CapturedSelection> captureAccessibilitySelection() {
     platform::AccessibilityFocusTracker::shared().start();
     const SourceApplication application = frontmostSourceApplication();
     const platform::AccessibilityElement element =
-        platform::AccessibilityFocusTracker::shared().focusedElement(application.processId);
+        platform::AccessibilityFocusTracker::shared().focusedElement(application.processId, true);
     if (element.isNull()) {
         captureLog().debug(QStringLiteral("No focused AX element (status=%1)").arg(noValueStatus));
+        if (noFocusedElement && application.processId) *noFocusedElement = exposesWidgets(*application.processId);
         return std::nullopt;
     }
     return captureSelectionFrom(element, application);
+}
+
+QCoro::Task<std::optional<CapturedSelection>> captureAccessibilitySelectionOnceKeysAreUp(double settleSeconds) {
+    co_await platform::SyntheticKeys::waitForUserKeysUp();
+    Scheduler& clock = Scheduler::current();
+    const double deadline = clock.now() + settleSeconds;
+    for (;;) {
+        bool noElement = false;
+        auto read = captureAccessibilitySelection(&noElement);
+        if (!noElement || clock.now() >= deadline) {
+            captureLog().debug(QStringLiteral("AX read after the keys were up (element=%1)").arg(noElement ? 0 : 1));
+            co_return read;
+        }
+        co_await clock.sleep(settlePollSeconds);
+    }
 }
 
 std::optional<CapturedSelection> captureSelectionFrom(const platform::AccessibilityElement& element,
@@ -127,6 +174,12 @@ std::optional<CapturedSelection> captureSelectionFrom(const platform::Accessibil
 
     if (!application.isTerminal) {
         const auto selected = copyAccessibilityString(element, QStringLiteral("AXSelectedText"));
+        // A selection of embedded objects alone (a web page selected whole)
+        // is no text, and the field's value is not what the user selected.
+        if (selected && !selected->isEmpty() && onlyEmbeddedObjects(*selected)) {
+            captureLog().debug(QStringLiteral("AX selection holds only embedded objects; caller should try clipboard fallback"));
+            return std::nullopt;
+        }
         // Untrimmed on purpose: a selection of spaces still counts.
         if (selected && !selected->isEmpty()) {
             captureLog().debug(QStringLiteral("AX selection capture (%1 chars)").arg(selected->size()));
@@ -153,7 +206,7 @@ std::optional<CapturedSelection> captureSelectionFrom(const platform::Accessibil
         } else {
             fieldText = value->trimmed();
         }
-        if (!fieldText.isEmpty()) {
+        if (!onlyEmbeddedObjects(fieldText)) {
             captureLog().debug(QStringLiteral("AX field-value capture (%1 chars)").arg(fieldText.size()));
             CapturedSelection result;
             result.text = fieldText;

@@ -28,6 +28,10 @@ QJsonArray attachmentsJson(const AttachmentList& list) {
     return arr;
 }
 
+TransportError cancelled() {
+    return TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError, QStringLiteral("cancelled")};
+}
+
 int graphemeCount(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
@@ -92,8 +96,9 @@ std::optional<double> ImprovementClient::parseRetryAfter(const QByteArray& heade
     return value;
 }
 
-QCoro::Task<std::expected<HttpResponse, ImprovementClient::Failure>> ImprovementClient::post(QString path, QJsonObject body) {
+QCoro::Task<std::expected<HttpResponse, ImprovementClient::Failure>> ImprovementClient::post(QString path, QJsonObject body, CancelToken cancel) {
     const auto accessToken = co_await token();
+    if (cancel.isCancelled()) co_return std::unexpected(Failure{cancelled()});
     if (!accessToken) co_return std::unexpected(Failure{ImprovementError::notSignedIn()});
 
     const QString base = BuildConfig::serviceBaseUrl();
@@ -106,8 +111,10 @@ QCoro::Task<std::expected<HttpResponse, ImprovementClient::Failure>> Improvement
     request.setHeader("Authorization", QByteArray("Bearer ") + accessToken->toUtf8());
     request.setJsonBody(json::compact(body));
     request.timeoutSeconds = timeout_;
+    request.cancel = cancel;
 
     const auto sent = co_await HttpSession::shared().send(request);
+    if (cancel.isCancelled()) co_return std::unexpected(Failure{cancelled()});
     if (!sent) {
         if (sent.error().isTimeout()) co_return std::unexpected(Failure{ImprovementError::timeout()});
         co_return std::unexpected(Failure{sent.error()});
@@ -146,14 +153,16 @@ QCoro::Task<std::expected<ImprovementClient::ImproveOutput, ImprovementClient::F
     const ModelTier tier = input.modelTier.value_or(ModelTier::load());
     const QString key = ImprovementCache::keyText(input.text, input.attachments, input.transformInstruction,
                                                   input.customInstructions, tier);
-    if (auto hit = co_await cache_.get(key)) {
+    auto hit = co_await cache_.get(key);
+    if (input.cancel.isCancelled()) co_return std::unexpected(Failure{cancelled()});
+    if (hit) {
         log_.debug(u"improve: cache hit"_s);
         co_return ImproveOutput{*hit, true};
     }
 
     const QString path = u"/api/improve"_s;
     const QJsonObject body = improveBody(input, tier);
-    auto answer = co_await post(path, body);
+    auto answer = co_await post(path, body, input.cancel);
     if (!answer) co_return std::unexpected(answer.error());
 
     auto result = ImprovementResult::fromJsonBytes(answer->body);
@@ -161,6 +170,8 @@ QCoro::Task<std::expected<ImprovementClient::ImproveOutput, ImprovementClient::F
         log_.error(u"decode failed for %1: %2"_s.arg(path, result.error().description));
         co_return std::unexpected(Failure{ImprovementError::server(answer->status)});
     }
+    // A late answer of a cancelled request is not kept either.
+    if (input.cancel.isCancelled()) co_return std::unexpected(Failure{cancelled()});
     // The store is queued on the cache's serial worker before the answer is
     // returned, so a lookup made afterwards sees it; nobody waits for the write.
     cache_.put(*result, key);
@@ -172,7 +183,7 @@ QCoro::Task<std::expected<ImprovementClient::RefineOutput, ImprovementClient::Fa
     const ModelTier tier = input.modelTier.value_or(ModelTier::load());
     const QString path = u"/api/improve/refine"_s;
     const QJsonObject body = refineBody(input, tier);
-    auto answer = co_await post(path, body);
+    auto answer = co_await post(path, body, input.cancel);
     if (!answer) co_return std::unexpected(answer.error());
 
     auto decoded = [&]() -> json::Decoded<RefineOutput> {

@@ -16,6 +16,7 @@
 #include "capture/ImprovementResult.h"
 #include "core/HttpSession.h"
 #include "core/Log.h"
+#include "core/Task.h"
 
 namespace corvane {
 
@@ -36,6 +37,9 @@ public:
         std::optional<QString> transformInstruction;
         std::optional<QString> customInstructions;
         std::optional<ModelTier> modelTier;
+        // Cancelling aborts the request; an answer that arrives anyway is
+        // neither returned nor cached.
+        CancelToken cancel;
     };
     struct ImproveOutput {
         ImprovementResult result;
@@ -49,6 +53,7 @@ public:
         QHash<QString, QString> answers;
         AttachmentList attachments;
         std::optional<ModelTier> modelTier;
+        CancelToken cancel;  // as for improve
     };
     struct RefineOutput {
         QString prompt;
@@ -76,7 +81,7 @@ public:
 
 private:
     // Posts `body` to `path`; the 2xx answer on success.
-    QCoro::Task<std::expected<HttpResponse, Failure>> post(QString path, QJsonObject body);
+    QCoro::Task<std::expected<HttpResponse, Failure>> post(QString path, QJsonObject body, CancelToken cancel);
     QCoro::Task<std::optional<QString>> token();
 
     Log log_{"improve"};

@@ -25,6 +25,8 @@ constexpr double changePollSeconds = 0.005;
 constexpr double killLinePauseSeconds = 0.05;
 constexpr double beforePasteSeconds = 0.08;
 constexpr double restoreDelaySeconds = 0.18;
+constexpr double confirmWaitSeconds = 0.2;
+constexpr double confirmPollSeconds = 0.02;
 
 }  // namespace
 
@@ -54,42 +56,87 @@ bool selectWholeValue(const platform::AccessibilityElement& element) {
     return element.setSelectedTextRange(platform::TextRange{0, static_cast<int>(value->size())});
 }
 
-bool setViaAccessibility(const QString& text, const platform::AccessibilityElement& captured,
-                         CapturedSelection::Source source, const std::optional<platform::TextRange>& capturedRange) {
+namespace {
+
+// How an accessibility write went, judged by reading the text back: toolkits
+// answer "done" to edits they never apply (a browser's text area does).
+enum class Written { confirmed, unchanged, garbled, refused };
+
+struct AccessibilityWrite {
+    Written result = Written::refused;
     platform::AccessibilityElement target;
+    QString before;
+    QString expected;
+};
+
+Written judge(const platform::AccessibilityElement& target, const QString& before, const QString& expected) {
+    const auto now = target.text();
+    if (!now) return Written::garbled;
+    if (*now == expected) return Written::confirmed;
+    if (*now == before) return Written::unchanged;
+    return Written::garbled;
+}
+
+AccessibilityWrite writeViaAccessibility(const QString& text, const platform::AccessibilityElement& captured,
+                                         CapturedSelection::Source source,
+                                         const std::optional<platform::TextRange>& capturedRange) {
+    AccessibilityWrite write;
     if (!captured.isNull() && captured.isAlive()) {
-        target = captured;
+        write.target = captured;
     } else {
-        target = platform::AccessibilityFocusTracker::shared().focusedElement();
-        if (target.isNull()) {
+        write.target = platform::AccessibilityFocusTracker::shared().focusedElement();
+        if (write.target.isNull()) {
             log().debug(QStringLiteral("AX path: no focused element (status=%1)").arg(noValueStatus));
-            return false;
+            return write;
         }
     }
-
+    const platform::AccessibilityElement& target = write.target;
     const bool fieldValue = source == CapturedSelection::Source::fieldValue;
     // Toolkits answer "done" to edits of read-only fields without doing them:
-    // ask the element whether it is editable first.
-    const bool editable = target.hasState(ATSPI_STATE_EDITABLE);
+    // ask the element whether it is editable first. Without its text there is
+    // nothing to check the write against.
+    const auto before = target.hasState(ATSPI_STATE_EDITABLE) ? target.text() : std::nullopt;
+    if (!before) {
+        log().debug(QStringLiteral("AX setter rejected (status=%1, attr=%2)")
+                        .arg(refusedStatus)
+                        .arg(fieldValue ? QStringLiteral("AXValue") : QStringLiteral("AXSelectedText")));
+        return write;
+    }
+    write.before = *before;
+
     bool accepted = false;
-    if (!editable) {
-        accepted = false;
-    } else if (fieldValue) {
-        accepted = target.setTextContents(text) && target.text() == text;
+    if (fieldValue) {
+        write.expected = text;
+        accepted = target.setTextContents(text);
+        write.result = judge(target, write.before, write.expected);
+        if (write.result == Written::unchanged && selectWholeValue(target)) {
+            accepted = target.replaceSelectedText(text) || accepted;
+            write.result = judge(target, write.before, write.expected);
+        }
     } else {
         // Put the selection back where it was captured (focus changes may
         // have moved it), then replace it.
         if (capturedRange && target == captured) target.setSelectedTextRange(*capturedRange);
+        const auto range = target.selectedTextRange();
+        if (!range) return write;
+        write.expected = write.before.left(range->location) + text + write.before.mid(range->location + range->length);
         accepted = target.replaceSelectedText(text);
+        write.result = judge(target, write.before, write.expected);
     }
-    if (accepted) return true;
+    if (write.result == Written::unchanged && !accepted) {
+        write.result = Written::refused;
+        log().debug(QStringLiteral("AX setter rejected (status=%1, attr=%2)")
+                        .arg(refusedStatus)
+                        .arg(fieldValue ? QStringLiteral("AXValue") : QStringLiteral("AXSelectedText")));
+    }
+    return write;
+}
 
-    if (editable && fieldValue && selectWholeValue(target) && target.replaceSelectedText(text)) return true;
+}  // namespace
 
-    log().debug(QStringLiteral("AX setter rejected (status=%1, attr=%2)")
-                    .arg(refusedStatus)
-                    .arg(fieldValue ? QStringLiteral("AXValue") : QStringLiteral("AXSelectedText")));
-    return false;
+bool setViaAccessibility(const QString& text, const platform::AccessibilityElement& captured,
+                         CapturedSelection::Source source, const std::optional<platform::TextRange>& capturedRange) {
+    return writeViaAccessibility(text, captured, source, capturedRange).result == Written::confirmed;
 }
 
 QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy) {
@@ -132,9 +179,31 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
 
     const bool viaPasteOnly =
         !source || terminal || (compose && *source == CapturedSelection::Source::fieldValue);
-    if (!viaPasteOnly && isAccessibilityTrusted() && setViaAccessibility(text, element, *source, capturedRange)) {
-        log().info(QStringLiteral("Replaced via AX (%1 chars, source=%2)").arg(text.size()).arg(sourceCaseName(*source)));
-        co_return ReplaceOutcome::viaAccessibility;
+    if (!viaPasteOnly && isAccessibilityTrusted()) {
+        AccessibilityWrite write = writeViaAccessibility(text, element, *source, capturedRange);
+        // A toolkit may apply the edit a moment after answering.
+        Scheduler& clock = Scheduler::current();
+        const double deadline = clock.now() + confirmWaitSeconds;
+        while (write.result == Written::unchanged && clock.now() < deadline) {
+            co_await clock.sleep(confirmPollSeconds);
+            write.result = judge(write.target, write.before, write.expected);
+        }
+        if (write.result == Written::confirmed) {
+            log().info(QStringLiteral("Replaced via AX (%1 chars, source=%2)").arg(text.size()).arg(sourceCaseName(*source)));
+            co_return ReplaceOutcome::viaAccessibility;
+        }
+        if (write.result == Written::garbled) {
+            // Half an edit (deleted, not inserted): put the text back as it
+            // was, so the paste below replaces what the user selected.
+            const bool restored = write.target.setTextContents(write.before) &&
+                                  judge(write.target, write.before, write.before) == Written::confirmed;
+            if (!restored) {
+                log().error(QStringLiteral("Replace failed \u2014 the AX write changed the text other than asked"));
+                co_return ReplaceOutcome::failed;
+            }
+        }
+        if (write.result != Written::refused)
+            log().info(QStringLiteral("AX write not applied by the target; pasting instead"));
     }
 
     PasteClearStrategy strategy = PasteClearStrategy::none;

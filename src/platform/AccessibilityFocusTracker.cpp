@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include "core/Log.h"
 #include "platform/AtspiSession.h"
@@ -19,6 +20,15 @@ const char* const focusEvents[] = {"object:state-changed:focused", "focus:"};
 
 qint64 ownPid() {
     return QCoreApplication::applicationPid();
+}
+
+double monotonicSeconds() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 }  // namespace
@@ -60,18 +70,27 @@ void AccessibilityFocusTracker::onEvent(void* rawEvent, void* self) {
 void AccessibilityFocusTracker::report(AccessibilityElement element, bool focused) {
     if (focused) {
         last_ = std::move(element);
+        lostAt_.reset();
         Q_EMIT focusChanged();
     } else if (element == last_) {
         // Focus left it; keep it as a hint, the next read checks its state.
+        if (!lostAt_) lostAt_ = monotonicSeconds();
         Q_EMIT focusChanged();
     }
 }
 
-AccessibilityElement AccessibilityFocusTracker::focusedElement(std::optional<qint64> processId) {
+AccessibilityElement AccessibilityFocusTracker::focusedElement(std::optional<qint64> processId, bool duringKeyGrab) {
     if (!last_.isNull()) {
         const auto pid = last_.processId();
         const bool sameProcess = pid && *pid != ownPid() && (!processId || *pid == *processId);
         if (sameProcess && last_.isFocused()) return last_;
+        // Only a loss this recent can be the grab's doing; the process must be
+        // the one in front, so the grab is the only thing that moved.
+        const bool lostToGrab = !lostAt_ || monotonicSeconds() - *lostAt_ <= grabGraceSeconds;
+        if (duringKeyGrab && processId && sameProcess && lostToGrab && last_.isAlive()) {
+            log().debug(QStringLiteral("Focused element taken from before the key grab"));
+            return last_;
+        }
     }
     return findFocusedByWalk(processId);
 }

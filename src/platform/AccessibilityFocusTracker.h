@@ -29,9 +29,19 @@ public:
     // The element the last focus event named (may be stale).
     AccessibilityElement lastReported() const { return last_; }
 
+    // How long after losing its focus the reported element still counts as
+    // focused for a read made during a key grab (seconds).
+    static constexpr double grabGraceSeconds = 1.0;
+
     // The focused element now: the reported one while it still holds focus
     // (and belongs to `processId` when given), else the walk's answer.
-    AccessibilityElement focusedElement(std::optional<qint64> processId = std::nullopt);
+    //
+    // With `duringKeyGrab`, the reported element of `processId` also counts
+    // when it lost its focus at most `grabGraceSeconds` ago (or its loss is
+    // not reported yet): a global hotkey's key grab sends the focused window
+    // a FocusOut, and GTK then reports its text as unfocused until the keys
+    // are up, although nothing else took the focus.
+    AccessibilityElement focusedElement(std::optional<qint64> processId = std::nullopt, bool duringKeyGrab = false);
 
     // Walks the tree of the application with `processId` (or, without one, of
     // the applications whose window is active) for the focused element,
@@ -48,6 +58,9 @@ private:
 
     bool started_ = false;
     AccessibilityElement last_;
+    // When the reported element lost its focus (monotonic seconds); none
+    // while it holds it.
+    std::optional<double> lostAt_;
 };
 
 }  // namespace corvane::platform

@@ -276,11 +276,18 @@ QWidget* CVPromptEngineeringView::buildPrivacyCard() {
     smartToggle_->setOn(smartContext());
     smartToggle_->setAccessibleName(QStringLiteral("Smart context"));
     connect(smartToggle_, &CVToggle::clicked, this, [this](bool on) { setSmartContext(on); });
-    layout->addWidget(settingRow(
-        rowLabel(QStringLiteral("Smart context"),
-                 QStringLiteral("Reads the active browser tab's URL so the rewrite fits where you're working. Off by "
-                                "default.")),
-        smartToggle_));
+    auto* smartLabel = rowLabel(QStringLiteral("Smart context"),
+                                QStringLiteral("Reads the active browser tab's URL so the rewrite fits where you're "
+                                               "working. Off by default."));
+    // Chromium-based browsers keep their pages off the accessibility bus
+    // unless started with this switch; desktop accessibility alone does not
+    // bring them there, so nothing can be asked of them.
+    smartNote_ = text(QStringLiteral("Chromium-based browsers share the tab's address only when started with "
+                                     "--force-renderer-accessibility; otherwise none is sent for them."),
+                      brandFont(12), CVText::secondaryStyle());
+    smartNote_->setVisible(smartContext());
+    smartLabel->layout()->addWidget(smartNote_);
+    layout->addWidget(settingRow(smartLabel, smartToggle_));
     layout->addWidget(new CVHairline);
 
     auto* historyControl = new QWidget;
@@ -367,6 +374,7 @@ void CVPromptEngineeringView::setSmartContext(bool enabled) {
     const bool before = smartContext();
     defaults_.setBool(QString::fromLatin1(smartContextKey), enabled);
     if (smartToggle_->isOn() != enabled) smartToggle_->setOn(enabled);
+    smartNote_->setVisible(enabled);
     if (enabled && !before && probe_) probe_();
 }
 

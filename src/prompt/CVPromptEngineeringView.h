@@ -69,6 +69,8 @@ public:
     CVToggle* historyToggle() const { return historyToggle_; }
     QWidget* historyChecking() const { return historyChecking_; }
     CVToggle* smartContextToggle() const { return smartToggle_; }
+    // Shown while the switch is on: which browsers give no address, and why.
+    CVText* smartContextNote() const { return smartNote_; }
     CVButton* changeButton() const { return changeButton_; }
     HotkeyRecorder* recorder() const { return recorder_; }
     QList<CVKeyCap*> keyCapWidgets() const;
@@ -102,6 +104,7 @@ private:
     HotkeyRecorder* recorder_ = nullptr;
     CVText* shortcutErrorText_ = nullptr;
     CVToggle* smartToggle_ = nullptr;
+    CVText* smartNote_ = nullptr;
     CVToggle* historyToggle_ = nullptr;
     QWidget* historyChecking_ = nullptr;
     CVText* inlineErrorText_ = nullptr;

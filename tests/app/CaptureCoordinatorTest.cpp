@@ -54,6 +54,7 @@ struct FakeDesktop {
     int beeps = 0;
     std::optional<QString> memories = QStringLiteral("Always answer in British English");
     std::optional<QString> browserURL;
+    std::vector<std::optional<qint64>> browserAskedOf;
     // Requests still waiting when a test ends stop polling this desktop.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     ~FakeDesktop() { *alive = false; }
@@ -72,7 +73,10 @@ struct FakeDesktop {
         env.windowTitleContext = [](const std::optional<QString>& id) -> std::optional<QString> {
             return id ? std::optional<QString>(QStringLiteral("title of ") + *id) : std::nullopt;
         };
-        env.browserTabURL = [this](const QString&) { return browserURL; };
+        env.browserTabURL = [this](const QString&, std::optional<qint64> pid) {
+            browserAskedOf.push_back(pid);
+            return browserURL;
+        };
         env.memoriesPreview = [this] { return memories; };
         env.takeSnapshot = [this] {
             events << QStringLiteral("snapshot");
@@ -290,7 +294,6 @@ TEST_F(CaptureCoordinatorTest, NothingToCaptureEndsInTipOrNoSelectionOverlay) {
     const Case_ cases[] = {
         {"terminal without selection", QStringLiteral("xterm"), {std::nullopt}, {"copy"}, true},
         {"other app, select-all finds nothing", QStringLiteral("gedit"), {std::nullopt, std::nullopt}, {"copy", "selectAll", "copy"}, false},
-        {"own app: no select-all retry", QStringLiteral("quillory"), {std::nullopt}, {"copy"}, false},
         {"copy gives an image", QStringLiteral("gedit"), {QStringLiteral("<image>")}, {"copy"}, false},
         {"only white space", QStringLiteral("gedit"), {QStringLiteral(" \n\t ")}, {"copy"}, false},
     };
@@ -469,16 +472,94 @@ TEST_F(CaptureCoordinatorTest, BrowserAddressIsAskedOnlyWithSmartContext) {
     }
 }
 
-TEST_F(CaptureCoordinatorTest, OwnWindowInFrontIsHiddenAndItsSelectionIgnored) {
-    desktop.front.appId = QStringLiteral("quillory");
-    auto own = desktop.selection(QStringLiteral("our own text"));
-    own.sourceBundleId = QStringLiteral("quillory");
-    desktop.axRead = own;
-    desktop.copies = {std::nullopt};
+TEST_F(CaptureCoordinatorTest, OwnWindowInFrontIsHiddenAndNothingBehindIsReadOrTyped) {
+    // Hiding our window hands the focus to the window behind; neither a read
+    // nor a copy chord may reach it.
+    desktop.front = {QStringLiteral("quillory"), 999, 5};
+    desktop.axRead = desktop.selection(QStringLiteral("the document behind"));
+    desktop.copies = {QStringLiteral("the document behind")};
     press();
-    EXPECT_EQ(desktop.events.first(), QStringLiteral("orderOut"));
+    EXPECT_EQ(desktop.events, (QStringList{"orderOut", "overlay"}));
     ASSERT_TRUE(desktop.model);
     EXPECT_EQ(desktop.model->improveStage(), Stage::failed(ImprovementError::noTextSelected()));
+    EXPECT_TRUE(desktop.improves.empty());
+    desktop.callbacks.onAccept(QStringLiteral("x"));
+    desktop.callbacks.onCancel();
+    EXPECT_TRUE(desktop.writes.empty());
+    EXPECT_TRUE(desktop.restores.empty());
+    EXPECT_FALSE(coordinator.inFlight());
+}
+
+TEST_F(CaptureCoordinatorTest, RetryAsksTheCapturedBrowserProcessForItsAddress) {
+    UserDefaults::standard().setBool(QStringLiteral("Corvane.smartContextEnabled"), true);
+    desktop.front = {QStringLiteral("firefox-esr"), 4242, 77};
+    auto read = desktop.selection(QStringLiteral("text"));
+    read.sourceBundleId = QStringLiteral("firefox-esr");
+    desktop.axRead = read;
+    desktop.browserURL = QStringLiteral("https://example.com/page");
+    press();
+    answer(std::unexpected(ImprovementClient::Failure(ImprovementError::server(500))));
+    ASSERT_TRUE(stageIs(Case::failed));
+    // By now our own panel is in front.
+    desktop.front = {QStringLiteral("quillory"), 999, 5};
+    desktop.callbacks.onRetry();
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 2; }, 2000));
+    EXPECT_EQ(desktop.browserAskedOf, (std::vector<std::optional<qint64>>{4242, 4242}));
+    EXPECT_EQ(desktop.improves[1].sourceURL, QStringLiteral("https://example.com/page"));
+    desktop.callbacks.onCancel();
+}
+
+TEST_F(CaptureCoordinatorTest, CancelAcceptAndWatchdogAbortTheRequestInFlight) {
+    desktop.axRead = desktop.selection(QStringLiteral("text"));
+    for (const char* how : {"cancel", "accept", "watchdog"}) {
+        SCOPED_TRACE(how);
+        desktop.improves.clear();
+        press();
+        ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 1; }, 2000));
+        const CancelToken request = desktop.improves[0].cancel;
+        EXPECT_FALSE(request.isCancelled());
+        if (QLatin1String(how) == QLatin1String("cancel")) desktop.callbacks.onCancel();
+        if (QLatin1String(how) == QLatin1String("accept")) desktop.callbacks.onAccept(QStringLiteral("x"));
+        if (QLatin1String(how) == QLatin1String("watchdog")) {
+            clock.scheduler.advance(33.0);
+            ASSERT_TRUE(stageIs(Case::failed));
+        }
+        EXPECT_TRUE(request.isCancelled());
+        if (QLatin1String(how) == QLatin1String("watchdog")) desktop.callbacks.onCancel();
+        settle();
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, OnlyEmbeddedObjectsIsNoSelection) {
+    desktop.axRead = desktop.selection(QString(2, QChar(0xFFFC)));
+    press();
+    ASSERT_TRUE(desktop.model);
+    EXPECT_EQ(desktop.model->improveStage(), Stage::failed(ImprovementError::noTextSelected()));
+    EXPECT_TRUE(desktop.improves.empty());
+}
+
+TEST_F(CaptureCoordinatorTest, ASecondReadRunsOnlyWhenTheFirstFoundNoFocusedElement) {
+    int rereads = 0;
+    std::optional<Coordinator::AccessibilityRead> second = desktop.selection(QStringLiteral("after the keys"));
+    auto env = desktop.environment();
+    env.rereadAccessibilitySelection = [&]() -> QCoro::Task<std::optional<Coordinator::AccessibilityRead>> {
+        ++rereads;
+        co_return second;
+    };
+    Coordinator withReread(std::move(env));
+    withReread.handleHotkey();
+    settle();
+    EXPECT_EQ(rereads, 1);
+    ASSERT_EQ(desktop.improves.size(), 1u);
+    EXPECT_EQ(desktop.improves[0].text, QStringLiteral("after the keys"));
+    desktop.callbacks.onCancel();
+
+    desktop.axRead = desktop.selection(QStringLiteral("at once"));
+    withReread.handleHotkey();
+    settle();
+    EXPECT_EQ(rereads, 1);
+    EXPECT_EQ(desktop.improves.back().text, QStringLiteral("at once"));
+    desktop.callbacks.onCancel();
 }
 
 }  // namespace

@@ -171,3 +171,24 @@ TEST_F(AccessibilityCaptureTest, WritesWholeValueAndSelectsValuesWithEmoji) {
     ASSERT_TRUE(entry.replaceSelectedText(QStringLiteral("all new")));
     EXPECT_EQ(textOf(QStringLiteral("entry")), QStringLiteral("all new"));
 }
+
+TEST_F(AccessibilityCaptureTest, NothingButEmbeddedObjectsIsNoText) {
+    // A web page selected whole reads as one object replacement character per
+    // paragraph; the clipboard road copies its real text instead.
+    const QString objects = QStringLiteral("\uFFFC\n\uFFFC");
+    target.set(QStringLiteral("entry"), objects);
+    target.select(QStringLiteral("entry"), 0, 3);
+    EXPECT_FALSE(captureSelectionFrom(entry, ordinary).has_value());
+    target.caret(QStringLiteral("entry"), 0);
+    EXPECT_FALSE(captureSelectionFrom(entry, ordinary).has_value());
+    // Only an object selected in a field with text: not the whole field either.
+    target.set(QStringLiteral("entry"), QStringLiteral("look \uFFFC here"));
+    target.select(QStringLiteral("entry"), 5, 6);
+    EXPECT_FALSE(captureSelectionFrom(entry, ordinary).has_value());
+    // Next to text they stay, as attachment placeholders.
+    target.set(QStringLiteral("entry"), QStringLiteral("caption \uFFFC"));
+    target.select(QStringLiteral("entry"), 0, 9);
+    const auto mixed = captureSelectionFrom(entry, ordinary);
+    ASSERT_TRUE(mixed.has_value());
+    EXPECT_EQ(mixed->text, QStringLiteral("caption \uFFFC"));
+}

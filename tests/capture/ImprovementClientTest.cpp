@@ -267,3 +267,28 @@ TEST_F(ImprovementClientTest, RefineIsSentEachTimeAndNeverCached) {
     ASSERT_FALSE(bad.has_value());
     EXPECT_EQ(improvementError(bad.error()), ImprovementError::server(200));
 }
+
+TEST_F(ImprovementClientTest, CancellingAbortsTheRequestAndKeepsNoLateAnswer) {
+    auto slow = FixtureService::json(200, FixtureService::cannedImprovement(QStringLiteral("late")));
+    slow.delaySeconds = 1.0;
+    fixture.scriptOnce("POST", "/api/improve", slow);
+    auto in = input(QStringLiteral("late"));
+    const CancelToken cancel = in.cancel;
+    std::optional<std::expected<ImprovementClient::ImproveOutput, ImprovementClient::Failure>> result;
+    auto run = [&]() -> QCoro::Task<> { result = co_await client.improve(in); };
+    auto task = run();
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/api/improve") == 1; }));
+    cancel.cancel();
+    // The answer would come a second later; the aborted request ends at once.
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 500));
+    ASSERT_FALSE(result->has_value());
+    ASSERT_TRUE(std::holds_alternative<TransportError>(result->error()));
+    EXPECT_TRUE(std::get<TransportError>(result->error()).isCancelled());
+
+    // Nothing was cached: the same text is fetched again.
+    test::waitUntil([] { return false; }, 1200);
+    auto again = test::await(client.improve(input(QStringLiteral("late"))));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_FALSE(again->cached);
+    EXPECT_EQ(fixture.count("/api/improve"), 2);
+}

@@ -3,7 +3,10 @@
 // without accessibility) and the GTK 3 target.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QJsonArray>
+
+#include <xcb/xcb.h>
 
 #include "AccessibleLookup.h"
 #include "GtkTarget.h"
@@ -12,9 +15,11 @@
 #include "capture/AccessibilityCapture.h"
 #include "capture/PasteboardSnapshot.h"
 #include "capture/ReplaceWriter.h"
+#include "core/Log.h"
 #include "platform/AccessibilityFocusTracker.h"
 #include "platform/AtspiSession.h"
 #include "platform/Clipboard.h"
+#include "platform/Workspace.h"
 
 using namespace corvane;
 using Source = CapturedSelection::Source;
@@ -227,4 +232,100 @@ TEST_F(ReplaceWriterTest, FocusTrackerFollowsFocusEvents) {
     EXPECT_TRUE(tracker.focusedElement(target.pid()) == entry);
     // The walk finds the same element without the events.
     EXPECT_TRUE(platform::AccessibilityFocusTracker::findFocusedByWalk(target.pid()) == entry);
+}
+
+namespace {
+
+// An active grab of the whole keyboard, as a global hotkey's key grab is while
+// its keys are down: the focused window gets a FocusOut (NotifyGrab).
+class KeyboardGrab {
+public:
+    KeyboardGrab() {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        connection_ = x11 ? x11->connection() : nullptr;
+        if (!connection_) return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        auto* reply = xcb_grab_keyboard_reply(
+            connection_,
+            xcb_grab_keyboard(connection_, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+    }
+    ~KeyboardGrab() {
+        if (!held) return;
+        xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+        xcb_flush(connection_);
+    }
+    bool held = false;
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ReplaceWriterTest, TheElementFocusedBeforeAKeyGrabIsReadWhileTheGrabLasts) {
+    auto& tracker = platform::AccessibilityFocusTracker::shared();
+    test::GtkTarget target(QStringLiteral("grab-test"));
+    ASSERT_TRUE(target.start());
+    const platform::AccessibilityElement entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
+    ASSERT_FALSE(entry.isNull());
+    // Through the text view, so the entry's focus is an event the tracker sees.
+    target.focus(QStringLiteral("view"));
+    target.focus(QStringLiteral("entry"));
+    target.set(QStringLiteral("entry"), QStringLiteral("keep fix me"));
+    target.select(QStringLiteral("entry"), 5, 11);
+    ASSERT_TRUE(test::waitUntil([&] { return tracker.lastReported() == entry && entry.isFocused(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto front = platform::Workspace::frontmostApplication();
+        return front && front->pid == target.pid();
+    }));
+
+    KeyboardGrab grab;
+    ASSERT_TRUE(grab.held);
+    ASSERT_TRUE(test::waitUntil([&] { return !entry.isFocused(); })) << "GTK keeps its focus during a grab";
+    // Nothing else holds the focus: the walk finds nothing.
+    EXPECT_TRUE(platform::AccessibilityFocusTracker::findFocusedByWalk(target.pid()).isNull());
+    const auto captured = captureAccessibilitySelection();
+    ASSERT_TRUE(captured.has_value());
+    EXPECT_EQ(captured->text, QStringLiteral("fix me"));
+    EXPECT_TRUE(captured->elementRef == entry);
+}
+
+TEST_F(ReplaceWriterTest, WritesAnsweredAsDoneButNeverAppliedArePastedInstead) {
+    struct Case {
+        const char* name;
+        Source source;
+        QString expected;  // "one two three" with "two" selected, "2" written
+        QString keys;
+    };
+    const Case cases[] = {
+        {"selection", Source::selection, QStringLiteral("one 2 three"), QStringLiteral("ctrl+v")},
+        {"field value", Source::fieldValue, QStringLiteral("2"), QStringLiteral("ctrl+a ctrl+v")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GtkTarget target(QStringLiteral("deaf-test"));
+        ASSERT_TRUE(target.start());
+        const platform::AccessibilityElement entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
+        ASSERT_FALSE(entry.isNull());
+        target.focus(QStringLiteral("entry"));
+        ASSERT_TRUE(test::waitUntil([&] { return entry.isFocused(); }));
+        target.set(QStringLiteral("entry"), QStringLiteral("one two three"));
+        target.select(QStringLiteral("entry"), 4, 7);
+        const auto captured = captureSelectionFrom(entry, SourceApplication{});
+        ASSERT_TRUE(captured && captured->selectedRange);
+        target.deafUntilKey();
+        target.takeKeys();
+
+        LogCapture logs;
+        EXPECT_EQ(replace(QStringLiteral("2"), entry, c.source, captured->selectedRange), ReplaceOutcome::viaPaste);
+        EXPECT_TRUE(test::waitUntil([&] {
+            return target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString() == c.expected;
+        })) << target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString().toStdString();
+        EXPECT_EQ(target.takeKeys().join(u' '), c.keys);
+        EXPECT_TRUE(logs.contains(QStringLiteral("AX write not applied by the target; pasting instead")));
+        EXPECT_FALSE(logs.contains(QStringLiteral("Replaced via AX")));
+    }
 }

@@ -42,6 +42,20 @@ inline QString signInLink(const QString& email = QStringLiteral("road@example.co
 }
 
 inline void pressHotkey() { pressKeys(QStringLiteral("ctrl+alt+space")); }
+// The process of the active window (0 when none).
+inline qint64 activeWindowPid() {
+    QProcess active;
+    active.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
+    if (!active.waitForFinished(2000)) return 0;
+    return active.readAllStandardOutput().trimmed().toLongLong();
+}
+// The hotkey as a person presses it: keys down for `ms`, released in reverse.
+inline void holdHotkey(int ms = 150) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
+    pump(ms);
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("keyup"), QStringLiteral("space"), QStringLiteral("alt"), QStringLiteral("ctrl")});
+}
 
 // The fixture service as its own process, scripted over its control routes.
 class FixtureProcess {
@@ -142,6 +156,21 @@ public:
         return waitForLog(QStringLiteral("Quillory launching"), 15000);
     }
     // A later launch, as a browser opening a link would do; its exit code.
+    // Hands the running app a sign-in link it did not ask for, as a browser
+    // would, and answers its question with "Sign In" as the user does.
+    bool signInWithLink(const QString& link = signInLink()) {
+        if (launchAgain({link}) != 0) return false;
+        if (!waitForLog(QStringLiteral("Sign-in link answers no request from this app; asking the user"))) return false;
+        // The question comes up over the main window a moment after the log
+        // line; a press that reached the window below is simply repeated.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!waitForKeyboard()) return false;
+            pump(300);
+            pressKeys(QStringLiteral("alt+s"));
+            if (waitForLog(QStringLiteral("sign-in succeeded"), 3000)) return true;
+        }
+        return false;
+    }
     int launchAgain(const QStringList& arguments) {
         QProcess second;
         second.setProcessEnvironment(environment());

@@ -177,13 +177,18 @@ TEST_F(PromptPageTest, ModelAndHistoryChangesReachTheService) {
 TEST_F(PromptPageTest, SmartContextStoresTheSwitchAndProbesOnlyWhenTurnedOn) {
     build();
     EXPECT_FALSE(page->smartContextToggle()->isOn());
+    EXPECT_TRUE(page->smartContextNote()->isHidden());
     QTest::mouseClick(page->smartContextToggle(), Qt::LeftButton);
     EXPECT_EQ(defaults.optionalBool(smartKey), true);
     EXPECT_EQ(probes, 1);
+    // Said once, next to the switch: which browsers send no address.
+    EXPECT_FALSE(page->smartContextNote()->isHidden());
+    EXPECT_TRUE(page->smartContextNote()->text().contains(QStringLiteral("--force-renderer-accessibility")));
 
     QTest::mouseClick(page->smartContextToggle(), Qt::LeftButton);
     EXPECT_EQ(defaults.optionalBool(smartKey), false);
     EXPECT_EQ(probes, 1) << "turning it off runs nothing";
+    EXPECT_TRUE(page->smartContextNote()->isHidden());
 
     defaults.setBool(smartKey, true);
     probes = 0;

@@ -94,6 +94,10 @@ QJsonObject GtkTarget::lockUntilKey() {
     return command({{QStringLiteral("cmd"), QStringLiteral("lock")}});
 }
 
+QJsonObject GtkTarget::deafUntilKey() {
+    return command({{QStringLiteral("cmd"), QStringLiteral("deaf")}});
+}
+
 QStringList GtkTarget::takeKeys() {
     const QJsonObject reply = command({{QStringLiteral("cmd"), QStringLiteral("keys")}});
     QStringList out;

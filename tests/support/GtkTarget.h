@@ -35,6 +35,9 @@ public:
     QJsonObject nest(int depth, const QString& label);
     // The entry refuses edits (through accessibility too) until a key reaches it.
     QJsonObject lockUntilKey();
+    // The entry stays editable and answers accessibility edits as done, but
+    // applies only those a key press makes (a paste), until a key reaches it.
+    QJsonObject deafUntilKey();
     // Keys the widgets saw since the last call ("ctrl+v", "ctrl+a", ...).
     QStringList takeKeys();
 

@@ -3,9 +3,12 @@
 JSON lines on stdin; every command is answered with one JSON line on stdout.
 
 Offsets are characters (code points), as GTK counts them.
-Commands: set, select, caret, focus, get, keys, labels, nest, lock, quit.
+Commands: set, select, caret, focus, get, keys, labels, nest, lock, deaf, quit.
 "lock" makes the entry read-only until the next key press reaches it, so
 writes through accessibility are refused while typed keys still work.
+"deaf" keeps the entry editable but drops every edit that neither a command
+a key press (a paste included) makes, until a key reaches it: accessibility edits are answered
+as done and never applied, as some browsers do.
 """
 import json
 import os
@@ -29,6 +32,9 @@ MODIFIERS = (
 class Target:
     def __init__(self, title):
         self.keys = []
+        self.deaf = False
+        self.key_seen = False
+        self.in_command = False
         self.window = Gtk.Window(title=title)
         self.window.set_default_size(520, 320)
         self.window.connect("destroy", Gtk.main_quit)
@@ -54,12 +60,17 @@ class Target:
     def widget(self, name):
         return self.entry if name == "entry" else self.view
 
+    def on_edit(self, editable, *args):
+        if self.deaf and not (self.in_command or self.key_seen):
+            editable.stop_emission_by_name(args[-1])
+
     def on_key(self, widget, event):
-        if widget is self.entry and not self.entry.get_editable():
-            self.entry.set_editable(True)
         name = Gdk.keyval_name(event.keyval) or "?"
         if name.split("_")[0] in ("Control", "Shift", "Alt", "Super", "Meta", "ISO"):
             return False
+        self.key_seen = True
+        if widget is self.entry and not self.entry.get_editable():
+            self.entry.set_editable(True)
         state = event.get_state()
         mods = []
         for mask, name in MODIFIERS:
@@ -134,6 +145,12 @@ class Target:
             self.box.show_all()
         elif op == "lock":
             self.entry.set_editable(False)
+        elif op == "deaf":
+            if not self.deaf:
+                self.entry.connect("insert-text", self.on_edit, "insert-text")
+                self.entry.connect("delete-text", self.on_edit, "delete-text")
+            self.deaf = True
+            self.key_seen = False
         elif op == "quit":
             Gtk.main_quit()
         return {"text": self.text_of(name), "selection": self.selection_of(name),
@@ -150,7 +167,9 @@ def main():
             Gtk.main_quit()
             return False
         try:
+            target.in_command = True
             reply = target.handle(json.loads(line))
+            target.in_command = False
             # Let GTK's accessibility layer catch up before the test reads.
             while Gtk.events_pending():
                 Gtk.main_iteration_do(False)
