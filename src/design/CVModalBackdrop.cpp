@@ -1,6 +1,10 @@
 #include "design/CVModalBackdrop.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,8 +14,28 @@
 
 namespace corvane {
 namespace {
-constexpr int kFadeMs = 200;
+constexpr int kFadeMs = 160;
+
+// The layers holding the keyboard, the last one shown on top.
+QList<QPointer<CVModalBackdrop>>& heldLayers() {
+    static QList<QPointer<CVModalBackdrop>> layers;
+    return layers;
 }
+
+CVModalBackdrop* topLayer() {
+    auto& layers = heldLayers();
+    layers.removeAll(nullptr);
+    return layers.isEmpty() ? nullptr : layers.constLast().data();
+}
+
+// An editor that types a tab keeps Tab for itself.
+bool typesTabs(const QWidget* widget) {
+    if (auto* edit = qobject_cast<const QTextEdit*>(widget)) return !edit->tabChangesFocus() && !edit->isReadOnly();
+    if (auto* edit = qobject_cast<const QPlainTextEdit*>(widget))
+        return !edit->tabChangesFocus() && !edit->isReadOnly();
+    return false;
+}
+}  // namespace
 
 CVModalBackdrop::CVModalBackdrop(std::function<void()> onDismiss, QWidget* content, QWidget* parent)
     : QWidget(parent), onDismiss_(std::move(onDismiss)), content_(content) {
@@ -20,11 +44,117 @@ CVModalBackdrop::CVModalBackdrop(std::function<void()> onDismiss, QWidget* conte
         parent->installEventFilter(this);
         setGeometry(parent->rect());
     }
+    // Keeps the focus while the content has nothing to focus.
+    setFocusPolicy(Qt::NoFocus);
     raise();
+}
+
+CVModalBackdrop::~CVModalBackdrop() { releaseKeyboard(); }
+
+bool CVModalBackdrop::inside(const QWidget* widget) const {
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+bool CVModalBackdrop::holdsKeyboard() const { return holding_ && topLayer() == this; }
+
+QList<QWidget*> CVModalBackdrop::focusChain() const {
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(this)) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+        chain.append(w);
+    }
+    return chain;
+}
+
+void CVModalBackdrop::holdKeyboard() {
+    if (holding_) return;
+    holding_ = true;
+    QWidget* focused = window()->focusWidget();
+    if (!inside(focused)) returnFocus_ = focused;
+    heldLayers().removeAll(this);
+    heldLayers().append(this);
+    qApp->installEventFilter(this);
+    focusInside(true);
+}
+
+void CVModalBackdrop::releaseKeyboard() {
+    if (!holding_) return;
+    holding_ = false;
+    qApp->removeEventFilter(this);
+    heldLayers().removeAll(this);
+    QWidget* focused = window()->focusWidget();
+    if (focused && !inside(focused)) return;  // the focus has already moved on
+    if (CVModalBackdrop* below = topLayer(); below && below->window() == window()) {
+        below->focusInside(true);
+        return;
+    }
+    if (returnFocus_ && returnFocus_->isVisible() && returnFocus_->isEnabled()) {
+        returnFocus_->setFocus(Qt::OtherFocusReason);
+    } else if (focused) {
+        // Nothing to go back to: the window keeps the focus, not a widget being hidden.
+        focused->clearFocus();
+        window()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CVModalBackdrop::focusInside(bool first) {
+    const QList<QWidget*> chain = focusChain();
+    if (chain.isEmpty()) {
+        setFocusPolicy(Qt::StrongFocus);
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    chain.at(first ? 0 : chain.size() - 1)->setFocus(first ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool CVModalBackdrop::handleKey(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        if (!event->isAutoRepeat() && onDismiss_) onDismiss_();
+        return true;
+    }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && mods == Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        if (key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier) && inside(focused) && typesTabs(focused))
+            return false;
+        const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        const QList<QWidget*> chain = focusChain();
+        if (chain.isEmpty()) return true;
+        const qsizetype at = chain.indexOf(focused);
+        qsizetype next = 0;
+        if (at < 0) next = forward ? 0 : chain.size() - 1;
+        else next = (at + (forward ? 1 : chain.size() - 1)) % chain.size();
+        chain.at(next)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 bool CVModalBackdrop::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (!holding_ || !watched->isWidgetType() || topLayer() != this) return QWidget::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != window()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Keys go to the focus widget, which is inside the layer (see FocusIn).
+        if (handleKey(static_cast<QKeyEvent*>(event))) return true;
+        break;
+    case QEvent::FocusIn:
+        // A widget of the covered page took the focus (a mnemonic, a
+        // programmatic setFocus): the layer takes it back.
+        if (!inside(widget) && widget->hasFocus()) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (holdsKeyboard() && !inside(QApplication::focusWidget()) &&
+                    QApplication::focusWidget() && QApplication::focusWidget()->window() == window())
+                    focusInside(true);
+            }, Qt::QueuedConnection);
+        }
+        break;
+    default: break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -32,7 +162,9 @@ void CVModalBackdrop::placeContent() {
     if (!content_) return;
     QSize size = content_->sizeHint().expandedTo(content_->minimumSizeHint());
     if (content_->hasHeightForWidth()) size.setHeight(content_->heightForWidth(size.width()));
-    size = size.expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize()).boundedTo(this->size());
+    // Bounded by the layer, but never below the content's own minimum: a
+    // content larger than the layer stays centred and spills evenly.
+    size = size.boundedTo(this->size()).expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
     content_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 
@@ -42,9 +174,13 @@ void CVModalBackdrop::showEvent(QShowEvent*) {
     placeContent();
     raise();
     fade(0.0, 1.0, {});
+    holdKeyboard();
 }
 
+void CVModalBackdrop::hideEvent(QHideEvent*) { releaseKeyboard(); }
+
 void CVModalBackdrop::fadeOut() {
+    releaseKeyboard();
     fade(1.0, 0.0, [this] { deleteLater(); });
 }
 

@@ -1,8 +1,10 @@
 #include "design/CVToggle.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "design/AnimatedValue.h"
+#include "design/FocusRing.h"
 #include "design/PointingHandCursor.h"
 #include "design/Shadow.h"
 #include "design/Theme.h"
@@ -67,6 +69,11 @@ void CVToggle::paintEvent(QPaintEvent*) {
     knobPath.addEllipse(knob);
     Shadow{theme::black(0.25), 1.5, QPointF(0, 1)}.paint(painter, knobPath);
     painter.fillPath(knobPath, Qt::white);
+    focusRing::paint(painter, this, theme::capsule(capsule));
+}
+
+void CVToggle::keyPressEvent(QKeyEvent* event) {
+    if (!focusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace corvane

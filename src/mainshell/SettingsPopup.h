@@ -40,6 +40,8 @@ public:
     // Stores the raw value and applies it to the application at once.
     static void setAppearanceSelection(AppearancePreference preference);
 
+    QSize sizeHint() const override { return maximumSize(); }
+
     SettingsSection section() const { return section_; }
     void setSection(SettingsSection section);
     QString profileDisplayName() const;

@@ -16,6 +16,7 @@
 #include "overlay/ExplanationDisclosure.h"
 #include "overlay/FailureCard.h"
 #include "overlay/LoadingStatusTitle.h"
+#include "platform/AccessibleAnnouncement.h"
 #include "overlay/OverlayActionButton.h"
 #include "overlay/OverlayChime.h"
 #include "overlay/OverlayDesktop.h"
@@ -399,6 +400,9 @@ void OverlayView::rebuildHeader() {
     column->setSpacing(2);
     if (auto* loading = stage.asLoading()) {
         loadingTitle_ = new LoadingStatusTitle(loading->kind, model_->transformName(), OverlayDesktop::current().reduceMotion(), header_);
+        LoadingStatusTitle* announcer = loadingTitle_;
+        connect(loadingTitle_, &LoadingStatusTitle::announced, loadingTitle_,
+                [announcer](const QString& phrase) { platform::postAccessibleAnnouncement(announcer, phrase); });
         titleHolder_ = loadingTitle_;
     } else {
         QFont f = overlay_style::brandFont(17, overlay_style::Weight::Semibold);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -9,6 +10,7 @@
 #include "design/CVButtonStyle.h"
 #include "design/PointingHandCursor.h"
 #include "design/SymbolIcons.h"
+#include "design/FocusRing.h"
 #include "design/Theme.h"
 
 namespace corvane {
@@ -148,6 +150,11 @@ void PromptOption::paintEvent(QPaintEvent*) {
     layOut(caption, content.width());
     p.setPen(theme::secondary(scheme));
     caption.draw(&p, QPointF(content.left(), content.top() + titleHeight + titleToCaption));
+    focusRing::paint(p, this, theme::continuousRoundedRect(QRectF(rect()), 12));
+}
+
+void PromptOption::keyPressEvent(QKeyEvent* event) {
+    if (!focusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace corvane
