@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -18,6 +16,7 @@
 
 #include "data/MemoriesStore.h"
 #include "design/BrandFont.h"
+#include "design/CVAlert.h"
 #include "design/CVButton.h"
 #include "design/CVCardStyle.h"
 #include "design/CVHairline.h"
@@ -305,17 +304,14 @@ void CVMemoriesView::openEditSheet(const CustomMemory& memory) { sheets_.setEdit
 void CVMemoriesView::requestDelete(const CustomMemory& memory) {
     pendingDelete_ = memory;
     if (deleteDialog_) deleteDialog_->deleteLater();
-    auto* dialog = new QMessageBox(this);
+    auto* dialog = new CVAlert(QStringLiteral("Delete this memory?"),
+                               QStringLiteral("This instruction will be removed from every rewrite."), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(QStringLiteral("Delete this memory?"));
-    dialog->setText(QStringLiteral("Delete this memory?"));
-    dialog->setInformativeText(QStringLiteral("This instruction will be removed from every rewrite."));
-    QPushButton* remove = dialog->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
+    dialog->setWindowModality(Qt::WindowModal);
+    CVButton* remove = dialog->addButton(QStringLiteral("Delete"), CVAlert::Role::destructive);
+    CVButton* cancel = dialog->addButton(QStringLiteral("Cancel"), CVAlert::Role::cancel);
     dialog->setDefaultButton(cancel);
-    dialog->setEscapeButton(cancel);
-    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove] {
+    connect(dialog, &QDialog::finished, this, [this, dialog, remove] {
         if (dialog->clickedButton() == remove)
             confirmDelete();
         else
