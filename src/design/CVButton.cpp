@@ -28,6 +28,7 @@ CVButton::CVButton(CVButtonStyle style, const QString& text, QWidget* parent)
     setFont(brandFont(13, FontWeight::Medium));
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    focusRing::track(this);
     connect(hoverAmount_, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
     connect(pressAmount_, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::pressed, this, &CVButton::syncAnimations);

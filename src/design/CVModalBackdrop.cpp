@@ -9,12 +9,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <QtMath>
 
+#include "design/CVSurface.h"
+#include "design/FocusRing.h"
 #include "design/Theme.h"
 
 namespace corvane {
 namespace {
 constexpr int kFadeMs = 160;
+// The least space between a sheet and the layer's edges.
+constexpr int kEdgeMargin = 8;
 
 // The layers holding the keyboard, the last one shown on top.
 QList<QPointer<CVModalBackdrop>>& heldLayers() {
@@ -75,7 +80,8 @@ void CVModalBackdrop::holdKeyboard() {
     heldLayers().removeAll(this);
     heldLayers().append(this);
     qApp->installEventFilter(this);
-    focusInside(true);
+    // A ring shows inside at once only for someone who was using the keyboard.
+    focusInside(focusRing::shows(focused) ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 
 void CVModalBackdrop::releaseKeyboard() {
@@ -85,12 +91,13 @@ void CVModalBackdrop::releaseKeyboard() {
     heldLayers().removeAll(this);
     QWidget* focused = window()->focusWidget();
     if (focused && !inside(focused)) return;  // the focus has already moved on
+    const Qt::FocusReason reason = focusRing::shows(focused) ? Qt::TabFocusReason : Qt::OtherFocusReason;
     if (CVModalBackdrop* below = topLayer(); below && below->window() == window()) {
-        below->focusInside(true);
+        below->focusInside(reason);
         return;
     }
     if (returnFocus_ && returnFocus_->isVisible() && returnFocus_->isEnabled()) {
-        returnFocus_->setFocus(Qt::OtherFocusReason);
+        returnFocus_->setFocus(reason);
     } else if (focused) {
         // Nothing to go back to: the window keeps the focus, not a widget being hidden.
         focused->clearFocus();
@@ -98,14 +105,14 @@ void CVModalBackdrop::releaseKeyboard() {
     }
 }
 
-void CVModalBackdrop::focusInside(bool first) {
+void CVModalBackdrop::focusInside(Qt::FocusReason reason) {
     const QList<QWidget*> chain = focusChain();
     if (chain.isEmpty()) {
         setFocusPolicy(Qt::StrongFocus);
-        setFocus(Qt::OtherFocusReason);
+        setFocus(reason);
         return;
     }
-    chain.at(first ? 0 : chain.size() - 1)->setFocus(first ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    chain.constFirst()->setFocus(reason);
 }
 
 bool CVModalBackdrop::handleKey(QKeyEvent* event) {
@@ -149,7 +156,7 @@ bool CVModalBackdrop::eventFilter(QObject* watched, QEvent* event) {
             QMetaObject::invokeMethod(this, [this] {
                 if (holdsKeyboard() && !inside(QApplication::focusWidget()) &&
                     QApplication::focusWidget() && QApplication::focusWidget()->window() == window())
-                    focusInside(true);
+                    focusInside(Qt::OtherFocusReason);
             }, Qt::QueuedConnection);
         }
         break;
@@ -162,10 +169,20 @@ void CVModalBackdrop::placeContent() {
     if (!content_) return;
     QSize size = content_->sizeHint().expandedTo(content_->minimumSizeHint());
     if (content_->hasHeightForWidth()) size.setHeight(content_->heightForWidth(size.width()));
-    // Bounded by the layer, but never below the content's own minimum: a
-    // content larger than the layer stays centred and spills evenly.
-    size = size.boundedTo(this->size()).expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
-    content_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    // A surface's shadow may reach past the layer's edges; the surface itself
+    // keeps a margin from them and is centred on the layer. A content that
+    // cannot shrink enough stays centred and spills evenly.
+    QMargins room;
+    if (auto* surface = qobject_cast<CVSurface*>(content_.data())) {
+        const QMarginsF r = surface->shadowMargins();
+        room = QMargins(qCeil(r.left()), qCeil(r.top()), qCeil(r.right()), qCeil(r.bottom()));
+    }
+    const QSize available = this->size() + QSize(room.left() + room.right() - 2 * kEdgeMargin,
+                                                 room.top() + room.bottom() - 2 * kEdgeMargin);
+    size = size.boundedTo(available).expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
+    const QSize shape = size - QSize(room.left() + room.right(), room.top() + room.bottom());
+    const QPoint shapeOrigin((width() - shape.width()) / 2, (height() - shape.height()) / 2);
+    content_->setGeometry(QRect(shapeOrigin - QPoint(room.left(), room.top()), size));
 }
 
 void CVModalBackdrop::resizeEvent(QResizeEvent*) { placeContent(); }

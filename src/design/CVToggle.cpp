@@ -19,6 +19,7 @@ CVToggle::CVToggle(QWidget* parent) : QAbstractButton(parent), progress_(new Ani
     setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    focusRing::track(this);
     connect(progress_, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
 }
 

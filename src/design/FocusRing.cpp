@@ -1,11 +1,41 @@
 #include "design/FocusRing.h"
 
 #include <QAbstractButton>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
 namespace corvane::focusRing {
+namespace {
+
+constexpr const char* kVisible = "corvaneFocusRingVisible";
+
+class FocusReasonTracker : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason: watched->setProperty(kVisible, true); break;
+            case Qt::ActiveWindowFocusReason:
+            case Qt::PopupFocusReason: break;  // back to what it was
+            default: watched->setProperty(kVisible, false); break;
+            }
+        }
+        return false;
+    }
+};
+
+FocusReasonTracker& tracker() {
+    static FocusReasonTracker instance;
+    return instance;
+}
+
+}  // namespace
+
+void track(QWidget* widget) { widget->installEventFilter(&tracker()); }
 
 QColor color(ColorScheme scheme) { return theme::withOpacity(theme::accent(scheme), 0.85); }
 
@@ -14,7 +44,7 @@ QColor separator(ColorScheme scheme) {
 }
 
 bool shows(const QWidget* widget) {
-    return widget && widget->isEnabled() && widget->hasFocus();
+    return widget && widget->isEnabled() && widget->hasFocus() && widget->property(kVisible).toBool();
 }
 
 void paint(QPainter& painter, const QWidget* widget, const QPainterPath& shape) {

@@ -26,7 +26,11 @@ inline constexpr qreal separatorWidth = 1.5;
 QColor color(ColorScheme scheme);
 // The line inside the ring, in the window's background colour.
 QColor separator(ColorScheme scheme);
-// True while `widget` holds the keyboard focus (so only in the active window).
+// Makes `widget` remember how it got the focus: the ring shows when the
+// keyboard brought it there (Tab, Shift+Tab, a shortcut), not when code or a
+// click did; a window coming back to the front keeps what its widget showed.
+void track(QWidget* widget);
+// True while `widget` holds the keyboard focus that the keyboard gave it.
 bool shows(const QWidget* widget);
 // Draws the ring along the inside of `shape` when `widget` shows one.
 void paint(QPainter& painter, const QWidget* widget, const QPainterPath& shape);

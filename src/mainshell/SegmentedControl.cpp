@@ -13,6 +13,7 @@ namespace corvane {
 SegmentedControl::SegmentedControl(QStringList segments, QWidget* parent)
     : QWidget(parent), segments_(std::move(segments)) {
     setFocusPolicy(Qt::StrongFocus);
+    focusRing::track(this);
     setFont(brandFont(12.5, FontWeight::Medium));
     setFixedHeight(28);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

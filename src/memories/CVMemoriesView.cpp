@@ -100,6 +100,8 @@ CVMemoriesView::CVMemoriesView(MemoriesStore& store, MemoriesSheetState& sheets,
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);
+    // setWidget turns the page's own fill on; the panel shows through instead.
+    page->setAutoFillBackground(false);
     tight(new QVBoxLayout(this), 0)->addWidget(scroll);
 
     connect(&store, &MemoriesStore::customChanged, this, &CVMemoriesView::refresh);

@@ -24,6 +24,7 @@ MemoriesMenuChip::MemoriesMenuChip(const QString& title, QMenu* menu, QWidget* p
     setText(title);
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    focusRing::track(this);
     PointingHandCursor::install(this);
     if (menu_) menu_->setParent(this, menu_->windowFlags());
     connect(this, &QAbstractButton::clicked, this, [this] {

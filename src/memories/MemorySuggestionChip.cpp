@@ -21,6 +21,7 @@ MemorySuggestionChip::MemorySuggestionChip(const QString& label, QWidget* parent
     setAccessibleName(label);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    focusRing::track(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     PointingHandCursor::install(this);
 }

@@ -45,6 +45,7 @@ PromptOption::PromptOption(const QString& title, const QString& caption, int min
     : QAbstractButton(parent), title_(title), caption_(caption), minimumHeight_(minimumHeight) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    focusRing::track(this);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

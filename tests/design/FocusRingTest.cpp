@@ -92,6 +92,16 @@ TEST(FocusRing, EveryControlShowsARingOnlyWhileFocused) {
             QTest::keyClick(host.control, Qt::Key_Backtab);
             ASSERT_TRUE(host.before->hasFocus());
             EXPECT_EQ(changedPixels(unfocused, host.picture()), 0);
+            // Focus given by code (a click, a sheet opening) shows no ring;
+            // the keyboard's focus does, also after the window was away.
+            host.control->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(host.control->hasFocus());
+            EXPECT_EQ(changedPixels(unfocused, host.picture()), 0);
+            host.before->setFocus(Qt::OtherFocusReason);
+            host.control->setFocus(Qt::ShortcutFocusReason);
+            QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(host.control, &back);
+            EXPECT_EQ(changedPixels(focused, host.picture()), 0);
         }
     }
 }
