@@ -473,6 +473,9 @@ void OverlayView::rebuildContent() {
                                     },
                                     [self] { return self && self->live(); }});
         editor_->setPlainText(model_->editedImprovedPrompt());
+        // The editor scrolls: when the slab is short it is the one to give up
+        // room, down to one line, so the "What changed?" rows keep theirs.
+        editor_->setMinimumHeight(QFontMetrics(editor_->font()).lineSpacing());
         connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
             if (model_ && editor_) model_->setEditedImprovedPrompt(editor_->toPlainText());
         });
