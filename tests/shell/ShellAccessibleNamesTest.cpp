@@ -82,8 +82,8 @@ TEST_F(ShellAccessibleNamesTest, EveryButtonHasANameAScreenReaderCanSay) {
     };
     const Screen screens[] = {
         {"collapsed sidebar", [] {},
-         {u"Home"_s, u"History"_s, u"Insights"_s, u"Memories"_s, u"Show sidebar"_s, u"Notifications"_s, u"Account"_s,
-          u"Settings"_s}},
+         {u"Home"_s, u"Memories"_s, u"Prompt"_s, u"History"_s, u"Show sidebar"_s, u"Notifications"_s, u"Account"_s,
+          u"Settings"_s, u"Help"_s}},
         {"settings popup", [&] { shell.openSettingsPopup(); }, {u"Close"_s}},
         {"history detail", [&] { shell.dismissSettings(); shell.openHistoryDetail(item); }, {u"Close"_s}},
         {"memories sheet", [&] { shell.closeHistoryDetail(); shell.setMemoriesShowAdd(true); }, {u"Close"_s}},
