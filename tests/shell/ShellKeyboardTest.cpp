@@ -44,18 +44,6 @@ protected:
         QWidget* target = focused() ? focused() : shell.get();
         QTest::keyClick(target, key, mods);
     }
-    // The widgets Tab visits from `start`, once round.
-    QList<QWidget*> tabRound(QWidget* start, int limit = 200) {
-        start->setFocus(Qt::TabFocusReason);
-        QList<QWidget*> seen{start};
-        for (int i = 0; i < limit; ++i) {
-            press(Qt::Key_Tab);
-            if (!focused() || focused() == start) break;
-            if (!seen.contains(focused())) seen.append(focused());
-        }
-        return seen;
-    }
-
     std::unique_ptr<MainShellView> shell;
 };
 
@@ -75,7 +63,7 @@ TEST_F(ShellKeyboardTest, TabVisitsEveryShellControlAndEachShowsItsRing) {
     QList<QWidget*> controls{shell->sidebarToggle(), shell->bellButton(), shell->accountButton(),
                              shell->settingsRow(), shell->helpRow()};
     for (NavRow* row : shell->sectionRows()) controls.append(row);
-    const QList<QWidget*> round = tabRound(shell->sidebarToggle());
+    const QList<QWidget*> round = test::tabRound(shell->sidebarToggle());
     for (QWidget* control : controls) {
         SCOPED_TRACE(control->accessibleName().toStdString());
         EXPECT_TRUE(round.contains(control));
