@@ -1,6 +1,7 @@
 // What a screen reader finds in the signed-in shell, read over AT-SPI: every
 // button has a name, icon-only ones included, with the sidebar collapsed and
-// with each modal layer open.
+// with each modal layer open, and on every step of the first run and the
+// sign-in screen.
 #include <QTest>
 
 #include <atomic>
@@ -9,9 +10,12 @@
 
 #include "../mainshell/ShellTestSupport.h"
 #include "data/HistoryClient.h"
+#include "core/UserDefaults.h"
 #include "mainshell/MainShellView.h"
+#include "onboarding/OnboardingView.h"
 #include "platform/AccessibilityElement.h"
 #include "platform/AtspiSession.h"
+#include "shell/RootView.h"
 #include "shell/ShellPageFactories.h"
 
 using namespace corvane;
@@ -59,6 +63,10 @@ bool has(const QList<Found>& found, const QString& name) {
     return std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.name == name; });
 }
 
+void expectAllNamed(const QList<Found>& found) {
+    for (const Found& f : found) EXPECT_FALSE(f.name.trimmed().isEmpty()) << "a " << f.role.toStdString() << " without a name";
+}
+
 class ShellAccessibleNamesTest : public test::ShellTest {};
 
 }  // namespace
@@ -94,7 +102,34 @@ TEST_F(ShellAccessibleNamesTest, EveryButtonHasANameAScreenReaderCanSay) {
         test::waitUntil([] { return false; }, 400);
         const QList<Found> found = readButtons();
         ASSERT_FALSE(found.isEmpty()) << "nothing on the accessibility bus";
-        for (const Found& f : found) EXPECT_FALSE(f.name.trimmed().isEmpty()) << "a " << f.role.toStdString() << " without a name";
+        expectAllNamed(found);
         for (const QString& name : screen.expected) EXPECT_TRUE(has(found, name)) << name.toStdString();
     }
+}
+
+TEST(FirstRunAccessibleNamesTest, EveryButtonOfTheFirstRunAndTheSignInScreenHasAName) {
+    ASSERT_TRUE(bridgeOn);
+    const QString completeKey = QString::fromLatin1(RootView::onboardingCompleteKey);
+    UserDefaults::standard().remove(completeKey);
+    RootView root;
+    root.resize(1100, 720);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    auto* firstRun = qobject_cast<OnboardingView*>(root.currentPage());
+    ASSERT_NE(firstRun, nullptr);
+    using Step = OnboardingViewModel::Step;
+    for (Step step : {Step::welcome, Step::accessibility, Step::signIn, Step::practice, Step::done}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        firstRun->model().setStep(step);
+        test::waitUntil([] { return false; }, 300);
+        const QList<Found> found = readButtons();
+        ASSERT_FALSE(found.isEmpty());
+        expectAllNamed(found);
+    }
+    root.completeOnboarding();
+    test::waitUntil([] { return false; }, 300);
+    const QList<Found> signIn = readButtons();
+    ASSERT_FALSE(signIn.isEmpty());
+    expectAllNamed(signIn);
+    UserDefaults::standard().remove(completeKey);
 }
