@@ -54,7 +54,13 @@ CVModalBackdrop::CVModalBackdrop(std::function<void()> onDismiss, QWidget* conte
     raise();
 }
 
-CVModalBackdrop::~CVModalBackdrop() { releaseKeyboard(); }
+CVModalBackdrop::~CVModalBackdrop() {
+    // Going with its window: only stop listening, move no focus.
+    if (!holding_) return;
+    holding_ = false;
+    qApp->removeEventFilter(this);
+    heldLayers().removeAll(this);
+}
 
 bool CVModalBackdrop::inside(const QWidget* widget) const {
     return widget && (widget == this || isAncestorOf(widget));
