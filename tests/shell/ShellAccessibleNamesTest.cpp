@@ -95,6 +95,9 @@ TEST_F(ShellAccessibleNamesTest, EveryButtonHasANameAScreenReaderCanSay) {
         {"settings popup", [&] { shell.openSettingsPopup(); }, {u"Close"_s}},
         {"history detail", [&] { shell.dismissSettings(); shell.openHistoryDetail(item); }, {u"Close"_s}},
         {"memories sheet", [&] { shell.closeHistoryDetail(); shell.setMemoriesShowAdd(true); }, {u"Close"_s}},
+        {"memories page", [&] { shell.setMemoriesShowAdd(false); shell.select(MainSection::memories); }, {}},
+        {"prompt page", [&] { shell.select(MainSection::promptEngineering); }, {}},
+        {"history page", [&] { shell.select(MainSection::history); }, {}},
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
