@@ -151,7 +151,7 @@ bool CVButton::event(QEvent* event) {
     case QEvent::ToolTipChange:
         // A button without a name of its own (an icon alone) is named by its
         // tooltip, so a screen reader says what the tooltip shows.
-        if (accessibleName().isEmpty() || accessibleName() == nameFromToolTip_) {
+        if (text().isEmpty() && (accessibleName().isEmpty() || accessibleName() == nameFromToolTip_)) {
             nameFromToolTip_ = toolTip();
             setAccessibleName(nameFromToolTip_);
         }
