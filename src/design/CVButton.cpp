@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 
@@ -9,6 +10,7 @@
 
 #include "design/AnimatedValue.h"
 #include "design/BrandFont.h"
+#include "design/FocusRing.h"
 #include "design/PointingHandCursor.h"
 #include "design/SymbolIcons.h"
 
@@ -26,6 +28,7 @@ CVButton::CVButton(CVButtonStyle style, const QString& text, QWidget* parent)
     setFont(brandFont(13, FontWeight::Medium));
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    focusRing::track(this);
     connect(hoverAmount_, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
     connect(pressAmount_, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::pressed, this, &CVButton::syncAnimations);
@@ -145,6 +148,14 @@ bool CVButton::event(QEvent* event) {
     case QEvent::Leave:
     case QEvent::HoverLeave:
     case QEvent::Hide: setHovered(false); break;
+    case QEvent::ToolTipChange:
+        // A button without a name of its own (an icon alone) is named by its
+        // tooltip, so a screen reader says what the tooltip shows.
+        if (text().isEmpty() && (accessibleName().isEmpty() || accessibleName() == nameFromToolTip_)) {
+            nameFromToolTip_ = toolTip();
+            setAccessibleName(nameFromToolTip_);
+        }
+        break;
     default: break;
     }
     return QAbstractButton::event(event);
@@ -191,7 +202,10 @@ void CVButton::paintEvent(QPaintEvent*) {
         }
     }
 
-    if (layout()) return;  // the caller's widgets are the label
+    if (layout()) {  // the caller's widgets are the label
+        focusRing::paint(painter, this, shape);
+        return;
+    }
 
     const qreal idleOpacity = buttonStyles::labelOpacity(style_, {false, false});
     const qreal hoverOpacity = buttonStyles::labelOpacity(style_, {false, true});
@@ -220,6 +234,11 @@ void CVButton::paintEvent(QPaintEvent*) {
         const QRectF textRect(x, content.top(), content.right() - x, content.height());
         painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
     }
+    focusRing::paint(painter, this, shape);
+}
+
+void CVButton::keyPressEvent(QKeyEvent* event) {
+    if (!focusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace corvane

@@ -58,6 +58,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     void childEvent(QChildEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
@@ -70,6 +71,7 @@ private:
 
     CVButtonStyle style_;
     QString symbol_;
+    QString nameFromToolTip_;
     ColorRole foreground_;
     qreal spacing_ = 6;
     QMargins extraPadding_;

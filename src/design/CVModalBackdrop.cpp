@@ -1,17 +1,46 @@
 #include "design/CVModalBackdrop.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <QtMath>
 
+#include "design/CVSurface.h"
+#include "design/FocusRing.h"
 #include "design/Theme.h"
 
 namespace corvane {
 namespace {
-constexpr int kFadeMs = 200;
+constexpr int kFadeMs = 160;
+// The least space between a sheet and the layer's edges.
+constexpr int kEdgeMargin = 8;
+
+// The layers holding the keyboard, the last one shown on top.
+QList<QPointer<CVModalBackdrop>>& heldLayers() {
+    static QList<QPointer<CVModalBackdrop>> layers;
+    return layers;
 }
+
+CVModalBackdrop* topLayer() {
+    auto& layers = heldLayers();
+    layers.removeAll(nullptr);
+    return layers.isEmpty() ? nullptr : layers.constLast().data();
+}
+
+// An editor that types a tab keeps Tab for itself.
+bool typesTabs(const QWidget* widget) {
+    if (auto* edit = qobject_cast<const QTextEdit*>(widget)) return !edit->tabChangesFocus() && !edit->isReadOnly();
+    if (auto* edit = qobject_cast<const QPlainTextEdit*>(widget))
+        return !edit->tabChangesFocus() && !edit->isReadOnly();
+    return false;
+}
+}  // namespace
 
 CVModalBackdrop::CVModalBackdrop(std::function<void()> onDismiss, QWidget* content, QWidget* parent)
     : QWidget(parent), onDismiss_(std::move(onDismiss)), content_(content) {
@@ -20,11 +49,125 @@ CVModalBackdrop::CVModalBackdrop(std::function<void()> onDismiss, QWidget* conte
         parent->installEventFilter(this);
         setGeometry(parent->rect());
     }
+    // Keeps the focus while the content has nothing to focus.
+    setFocusPolicy(Qt::NoFocus);
     raise();
+}
+
+CVModalBackdrop::~CVModalBackdrop() {
+    // Going with its window: only stop listening, move no focus.
+    if (!holding_) return;
+    holding_ = false;
+    qApp->removeEventFilter(this);
+    heldLayers().removeAll(this);
+}
+
+bool CVModalBackdrop::inside(const QWidget* widget) const {
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+bool CVModalBackdrop::holdsKeyboard() const { return holding_ && topLayer() == this; }
+
+QList<QWidget*> CVModalBackdrop::focusChain() const {
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(this)) continue;
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy()) continue;
+        chain.append(w);
+    }
+    return chain;
+}
+
+void CVModalBackdrop::holdKeyboard() {
+    if (holding_) return;
+    holding_ = true;
+    QWidget* focused = window()->focusWidget();
+    if (!inside(focused)) returnFocus_ = focused;
+    heldLayers().removeAll(this);
+    heldLayers().append(this);
+    qApp->installEventFilter(this);
+    // A ring shows inside at once only for someone who was using the keyboard.
+    focusInside(focusRing::shows(focused) ? Qt::TabFocusReason : Qt::OtherFocusReason);
+}
+
+void CVModalBackdrop::releaseKeyboard() {
+    if (!holding_) return;
+    holding_ = false;
+    qApp->removeEventFilter(this);
+    heldLayers().removeAll(this);
+    QWidget* focused = window()->focusWidget();
+    if (focused && !inside(focused)) return;  // the focus has already moved on
+    const Qt::FocusReason reason = focusRing::shows(focused) ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    if (CVModalBackdrop* below = topLayer(); below && below->window() == window()) {
+        below->focusInside(reason);
+        return;
+    }
+    if (returnFocus_ && returnFocus_->isVisible() && returnFocus_->isEnabled()) {
+        returnFocus_->setFocus(reason);
+    } else if (focused) {
+        // Nothing to go back to: the window keeps the focus, not a widget being hidden.
+        focused->clearFocus();
+        window()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CVModalBackdrop::focusInside(Qt::FocusReason reason) {
+    const QList<QWidget*> chain = focusChain();
+    if (chain.isEmpty()) {
+        setFocusPolicy(Qt::StrongFocus);
+        setFocus(reason);
+        return;
+    }
+    chain.constFirst()->setFocus(reason);
+}
+
+bool CVModalBackdrop::handleKey(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+        if (!event->isAutoRepeat() && onDismiss_) onDismiss_();
+        return true;
+    }
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && mods == Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        if (key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier) && inside(focused) && typesTabs(focused))
+            return false;
+        const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        const QList<QWidget*> chain = focusChain();
+        if (chain.isEmpty()) return true;
+        const qsizetype at = chain.indexOf(focused);
+        qsizetype next = 0;
+        if (at < 0) next = forward ? 0 : chain.size() - 1;
+        else next = (at + (forward ? 1 : chain.size() - 1)) % chain.size();
+        chain.at(next)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 bool CVModalBackdrop::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    if (!holding_ || !watched->isWidgetType() || topLayer() != this) return QWidget::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != window()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        // Keys go to the focus widget, which is inside the layer (see FocusIn).
+        if (handleKey(static_cast<QKeyEvent*>(event))) return true;
+        break;
+    case QEvent::FocusIn:
+        // A widget of the covered page took the focus (a mnemonic, a
+        // programmatic setFocus): the layer takes it back.
+        if (!inside(widget) && widget->hasFocus()) {
+            QMetaObject::invokeMethod(this, [this] {
+                if (holdsKeyboard() && !inside(QApplication::focusWidget()) &&
+                    QApplication::focusWidget() && QApplication::focusWidget()->window() == window())
+                    focusInside(Qt::OtherFocusReason);
+            }, Qt::QueuedConnection);
+        }
+        break;
+    default: break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -32,8 +175,20 @@ void CVModalBackdrop::placeContent() {
     if (!content_) return;
     QSize size = content_->sizeHint().expandedTo(content_->minimumSizeHint());
     if (content_->hasHeightForWidth()) size.setHeight(content_->heightForWidth(size.width()));
-    size = size.expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize()).boundedTo(this->size());
-    content_->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    // A surface's shadow may reach past the layer's edges; the surface itself
+    // keeps a margin from them and is centred on the layer. A content that
+    // cannot shrink enough stays centred and spills evenly.
+    QMargins room;
+    if (auto* surface = qobject_cast<CVSurface*>(content_.data())) {
+        const QMarginsF r = surface->shadowMargins();
+        room = QMargins(qCeil(r.left()), qCeil(r.top()), qCeil(r.right()), qCeil(r.bottom()));
+    }
+    const QSize available = this->size() + QSize(room.left() + room.right() - 2 * kEdgeMargin,
+                                                 room.top() + room.bottom() - 2 * kEdgeMargin);
+    size = size.boundedTo(available).expandedTo(content_->minimumSize()).boundedTo(content_->maximumSize());
+    const QSize shape = size - QSize(room.left() + room.right(), room.top() + room.bottom());
+    const QPoint shapeOrigin((width() - shape.width()) / 2, (height() - shape.height()) / 2);
+    content_->setGeometry(QRect(shapeOrigin - QPoint(room.left(), room.top()), size));
 }
 
 void CVModalBackdrop::resizeEvent(QResizeEvent*) { placeContent(); }
@@ -42,9 +197,13 @@ void CVModalBackdrop::showEvent(QShowEvent*) {
     placeContent();
     raise();
     fade(0.0, 1.0, {});
+    holdKeyboard();
 }
 
+void CVModalBackdrop::hideEvent(QHideEvent*) { releaseKeyboard(); }
+
 void CVModalBackdrop::fadeOut() {
+    releaseKeyboard();
     fade(1.0, 0.0, [this] { deleteLater(); });
 }
 

@@ -28,6 +28,8 @@ public:
     // The rectangle of the shape inside the widget.
     QRectF shapeRect() const;
     QPainterPath shapePath() const { return shape(shapeRect()); }
+    // The room kept around the shape for the shadow.
+    QMarginsF shadowMargins() const { return shadowRoom(); }
 
     virtual QPainterPath shape(const QRectF& rect) const = 0;
     virtual Look look(ColorScheme scheme) const = 0;

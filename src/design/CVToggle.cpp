@@ -1,8 +1,10 @@
 #include "design/CVToggle.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "design/AnimatedValue.h"
+#include "design/FocusRing.h"
 #include "design/PointingHandCursor.h"
 #include "design/Shadow.h"
 #include "design/Theme.h"
@@ -17,6 +19,7 @@ CVToggle::CVToggle(QWidget* parent) : QAbstractButton(parent), progress_(new Ani
     setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    focusRing::track(this);
     connect(progress_, &AnimatedValue::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -67,6 +70,11 @@ void CVToggle::paintEvent(QPaintEvent*) {
     knobPath.addEllipse(knob);
     Shadow{theme::black(0.25), 1.5, QPointF(0, 1)}.paint(painter, knobPath);
     painter.fillPath(knobPath, Qt::white);
+    focusRing::paint(painter, this, theme::capsule(capsule));
+}
+
+void CVToggle::keyPressEvent(QKeyEvent* event) {
+    if (!focusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace corvane

@@ -1,9 +1,7 @@
 #include "design/UpdaterService.h"
 
 #include <QDesktopServices>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -11,6 +9,8 @@
 #include "core/HttpSession.h"
 #include "core/Log.h"
 #include "core/Task.h"
+#include "design/CVAlert.h"
+#include "design/CVButton.h"
 
 namespace corvane {
 namespace {
@@ -192,38 +192,38 @@ int UpdaterService::compareVersions(const QString& a, const QString& b) {
 
 void UpdaterService::presentWithDialogs(const CheckResult& result, bool userInitiated) {
     const QString app = QStringLiteral("Quillory");
+    auto notice = [](const QString& title, const QString& message) {
+        CVAlert alert(title, message);
+        alert.setWindowTitle(QStringLiteral("Software Update"));
+        alert.addButton(QStringLiteral("OK"), CVAlert::Role::normal);
+        alert.exec();
+    };
     switch (result.outcome) {
     case Outcome::UpdateAvailable: {
-        QMessageBox box;
-        box.setIcon(QMessageBox::Information);
-        box.setWindowTitle(QStringLiteral("Software Update"));
-        box.setText(QStringLiteral("A new version of %1 is available!").arg(app));
-        box.setInformativeText(QStringLiteral("%1 %2 is now available \u2014 you have %3. Would you like to open the download page?")
-                                   .arg(app, result.release->version, result.runningVersion));
-        box.setTextFormat(Qt::PlainText);
-        QPushButton* download = box.addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
-        box.setDefaultButton(download);
-        box.exec();
-        if (box.clickedButton() == download) QDesktopServices::openUrl(result.release->downloadPage);
+        CVAlert alert(QStringLiteral("A new version of %1 is available!").arg(app),
+                      QStringLiteral("%1 %2 is now available \u2014 you have %3. Would you like to open the download page?")
+                          .arg(app, result.release->version, result.runningVersion));
+        alert.setWindowTitle(QStringLiteral("Software Update"));
+        CVButton* download = alert.addButton(QStringLiteral("Open Download Page"), CVAlert::Role::normal);
+        alert.addButton(QStringLiteral("Later"), CVAlert::Role::cancel);
+        alert.setDefaultButton(download);
+        alert.exec();
+        if (alert.clickedButton() == download) QDesktopServices::openUrl(result.release->downloadPage);
         break;
     }
     case Outcome::UpToDate:
         if (userInitiated)
-            QMessageBox::information(nullptr, QStringLiteral("Software Update"),
-                                     QStringLiteral("You\u2019re up to date!\n\n%1 %2 is currently the newest version available.")
-                                         .arg(app, result.runningVersion));
+            notice(QStringLiteral("You\u2019re up to date!"),
+                   QStringLiteral("%1 %2 is currently the newest version available.").arg(app, result.runningVersion));
         break;
     case Outcome::Disabled:
         if (userInitiated)
-            QMessageBox::information(nullptr, QStringLiteral("Software Update"),
-                                     QStringLiteral("This build of %1 does not check for updates.").arg(app));
+            notice(QStringLiteral("Software Update"), QStringLiteral("This build of %1 does not check for updates.").arg(app));
         break;
     case Outcome::Failed:
         if (userInitiated)
-            QMessageBox::warning(nullptr, QStringLiteral("Software Update"),
-                                 QStringLiteral("Update Error!\n\nAn error occurred in retrieving update information. "
-                                                "Please try again later."));
+            notice(QStringLiteral("Update Error!"),
+                   QStringLiteral("An error occurred in retrieving update information. Please try again later."));
         break;
     }
 }

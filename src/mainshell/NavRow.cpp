@@ -20,6 +20,8 @@ NavRow::NavRow(const QString& symbolName, const QString& title, Metrics metrics,
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row_->addWidget(title_, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Collapsed, the row shows its symbol alone: the name stays the title.
+    setAccessibleName(title);
     restyle();
 }
 

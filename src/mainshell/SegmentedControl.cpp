@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "design/BrandFont.h"
+#include "design/FocusRing.h"
 #include "design/Theme.h"
 
 namespace corvane {
@@ -12,6 +13,7 @@ namespace corvane {
 SegmentedControl::SegmentedControl(QStringList segments, QWidget* parent)
     : QWidget(parent), segments_(std::move(segments)) {
     setFocusPolicy(Qt::StrongFocus);
+    focusRing::track(this);
     setFont(brandFont(12.5, FontWeight::Medium));
     setFixedHeight(28);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -56,11 +58,7 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
         painter.setPen(i == current_ ? theme::primary(scheme) : theme::secondary(scheme));
         painter.drawText(segmentRect(i), Qt::AlignCenter, segments_.at(i));
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(theme::withOpacity(theme::accent(scheme), 0.55), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(theme::continuousRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 7));
-    }
+    focusRing::paint(painter, this, theme::continuousRoundedRect(QRectF(rect()), 7));
 }
 
 void SegmentedControl::mousePressEvent(QMouseEvent* event) {

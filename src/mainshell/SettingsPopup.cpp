@@ -35,6 +35,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr QSize kPanelSize(920, 640);
+constexpr QSize kShrinkRoom(160, 120);
 
 // The title and subtitle over a control, at most 360 points wide.
 QWidget* fieldLabel(const QString& title, const QString& subtitle) {
@@ -63,8 +64,13 @@ SettingsPopup::SettingsPopup(Binding<bool> isPresented, SettingsSection section,
     : CVSolidModalSlabStyle(24, parent), isPresented_(std::move(isPresented)), section_(section), auth_(auth),
       account_(account) {
     const QMarginsF room = shadowRoom();
-    setFixedSize(kPanelSize.width() + qCeil(room.left()) + qCeil(room.right()),
-                 kPanelSize.height() + qCeil(room.top()) + qCeil(room.bottom()));
+    // The panel's frame; in a window too small to hold it (the window's minimum
+    // size leaves no room for the shadow) it gives up the difference rather
+    // than spill over the window's edges.
+    const QSize full(kPanelSize.width() + qCeil(room.left()) + qCeil(room.right()),
+                     kPanelSize.height() + qCeil(room.top()) + qCeil(room.bottom()));
+    setMaximumSize(full);
+    setMinimumSize(full - kShrinkRoom);
     contentLayout()->setContentsMargins(qCeil(room.left()), qCeil(room.top()), qCeil(room.right()),
                                         qCeil(room.bottom()));
     auto* row = new QHBoxLayout;

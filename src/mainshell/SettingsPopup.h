@@ -40,6 +40,10 @@ public:
     // Stores the raw value and applies it to the application at once.
     static void setAppearanceSelection(AppearancePreference preference);
 
+    // A fixed frame, whatever its texts would wrap to.
+    QSize sizeHint() const override { return maximumSize(); }
+    bool hasHeightForWidth() const override { return false; }
+
     SettingsSection section() const { return section_; }
     void setSection(SettingsSection section);
     QString profileDisplayName() const;

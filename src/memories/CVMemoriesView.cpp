@@ -7,8 +7,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -17,6 +15,7 @@
 
 #include "data/MemoriesStore.h"
 #include "design/BrandFont.h"
+#include "design/CVAlert.h"
 #include "design/CVButton.h"
 #include "design/CVCardStyle.h"
 #include "design/CVHairline.h"
@@ -92,6 +91,8 @@ CVMemoriesView::CVMemoriesView(MemoriesStore& store, MemoriesSheetState& sheets,
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);
+    // setWidget turns the page's own fill on; the panel shows through instead.
+    page->setAutoFillBackground(false);
     tight(new QVBoxLayout(this), 0)->addWidget(scroll);
 
     connect(&store, &MemoriesStore::customChanged, this, &CVMemoriesView::refresh);
@@ -294,17 +295,14 @@ void CVMemoriesView::openEditSheet(const CustomMemory& memory) { sheets_.setEdit
 void CVMemoriesView::requestDelete(const CustomMemory& memory) {
     pendingDelete_ = memory;
     if (deleteDialog_) deleteDialog_->deleteLater();
-    auto* dialog = new QMessageBox(this);
+    auto* dialog = new CVAlert(QStringLiteral("Delete this memory?"),
+                               QStringLiteral("This instruction will be removed from every rewrite."), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setIcon(QMessageBox::Warning);
-    dialog->setWindowTitle(QStringLiteral("Delete this memory?"));
-    dialog->setText(QStringLiteral("Delete this memory?"));
-    dialog->setInformativeText(QStringLiteral("This instruction will be removed from every rewrite."));
-    QPushButton* remove = dialog->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = dialog->addButton(QMessageBox::Cancel);
+    dialog->setWindowModality(Qt::WindowModal);
+    CVButton* remove = dialog->addButton(QStringLiteral("Delete"), CVAlert::Role::destructive);
+    CVButton* cancel = dialog->addButton(QStringLiteral("Cancel"), CVAlert::Role::cancel);
     dialog->setDefaultButton(cancel);
-    dialog->setEscapeButton(cancel);
-    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove] {
+    connect(dialog, &QDialog::finished, this, [this, dialog, remove] {
         if (dialog->clickedButton() == remove)
             confirmDelete();
         else

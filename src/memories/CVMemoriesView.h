@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
@@ -9,6 +8,7 @@
 
 #include "core/Task.h"
 #include "data/MemoriesClient.h"
+#include "design/CVAlert.h"
 #include "memories/MemorySort.h"
 
 class QLineEdit;
@@ -73,7 +73,7 @@ public:
     CVText* messageLine() const { return message_; }
     QWidget* savingSpinner() const { return savingSpinner_; }
     QList<MemoryRowView*> rows() const { return rows_; }
-    QMessageBox* deleteDialog() const { return deleteDialog_; }
+    CVAlert* deleteDialog() const { return deleteDialog_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -108,7 +108,7 @@ private:
     CVText* countPill_ = nullptr;
     QVBoxLayout* cardLayout_ = nullptr;
     QList<MemoryRowView*> rows_;
-    QPointer<QMessageBox> deleteDialog_;
+    QPointer<CVAlert> deleteDialog_;
 };
 
 }  // namespace corvane

@@ -2,11 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "design/BrandFont.h"
 #include "design/PointingHandCursor.h"
 #include "design/SymbolIcons.h"
+#include "design/FocusRing.h"
 #include "design/Theme.h"
 #include "memories/MemoriesFieldFrame.h"
 
@@ -22,6 +24,7 @@ MemoriesMenuChip::MemoriesMenuChip(const QString& title, QMenu* menu, QWidget* p
     setText(title);
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    focusRing::track(this);
     PointingHandCursor::install(this);
     if (menu_) menu_->setParent(this, menu_->windowFlags());
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -59,6 +62,11 @@ void MemoriesMenuChip::paintEvent(QPaintEvent*) {
     p.drawText(content.adjusted(0, 0, -(side + 5), 0), Qt::AlignLeft | Qt::AlignVCenter, text());
     symbols::paint(p, QRectF(content.right() - side, content.center().y() - side / 2, side, side),
                    QStringLiteral("chevron.down"), tint, symbols::strokeForWeight(chevronFont().weight()));
+    focusRing::paint(p, this, theme::continuousRoundedRect(QRectF(rect()), look.radius));
+}
+
+void MemoriesMenuChip::keyPressEvent(QKeyEvent* event) {
+    if (!focusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace corvane

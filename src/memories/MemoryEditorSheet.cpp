@@ -56,8 +56,10 @@ CVButton* textButton(const QString& title, const QFont& font, CVButton::ColorRol
 }  // namespace
 
 MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(parent), config_(std::move(config)) {
-    setFixedWidth(sheetWidth);
     auto* slab = new CVSolidModalSlabStyle(20);
+    // The slab itself is the sheet's width; its shadow lies outside it.
+    const QMargins shadowRoom = slab->contentLayout()->contentsMargins();
+    setFixedWidth(sheetWidth + shadowRoom.left() + shadowRoom.right());
     tight(new QVBoxLayout(this), 0)->addWidget(slab);
     auto* sheet = slab->contentLayout();
     sheet->setSpacing(0);
@@ -96,6 +98,8 @@ MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(p
     auto* box = new MemoriesFieldFrame(MemoriesFieldFrame::editorBox());
     editor_ = new QPlainTextEdit;
     editor_->setFrameShape(QFrame::NoFrame);
+    // Tab moves on to the sheet's controls; an instruction has no use for a tab character.
+    editor_->setTabChangesFocus(true);
     editor_->setFont(brandFont(13));
     editor_->viewport()->setAutoFillBackground(false);
     editor_->setAutoFillBackground(false);
@@ -193,8 +197,8 @@ void MemoryEditorSheet::applyEditorColors() {
 }
 
 QSize MemoryEditorSheet::sizeHint() const {
-    return {sheetWidth, layout()->heightForWidth(sheetWidth) > 0 ? layout()->heightForWidth(sheetWidth)
-                                                                  : layout()->sizeHint().height()};
+    const int w = minimumWidth();  // fixed: the sheet and its shadow
+    return {w, layout()->heightForWidth(w) > 0 ? layout()->heightForWidth(w) : layout()->sizeHint().height()};
 }
 
 QString MemoryEditorSheet::editorText() const {

@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "design/BrandFont.h"
 #include "design/CVButtonStyle.h"
 #include "design/PointingHandCursor.h"
+#include "design/FocusRing.h"
 #include "design/Theme.h"
 
 namespace corvane {
@@ -19,6 +21,7 @@ MemorySuggestionChip::MemorySuggestionChip(const QString& label, QWidget* parent
     setAccessibleName(label);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    focusRing::track(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     PointingHandCursor::install(this);
 }
@@ -58,6 +61,11 @@ void MemorySuggestionChip::paintEvent(QPaintEvent*) {
     p.setFont(chipFont());
     p.setPen(tint);
     p.drawText(box, Qt::AlignCenter, text());
+    focusRing::paint(p, this, capsule);
+}
+
+void MemorySuggestionChip::keyPressEvent(QKeyEvent* event) {
+    if (!focusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace corvane

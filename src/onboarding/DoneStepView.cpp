@@ -37,7 +37,7 @@ QList<DoneStepView::Tip> DoneStepView::tips() {
         {QStringLiteral("sparkles"), QStringLiteral("Use it anywhere"),
          QStringLiteral("Select text, then press your shortcut to sharpen it.")},
         {QStringLiteral("menubar.arrow.up.rectangle"), QStringLiteral("Always in your system tray"),
-         QStringLiteral("Click the icon for quick toggles and recent rewrites.")},
+         QStringLiteral("Click the icon to open Quillory, switch models or open settings.")},
         {QStringLiteral("gearshape"), QStringLiteral("Tune it in the dashboard"),
          QStringLiteral("Change the shortcut, set your style, review history any time.")},
     };

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/MonospacedDigitLabel.h"
 #include "overlay/OverlayFailureKind.h"
 #include "overlay/OverlayStyle.h"
 
@@ -64,8 +65,11 @@ FailureCard::FailureCard(const QString& badgeSymbol, const QString& badgeTitle, 
     column->addWidget(message_);
 
     if (waitLine) {
-        QFont f = overlay_style::brandFont(12);
-        wait_ = overlay_style::plainLabel(*waitLine, f, overlay_style::secondary(), this);
+        wait_ = new MonospacedDigitLabel(*waitLine, this);
+        wait_->setFont(overlay_style::brandFont(12));
+        QPalette pal = wait_->palette();
+        pal.setColor(QPalette::WindowText, overlay_style::secondary());
+        wait_->setPalette(pal);
         column->addWidget(wait_);
     }
     column->addStretch(1);

@@ -16,6 +16,7 @@
 #include "overlay/ExplanationDisclosure.h"
 #include "overlay/FailureCard.h"
 #include "overlay/LoadingStatusTitle.h"
+#include "platform/AccessibleAnnouncement.h"
 #include "overlay/OverlayActionButton.h"
 #include "overlay/OverlayChime.h"
 #include "overlay/OverlayDesktop.h"
@@ -403,6 +404,9 @@ void OverlayView::rebuildHeader() {
     column->setSpacing(2);
     if (auto* loading = stage.asLoading()) {
         loadingTitle_ = new LoadingStatusTitle(loading->kind, model_->transformName(), OverlayDesktop::current().reduceMotion(), header_);
+        LoadingStatusTitle* announcer = loadingTitle_;
+        connect(loadingTitle_, &LoadingStatusTitle::announced, loadingTitle_,
+                [announcer](const QString& phrase) { platform::postAccessibleAnnouncement(announcer, phrase); });
         titleHolder_ = loadingTitle_;
     } else {
         QFont f = overlay_style::brandFont(17, overlay_style::Weight::Semibold);
@@ -473,6 +477,9 @@ void OverlayView::rebuildContent() {
                                     },
                                     [self] { return self && self->live(); }});
         editor_->setPlainText(model_->editedImprovedPrompt());
+        // The editor scrolls: when the slab is short it is the one to give up
+        // room, down to one line, so the "What changed?" rows keep theirs.
+        editor_->setMinimumHeight(QFontMetrics(editor_->font()).lineSpacing());
         connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
             if (model_ && editor_) model_->setEditedImprovedPrompt(editor_->toPlainText());
         });

@@ -42,7 +42,8 @@ void PromptEditor::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (e->modifiers() & ~Qt::KeypadModifier) break;
+        // Return with Shift or Ctrl held is still Return: it accepts too, and
+        // a non-empty text never gets a line break from it.
         if (!toPlainText().isEmpty()) {
             if (live && keys_.onAccept) keys_.onAccept(toPlainText());
             e->accept();

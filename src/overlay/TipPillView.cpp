@@ -4,16 +4,20 @@
 
 #include <cmath>
 
+#include "design/SymbolIcons.h"
 #include "overlay/OverlayStyle.h"
 
 namespace corvane {
 
 namespace {
-constexpr double iconSize = 18;
+// The symbol in the system font at 15 pt medium; the message in the
+// subheadline text style (the system font at 11 pt).
+constexpr double iconPointSize = 15;
+const double iconSize = symbols::boxSize(iconPointSize);
 constexpr double spacing = 8;
 constexpr double padX = 18;
 constexpr double padY = 12;
-QFont messageFont() { return overlay_style::brandFont(13); }
+QFont messageFont() { return overlay_style::systemFont(11); }
 }  // namespace
 
 TipPillView::TipPillView(QString icon, QString message, QWidget* parent)
@@ -44,7 +48,7 @@ void TipPillView::paintEvent(QPaintEvent*) {
     const QRectF pill = pillRect().translated(0, offsetY_);
     overlay_style::paintGlassCard(p, overlay_style::capsule(pill));
     const QRectF iconBox(pill.left() + padX, pill.center().y() - iconSize / 2, iconSize, iconSize);
-    overlay_style::paintSymbol(p, iconBox, icon_, overlay_style::secondary());
+    overlay_style::paintSymbol(p, iconBox, icon_, overlay_style::secondary(), overlay_style::Weight::Medium);
     p.setFont(messageFont());
     p.setPen(overlay_style::primary());
     p.drawText(QRectF(iconBox.right() + spacing, pill.top(), pill.right() - padX - iconBox.right() - spacing + 1, pill.height()),

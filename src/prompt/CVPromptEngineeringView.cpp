@@ -178,6 +178,8 @@ CVPromptEngineeringView::CVPromptEngineeringView(AccountStore& account, UserDefa
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);
+    // setWidget turns the page's own fill on; the panel shows through instead.
+    page->setAutoFillBackground(false);
     column(0, this)->addWidget(scroll);
 
     connect(&account, &AccountStore::outputStyleChanged, this, &CVPromptEngineeringView::syncFromStore);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -9,6 +10,7 @@
 #include "design/CVButtonStyle.h"
 #include "design/PointingHandCursor.h"
 #include "design/SymbolIcons.h"
+#include "design/FocusRing.h"
 #include "design/Theme.h"
 
 namespace corvane {
@@ -43,6 +45,7 @@ PromptOption::PromptOption(const QString& title, const QString& caption, int min
     : QAbstractButton(parent), title_(title), caption_(caption), minimumHeight_(minimumHeight) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    focusRing::track(this);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -148,6 +151,11 @@ void PromptOption::paintEvent(QPaintEvent*) {
     layOut(caption, content.width());
     p.setPen(theme::secondary(scheme));
     caption.draw(&p, QPointF(content.left(), content.top() + titleHeight + titleToCaption));
+    focusRing::paint(p, this, theme::continuousRoundedRect(QRectF(rect()), 12));
+}
+
+void PromptOption::keyPressEvent(QKeyEvent* event) {
+    if (!focusRing::pressOnReturn(this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace corvane

@@ -114,6 +114,8 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
     editor_->setFont(systemFont(14, QFont::Normal));
     editor_->setMinimumHeight(100);
     editor_->setAccessibleName(feedbackFieldLabel(mode));
+    // Tab moves on to the buttons; a tab character has no place in a message.
+    editor_->setTabChangesFocus(true);
     formLayout->addWidget(editor_, 1);
     failureLabel_ = plainLabel(QStringLiteral("Failed to send \u2014 please try again."), form);
     failureLabel_->setStyleSheet(QStringLiteral("color: #d70015;"));

@@ -1,11 +1,15 @@
 #include <QFile>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/Log.h"
 #include "design/BrandFont.h"
 #include "design/DesignResources.h"
+#include "design/MonospacedDigitLabel.h"
 
 using namespace corvane;
 
@@ -114,4 +118,21 @@ TEST(BrandFont, OneMissingAssetReportsFourOfFive) {
     EXPECT_EQ(lines[0].message, QStringLiteral("Missing font asset InstrumentSerif-Italic"));
     EXPECT_EQ(lines[1].message, QStringLiteral("Registered 4/5 bundled faces"));
     EXPECT_EQ(brandFont(12, FontWeight::Heavy).weight(), QFont::Bold);
+}
+
+TEST(MonospacedDigits, EveryNumberOfTheSameLengthTakesTheSameWidth) {
+    const QFont font = brandFont(12);
+    const QFontMetricsF metrics(font);
+    // The face's own digits differ in width, so the label has work to do.
+    ASSERT_NE(metrics.horizontalAdvance(QStringLiteral("11")), metrics.horizontalAdvance(QStringLiteral("88")));
+    const qreal width = MonospacedDigitLabel::textWidth(QStringLiteral("Try again in 11s."), font);
+    for (const char* text : {"Try again in 88s.", "Try again in 40s.", "Try again in 17s."})
+        EXPECT_DOUBLE_EQ(MonospacedDigitLabel::textWidth(QString::fromLatin1(text), font), width) << text;
+    // Letters keep their own widths.
+    EXPECT_DOUBLE_EQ(MonospacedDigitLabel::textWidth(QStringLiteral("Try again in "), font),
+                     metrics.horizontalAdvance(QStringLiteral("Try again in ")));
+    MonospacedDigitLabel label(QStringLiteral("Try again in 1m 1s."));
+    label.setFont(font);
+    EXPECT_GE(label.sizeHint().width(), std::ceil(MonospacedDigitLabel::textWidth(label.text(), font)));
+    EXPECT_GE(label.sizeHint().height(), std::ceil(metrics.height()));
 }

@@ -167,3 +167,21 @@ TEST(ButtonStyle, RowHoverModifierSetsTheCallersFlagAndLeavesTheCursor) {
     EXPECT_FALSE(changed.at(1).at(0).toBool());
     EXPECT_TRUE(near(renderOver(&row).pixelColor(100, 20), QColor(128, 128, 128), 0));
 }
+
+TEST(ButtonStyle, AnIconOnlyButtonIsNamedByItsTooltip) {
+    CVButton bell(CVHoverButtonStyle{8, false});
+    bell.setSymbol(QStringLiteral("bell"));
+    bell.setToolTip(QStringLiteral("Notifications"));
+    EXPECT_EQ(bell.accessibleName(), QStringLiteral("Notifications"));
+    bell.setToolTip(QStringLiteral("Hide sidebar"));  // the name follows the tooltip
+    EXPECT_EQ(bell.accessibleName(), QStringLiteral("Hide sidebar"));
+
+    CVButton named(CVHoverButtonStyle{8, false});
+    named.setAccessibleName(QStringLiteral("Delete"));
+    named.setToolTip(QStringLiteral("Delete this memory"));
+    EXPECT_EQ(named.accessibleName(), QStringLiteral("Delete"));  // a name of its own stays
+
+    CVButton labelled(CVBorderedButtonStyle{}, QStringLiteral("Save"));
+    labelled.setToolTip(QStringLiteral("Save the display name"));
+    EXPECT_EQ(labelled.accessibleName(), QString());  // its text names it
+}

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "design/AppearancePreference.h"
 #include "design/Appearance.h"
 #include "design/BrandFont.h"
+#include "design/CVAlert.h"
 #include "design/CVAppMark.h"
 #include "design/CVButton.h"
 #include "design/CVCardStyle.h"
@@ -66,6 +68,7 @@ QWidget* buttonsSheet() {
     auto* grid = new QGridLayout(sheet);
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(14);
+    grid->setColumnMinimumWidth(0, 140);
     const QStringList states = {QStringLiteral("idle"), QStringLiteral("hovered"), QStringLiteral("pressed")};
     for (int c = 0; c < states.size(); ++c) grid->addWidget(caption(states[c]), 0, c + 1);
     struct Row {
@@ -256,6 +259,79 @@ bool render(QWidget* content, const QString& path, qreal scale) {
     return test::saveWindowPicture(window, path, scale, 3);
 }
 
+// Each control idle and, beside it, holding the keyboard focus (one control
+// has the focus at a time, so each focused copy is drawn on its own).
+bool renderFocusRings(const QString& path, qreal scale) {
+    CVWindowBackground window;
+    auto* grid = new QGridLayout(&window);
+    grid->setContentsMargins(24, 24, 24, 24);
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(14);
+    grid->setColumnMinimumWidth(0, 140);
+    const std::vector<std::pair<QString, std::function<QAbstractButton*()>>> controls = {
+        {QStringLiteral("Bordered prominent"), [] { return new CVButton(CVBorderedProminentButtonStyle{}, QStringLiteral("Save")); }},
+        {QStringLiteral("Bordered"), [] { return new CVButton(CVBorderedButtonStyle{}, QStringLiteral("Cancel")); }},
+        {QStringLiteral("Icon only (close)"),
+         [] {
+             auto* b = new CVButton(CVHoverButtonStyle{8, true});
+             b->setSymbol(QStringLiteral("xmark"));
+             b->setFixedFrame(QSize(28, 28));
+             return b;
+         }},
+        {QStringLiteral("Navigation row"),
+         [] {
+             auto* b = new CVButton(CVNavRowButtonStyle{false, 10}, QStringLiteral("History"));
+             b->setSymbol(QStringLiteral("clock.arrow.circlepath"));
+             b->setLabelAlignment(Qt::AlignLeft);
+             b->setFixedSize(200, 34);
+             return b;
+         }},
+        {QStringLiteral("Toggle"), [] { return new CVToggle; }},
+    };
+    QList<QAbstractButton*> focused;
+    for (int i = 0; i < int(controls.size()); ++i) {
+        auto* label = new CVText(controls[i].first);
+        label->setFont(brandFont(11));
+        label->setColorRole(CVText::secondaryStyle());
+        grid->addWidget(label, i, 0, Qt::AlignVCenter);
+        grid->addWidget(controls[i].second(), i, 1, Qt::AlignLeft | Qt::AlignVCenter);
+        focused.append(controls[i].second());
+        grid->addWidget(focused.last(), i, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    window.show();
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    QImage image(window.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Appearance::palette(theme::currentScheme()).color(QPalette::Window));
+    window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QPainter painter(&image);
+    for (QAbstractButton* control : focused) {
+        control->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QImage piece(control->size() * scale, QImage::Format_ARGB32_Premultiplied);
+        piece.setDevicePixelRatio(scale);
+        piece.fill(Qt::transparent);
+        control->render(&piece, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Clear the idle copy's spot first, then lay the focused one over it.
+        window.render(&painter, control->pos(), QRegion(control->geometry()), QWidget::DrawWindowBackground);
+        painter.drawImage(control->pos(), piece);
+    }
+    painter.end();
+    const bool ok = image.save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// An alert as the delete confirmation shows it.
+bool renderAlert(const QString& path, qreal scale) {
+    CVAlert alert(QStringLiteral("Delete this memory?"), QStringLiteral("This instruction will be removed from every rewrite."));
+    alert.addButton(QStringLiteral("Delete"), CVAlert::Role::destructive);
+    alert.setDefaultButton(alert.addButton(QStringLiteral("Cancel"), CVAlert::Role::cancel));
+    alert.adjustSize();
+    return test::saveWindowPicture(alert, path, scale, 3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -284,6 +360,8 @@ int main(int argc, char** argv) {
         for (const auto& [name, make] : sheets) ok &= render(make(), out + QStringLiteral("/%1-%2.png").arg(name, scheme), scale);
         for (const auto& [name, make] : gallery::moreSheets())
             ok &= render(make(), out + QStringLiteral("/%1-%2.png").arg(name, scheme), scale);
+        ok &= renderFocusRings(out + QStringLiteral("/focus-rings-%1.png").arg(scheme), scale);
+        ok &= renderAlert(out + QStringLiteral("/alert-%1.png").arg(scheme), scale);
     }
     return ok ? 0 : 1;
 }

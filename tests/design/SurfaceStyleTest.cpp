@@ -110,7 +110,10 @@ TEST(SurfaceStyle, BackdropDismissesOnlyOnClicksOutsideItsContent) {
     screen.show();
     backdrop->show();
     EXPECT_EQ(backdrop->geometry(), screen.rect());
-    EXPECT_EQ(sheet->geometry().center(), screen.rect().center());
+    // The sheet's shape is centred; its shadow's room lies around it.
+    const QPointF shapeCentre = sheet->shapeRect().translated(sheet->pos()).center();
+    EXPECT_NEAR(shapeCentre.x(), QRectF(screen.rect()).center().x(), 1.0);
+    EXPECT_NEAR(shapeCentre.y(), QRectF(screen.rect()).center().y(), 1.0);
 
     QTest::mouseClick(backdrop, Qt::LeftButton, {}, sheet->geometry().center());
     EXPECT_EQ(dismissed, 0);

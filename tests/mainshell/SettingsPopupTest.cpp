@@ -5,7 +5,9 @@
 #include "design/Appearance.h"
 #include "design/AppearancePreference.h"
 #include "design/CVButton.h"
+#include "design/CVText.h"
 #include "mainshell/DisplayNameField.h"
+#include "mainshell/MainShellView.h"
 #include "mainshell/SegmentedControl.h"
 #include "mainshell/SettingsPopup.h"
 #include "mainshell/ShowTask.h"
@@ -163,4 +165,32 @@ TEST_F(SettingsPopupTest, CloseButtonAndVersionLabel) {
     QCoreApplication::setApplicationVersion(u"2.4.1"_s);
     EXPECT_EQ(SettingsPopup::versionLabel(), u"Quillory 2.4.1"_s);
     QCoreApplication::setApplicationVersion(before);
+}
+
+TEST_F(SettingsPopupTest, AtTheSmallestWindowThePopupFitsCentredAndCutsNoText) {
+    MainShellView shell(*history, {*auth, *account, *memories, {}});
+    for (const QSize size : {QSize(1100, 720), QSize(940, 640), shell.minimumSize()}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        shell.resize(size);
+        shell.show();
+        shell.openSettings(SettingsSection::account);
+        ASSERT_TRUE(test::waitUntil([&] { return shell.settingsPopup() && shell.settingsPopup()->isVisible(); }));
+        test::waitUntil([] { return false; }, 100);
+        SettingsPopup* popup = shell.settingsPopup();
+        const QRectF panel = popup->shapeRect().translated(popup->mapTo(&shell, QPoint()));
+        // The whole panel inside the window, centred across it.
+        EXPECT_TRUE(QRectF(shell.rect()).contains(panel));
+        EXPECT_NEAR(panel.left(), shell.width() - panel.right(), 1.0);
+        // At full size the panel keeps its own frame.
+        if (size == QSize(1100, 720)) EXPECT_EQ(panel.size(), QSizeF(920, 640));
+        for (auto* text : popup->findChildren<CVText*>()) {
+            if (!text->isVisibleTo(popup)) continue;
+            const int needed = text->hasHeightForWidth() ? text->heightForWidth(text->width()) : text->sizeHint().height();
+            EXPECT_GE(text->height(), needed) << text->text().toStdString();
+            const QRect inPopup(text->mapTo(popup, QPoint()), text->size());
+            EXPECT_TRUE(popup->shapeRect().contains(QRectF(inPopup))) << text->text().toStdString();
+        }
+        shell.dismissSettings();
+        test::waitUntil([&] { return !shell.settingsPopup(); });
+    }
 }

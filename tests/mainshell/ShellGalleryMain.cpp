@@ -23,6 +23,7 @@
 #include "data/MemoriesStore.h"
 #include "design/AppearancePreference.h"
 #include "design/BrandFont.h"
+#include "design/CVButton.h"
 #include "design/Theme.h"
 #include "mainshell/AccountSettingsForm.h"
 #include "mainshell/CVAccountView.h"
@@ -105,7 +106,15 @@ int main(int argc, char** argv) {
         shell.toggleSidebar();
         shell.openSettings(SettingsSection::account);
         ok &= render(&shell, file(u"shell-settings"_s));
+        // The smallest window: the popup gives up room but stays whole and centred.
+        shell.resize(shell.minimumSize());
+        ok &= render(&shell, file(u"shell-settings-smallest-window"_s));
+        shell.resize(1100, 720);
         shell.dismissSettings();
+        // The keyboard's focus ring, here on the bell.
+        shell.bellButton()->setFocus(Qt::TabFocusReason);
+        ok &= render(&shell, file(u"shell-focus-ring"_s));
+        shell.bellButton()->clearFocus();
         shell.select(MainSection::account);
         ok &= render(&shell, file(u"shell-account-page"_s));
         shell.select(MainSection::settings);

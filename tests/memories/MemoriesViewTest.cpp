@@ -15,6 +15,7 @@
 #include "account/AccessToken.h"
 #include "core/UserDefaults.h"
 #include "data/MemoriesStore.h"
+#include "design/CVAlert.h"
 #include "design/CVButton.h"
 #include "design/CVText.h"
 #include "design/Appearance.h"
@@ -219,16 +220,18 @@ TEST_F(MemoriesPageTest, RowButtonsEditSwitchAndDeleteAfterConfirmation) {
     QTest::mouseClick(page->rows()[0]->deleteButton(), Qt::LeftButton);
     ASSERT_TRUE(page->memoryPendingDelete());
     ASSERT_NE(page->deleteDialog(), nullptr);
-    EXPECT_EQ(page->deleteDialog()->text(), u"Delete this memory?"_s);
-    page->deleteDialog()->button(QMessageBox::Cancel)->click();
+    EXPECT_EQ(page->deleteDialog()->title(), u"Delete this memory?"_s);
+    EXPECT_EQ(page->deleteDialog()->message(), u"This instruction will be removed from every rewrite."_s);
+    // Escape answers Cancel.
+    QTest::keyClick(page->deleteDialog(), Qt::Key_Escape);
     EXPECT_FALSE(page->memoryPendingDelete());
     settle();
     EXPECT_EQ(store->custom().size(), 2);
 
     QTest::mouseClick(page->rows()[0]->deleteButton(), Qt::LeftButton);
-    QPushButton* remove = nullptr;
+    CVButton* remove = nullptr;
     for (auto* button : page->deleteDialog()->buttons())
-        if (button->text() == u"Delete"_s) remove = qobject_cast<QPushButton*>(button);
+        if (button->text() == u"Delete"_s) remove = button;
     ASSERT_NE(remove, nullptr);
     endpoint.setDelays(0, 0.3);
     remove->click();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "design/CVButton.h"
+#include "design/CVSolidModalSlabStyle.h"
+#include "design/CVText.h"
 #include "design/CVToggle.h"
 #include "memories/MemoryEditorSheet.h"
 #include "memories/MemoryQuickSuggestion.h"
@@ -236,5 +238,24 @@ TEST(MemoryEditorSheet, SavingKeepsTheUsersCharacters) {
         QTest::keyClicks(sheet->editor(), u"!"_s);
         sheet->save();
         EXPECT_EQ(owner.savedText, c.text + u"!"_s) << c.name;
+    }
+}
+
+TEST(MemoryEditorSheet, TheSheetItselfIs520PointsWideWithItsShadowOutside) {
+    Owner owner;
+    auto sheet = owner.sheet(u"Add Memory"_s);
+    sheet->resize(sheet->sizeHint());
+    sheet->show();
+    auto* slab = sheet->findChild<CVSolidModalSlabStyle*>();
+    ASSERT_NE(slab, nullptr);
+    EXPECT_DOUBLE_EQ(slab->shapeRect().width(), 520);
+    // The room around the slab holds the shadow, evenly on both sides.
+    EXPECT_EQ(sheet->width(), slab->width());
+    EXPECT_DOUBLE_EQ(slab->shapeRect().left(), slab->width() - slab->shapeRect().right());
+    // Every text of the sheet gets the height it needs at its width.
+    for (auto* text : sheet->findChildren<CVText*>()) {
+        if (!text->isVisible()) continue;
+        const int needed = text->hasHeightForWidth() ? text->heightForWidth(text->width()) : text->sizeHint().height();
+        EXPECT_GE(text->height(), needed) << text->text().toStdString();
     }
 }

@@ -315,3 +315,27 @@ TEST_F(OnboardingViewTest, TheSharpenButtonStartsTheSameRun) {
     EXPECT_FALSE(practice->sharpenButton()->isVisibleTo(practice));
     EXPECT_TRUE(practice->resultPanel()->isVisibleTo(practice));
 }
+
+TEST_F(OnboardingViewTest, TabReachesEveryControlOfEachStepAndReturnPressesTheFocusedOne) {
+    // Signed out, so the sign-in step shows its form.
+    auto view = makeView();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    for (Step step : {Step::welcome, Step::accessibility, Step::signIn, Step::practice, Step::done}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        view->model().setStep(step);
+        QApplication::processEvents();
+        const QList<QWidget*> controls = test::usableControls(view.get());
+        ASSERT_FALSE(controls.isEmpty());
+        const QList<QWidget*> round = test::tabRound(controls.constFirst());
+        for (QWidget* control : controls)
+            EXPECT_TRUE(round.contains(control)) << control->metaObject()->className() << " "
+                                                 << control->accessibleName().toStdString();
+    }
+    view->model().setStep(Step::welcome);
+    QApplication::processEvents();
+    view->footer()->forwardButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->footer()->forwardButton(), Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return view->model().step() == Step::accessibility; }));
+}

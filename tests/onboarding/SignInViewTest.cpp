@@ -1,6 +1,9 @@
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "OnboardingTestSupport.h"
+#include "QtTestSupport.h"
 #include "core/Scheduler.h"
 #include "design/Appearance.h"
 #include "onboarding/MagicLinkForm.h"
@@ -62,4 +65,22 @@ TEST(SignInViewTest, PanelKeepsItsWidthAndTheFormStartsEmpty) {
     EXPECT_FALSE(view.form()->inlineError());
     EXPECT_EQ(SignInView::panelFill(true), QColor(20, 23, 29));
     EXPECT_EQ(SignInView::panelFill(false), QColor(Qt::white));
+}
+
+TEST(SignInViewTest, TabReachesEveryControlOfTheForm) {
+    ScopedManualScheduler clock;
+    test::SignInBackend backend;
+    SignInView view(*backend.auth);
+    view.resize(1100, 720);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.form()->emailField()->setText(QStringLiteral("ada@example.com"));  // the button opens
+    QApplication::processEvents();
+    const QList<QWidget*> controls = test::usableControls(&view);
+    ASSERT_GE(controls.size(), 2);  // the e-mail field and its button at least
+    const QList<QWidget*> round = test::tabRound(controls.constFirst());
+    for (QWidget* control : controls)
+        EXPECT_TRUE(round.contains(control)) << control->metaObject()->className() << " "
+                                             << control->accessibleName().toStdString();
 }

@@ -132,6 +132,18 @@ TEST_F(OverlayKeys, AcceptWritesTheEditOrTheStageText) {
     ASSERT_EQ(log.accepted.size(), 1u);
     EXPECT_EQ(log.accepted[0], QStringLiteral("  my own words  "));
 
+    // Held with Shift or Ctrl, Return accepts as well and adds no line break.
+    for (Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        log = {};
+        model = show();
+        model->setImproveStage(ready());
+        settle();
+        view()->promptEditor()->setPlainText(QStringLiteral("one line"));
+        press(view()->promptEditor(), Qt::Key_Return, mods);
+        ASSERT_EQ(log.accepted.size(), 1u) << int(mods);
+        EXPECT_EQ(log.accepted[0], QStringLiteral("one line"));
+    }
+
     // Clearing the editor and pressing Accept writes the service's text.
     log = {};
     model = show();

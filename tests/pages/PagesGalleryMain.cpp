@@ -15,6 +15,7 @@
 #include "QtTestSupport.h"
 #include "account/AccessToken.h"
 #include "account/AuthClient.h"
+#include "design/CVButton.h"
 #include "account/SessionKeychain.h"
 #include "core/UserDefaults.h"
 #include "data/HistoryFeedCache.h"
@@ -84,12 +85,19 @@ HistoryClient::Item item(const QString& id, const QString& created, HistoryClien
     return i;
 }
 
-bool render(QWidget* content, const QSize& size, const QString& path) {
+// `shown` runs once the window is on screen and active (to move the focus).
+bool render(QWidget* content, const QSize& size, const QString& path, const std::function<void()>& shown = {}) {
     CVWindowBackground window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     window.resize(size);
+    if (shown) {
+        window.show();
+        window.activateWindow();
+        QCoreApplication::processEvents();
+        shown();
+    }
     const bool ok = test::saveWindowPicture(window, path);
     return ok;
 }
@@ -170,6 +178,10 @@ int main(int argc, char** argv) {
         ok &= render(new CVHomeView(history, auth, none, none, none, none, HotkeyBinding::defaultBinding(), memories),
                      pageSize, path(u"home-shortcut-inactive"_s));
         MainHotkeyAccess::isActive = nullptr;
+        // The keyboard's focus ring on the first setup-health row.
+        auto* focusedHome = new CVHomeView(historyOff, auth, none, none, none, none, {40, 0x1100}, noMemories);
+        ok &= render(focusedHome, pageSize, path(u"home-setup-focus-ring"_s),
+                     [focusedHome] { focusedHome->healthRows().constFirst().button->setFocus(Qt::TabFocusReason); });
         ok &= render(new CVHistoryView(history, [](const HistoryClient::Item&) {}), QSize(940, 900), path(u"history"_s));
         ok &= render(new CVHistoryView(historyOff, [](const HistoryClient::Item&) {}), pageSize, path(u"history-off"_s));
         ok &= render(new CVInsightsView(insights, u"This month"_s, {u"This week"_s, u"This month"_s, u"All time"_s}),

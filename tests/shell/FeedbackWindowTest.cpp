@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -114,3 +116,19 @@ TEST_F(FeedbackWindowTest, NoAnswerAtAllIsAFailure) {
 }
 
 }  // namespace
+
+TEST_F(FeedbackWindowTest, TabInTheMessageMovesOnAndTypesNothing) {
+    controller.show(FeedbackMode::feedback);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    auto* editor = controller.view()->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(editor, QStringLiteral("Hi"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(controller.view()->message(), QStringLiteral("Hi"));
+    EXPECT_FALSE(editor->hasFocus());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->window(), controller.window());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_TRUE(editor->hasFocus());
+}

@@ -15,9 +15,11 @@
 
 namespace corvane::test {
 
-inline bool saveWindowPicture(QWidget& window, const QString& path, qreal scale = 1, int settleRounds = 5) {
+// `scale` 0 takes the screen's (2 under QT_SCALE_FACTOR=2).
+inline bool saveWindowPicture(QWidget& window, const QString& path, qreal scale = 0, int settleRounds = 5) {
     window.show();
     for (int i = 0; i < settleRounds; ++i) QCoreApplication::processEvents();
+    if (scale <= 0) scale = window.devicePixelRatioF();
     QImage image(window.size() * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     image.fill(Appearance::palette(theme::currentScheme()).color(QPalette::Window));

@@ -5,6 +5,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
 #include <functional>
 #include <optional>
 
@@ -19,6 +25,31 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// The widgets Tab visits from `start` (which takes the focus first), once
+// round or until `limit` presses.
+inline QList<QWidget*> tabRound(QWidget* start, int limit = 200) {
+    start->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> seen{start};
+    for (int i = 0; i < limit; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : start, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        if (!focused || focused == start) break;
+        if (!seen.contains(focused)) seen.append(focused);
+    }
+    return seen;
+}
+
+// The buttons and text fields of `root` that a person can see and use.
+inline QList<QWidget*> usableControls(QWidget* root) {
+    QList<QWidget*> controls;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w)) continue;
+        if (w->isVisible() && w->isEnabled() && !w->testAttribute(Qt::WA_TransparentForMouseEvents)) controls.append(w);
+    }
+    return controls;
 }
 
 namespace detail {

@@ -1,0 +1,80 @@
+#include "design/FocusRing.h"
+
+#include <QAbstractButton>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QWidget>
+
+namespace corvane::focusRing {
+namespace {
+
+constexpr const char* kVisible = "corvaneFocusRingVisible";
+
+class FocusReasonTracker : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason: watched->setProperty(kVisible, true); break;
+            case Qt::ActiveWindowFocusReason:
+            case Qt::PopupFocusReason: break;  // back to what it was
+            default: watched->setProperty(kVisible, false); break;
+            }
+        }
+        return false;
+    }
+};
+
+FocusReasonTracker& tracker() {
+    static FocusReasonTracker instance;
+    return instance;
+}
+
+}  // namespace
+
+void track(QWidget* widget) { widget->installEventFilter(&tracker()); }
+
+QColor color(ColorScheme scheme) { return theme::withOpacity(theme::accent(scheme), 0.85); }
+
+QColor separator(ColorScheme scheme) {
+    return scheme == ColorScheme::Dark ? QColor(30, 31, 36, 230) : QColor(255, 255, 255, 235);
+}
+
+bool shows(const QWidget* widget) {
+    return widget && widget->isEnabled() && widget->hasFocus() && widget->property(kVisible).toBool();
+}
+
+void paint(QPainter& painter, const QWidget* widget, const QPainterPath& shape) {
+    if (!shows(widget)) return;
+    painter.save();
+    painter.setOpacity(1.0);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Stroked twice as wide and clipped to the shape: the inner half is the
+    // ring. A thin line of the window's background inside it keeps the ring
+    // apart from a fill in the accent colour (a prominent button, a switch).
+    const ColorScheme scheme = theme::currentScheme();
+    painter.setClipPath(shape, Qt::IntersectClip);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(separator(scheme), 2 * (width + separatorWidth)));
+    painter.drawPath(shape);
+    painter.setPen(QPen(color(scheme), 2 * width));
+    painter.drawPath(shape);
+    painter.restore();
+}
+
+bool pressOnReturn(QAbstractButton* button, QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (!button->isEnabled() || event->isAutoRepeat()) {
+        event->accept();
+        return true;
+    }
+    button->animateClick();
+    event->accept();
+    return true;
+}
+
+}  // namespace corvane::focusRing

@@ -1,0 +1,53 @@
+// The design system's alert window: its keys and its answer.
+#include <QTest>
+
+#include "DesignTestSupport.h"
+#include "QtTestSupport.h"
+#include "design/CVAlert.h"
+#include "design/CVButton.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+struct Answer {
+    const char* name;
+    std::function<void(CVAlert&)> act;
+    const char* clicked;
+    int result;
+};
+}  // namespace
+
+TEST(Alert, KeysAnswerWithTheFocusedDefaultOrTheCancelButton) {
+    theme::setAnimationsEnabled(false);
+    const Answer answers[] = {
+        {"Return on the default", [](CVAlert& a) { QTest::keyClick(a.focusWidget(), Qt::Key_Return); }, "Keep",
+         QDialog::Accepted},
+        {"Escape", [](CVAlert& a) { QTest::keyClick(a.focusWidget(), Qt::Key_Escape); }, "Cancel", QDialog::Rejected},
+        {"Tab to Delete, then Space",
+         [](CVAlert& a) {
+             for (int i = 0; i < 5 && a.focusWidget()->property("text").toString() != QStringLiteral("Delete"); ++i)
+                 QTest::keyClick(a.focusWidget(), Qt::Key_Tab);
+             QTest::keyClick(a.focusWidget(), Qt::Key_Space);
+         },
+         "Delete", QDialog::Accepted},
+        {"window closed", [](CVAlert& a) { a.close(); }, "Cancel", QDialog::Rejected},
+    };
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        CVAlert alert(QStringLiteral("Delete this memory?"), QStringLiteral("It goes from every rewrite."));
+        alert.addButton(QStringLiteral("Delete"), CVAlert::Role::destructive);
+        alert.addButton(QStringLiteral("Cancel"), CVAlert::Role::cancel);
+        CVButton* keep = alert.addButton(QStringLiteral("Keep"), CVAlert::Role::normal);
+        EXPECT_EQ(alert.defaultButton(), keep);
+        alert.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&alert));
+        EXPECT_EQ(alert.focusWidget(), keep);
+        answer.act(alert);
+        ASSERT_TRUE(waitUntil([&] { return !alert.isVisible(); }, 3000));
+        ASSERT_NE(alert.clickedButton(), nullptr);
+        EXPECT_EQ(alert.clickedButton()->text().toStdString(), answer.clicked);
+        EXPECT_EQ(alert.result(), answer.result);
+    }
+    theme::setAnimationsEnabled(true);
+}

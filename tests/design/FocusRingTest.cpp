@@ -1,0 +1,158 @@
+// The keyboard focus ring and the keys that press a focused control, on the
+// design system's own buttons and switch, in both schemes.
+#include <QHBoxLayout>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "DesignTestSupport.h"
+#include "QtTestSupport.h"
+#include "design/CVButton.h"
+#include "design/CVToggle.h"
+#include "design/FocusRing.h"
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+struct Control {
+    const char* name;
+    std::function<QAbstractButton*()> make;
+};
+
+const Control controls[] = {
+    {"prominent text button", [] { return new CVButton(CVBorderedProminentButtonStyle{}, QStringLiteral("Save")); }},
+    {"bordered text button", [] { return new CVButton(CVBorderedButtonStyle{}, QStringLiteral("Cancel")); }},
+    {"icon-only close button",
+     [] {
+         auto* b = new CVButton(CVHoverButtonStyle{8, true});
+         b->setSymbol(QStringLiteral("xmark"));
+         b->setFixedFrame(QSize(28, 28));
+         return b;
+     }},
+    {"navigation row",
+     [] {
+         auto* b = new CVButton(CVNavRowButtonStyle{false, 10}, QStringLiteral("Home"));
+         b->setFixedSize(200, 34);
+         return b;
+     }},
+    {"switch", [] { return new CVToggle; }},
+};
+
+// A window with a plain button before the control, so the focus can sit elsewhere.
+struct Host {
+    explicit Host(QAbstractButton* control) : control(control) {
+        auto* row = new QHBoxLayout(&window);
+        before = new CVButton(CVBorderedButtonStyle{}, QStringLiteral("Before"));
+        row->addWidget(before);
+        row->addWidget(control);
+        window.show();
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
+    }
+    QImage picture() { return renderOver(control, QColor(200, 200, 200)); }
+    QWidget window;
+    CVButton* before = nullptr;
+    QAbstractButton* control = nullptr;
+    bool active = false;
+};
+
+int changedPixels(const QImage& a, const QImage& b, QColor* sample = nullptr) {
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++changed;
+                if (sample && changed == 1) *sample = b.pixelColor(x, y);
+            }
+    return changed;
+}
+
+}  // namespace
+
+TEST(FocusRing, EveryControlShowsARingOnlyWhileFocused) {
+    for (auto scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        SchemeScope scope(scheme);
+        for (const Control& c : controls) {
+            SCOPED_TRACE(std::string(name(scheme)) + " " + c.name);
+            Host host(c.make());
+            ASSERT_TRUE(host.active);
+            host.before->setFocus(Qt::TabFocusReason);
+            const QImage unfocused = host.picture();
+            QTest::keyClick(host.before, Qt::Key_Tab);
+            ASSERT_TRUE(host.control->hasFocus());
+            const QImage focused = host.picture();
+            // A ring all around the outline, not a speck.
+            const int perimeter = host.control->width() + host.control->height();
+            EXPECT_GT(changedPixels(unfocused, focused), perimeter) << "ring pixels";
+            // Back to the first control: the ring goes away again.
+            QTest::keyClick(host.control, Qt::Key_Backtab);
+            ASSERT_TRUE(host.before->hasFocus());
+            EXPECT_EQ(changedPixels(unfocused, host.picture()), 0);
+            // Focus given by code (a click, a sheet opening) shows no ring;
+            // the keyboard's focus does, also after the window was away.
+            host.control->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(host.control->hasFocus());
+            EXPECT_EQ(changedPixels(unfocused, host.picture()), 0);
+            host.before->setFocus(Qt::OtherFocusReason);
+            host.control->setFocus(Qt::ShortcutFocusReason);
+            QFocusEvent back(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(host.control, &back);
+            EXPECT_EQ(changedPixels(focused, host.picture()), 0);
+        }
+    }
+}
+
+TEST(FocusRing, RingIsTheAccentAndStandsOutInBothSchemes) {
+    for (auto scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        SCOPED_TRACE(name(scheme));
+        SchemeScope scope(scheme);
+        Host host(new CVButton(CVHoverButtonStyle{8, false}, QStringLiteral("Notifications")));
+        ASSERT_TRUE(host.active);
+        host.control->setFocus(Qt::TabFocusReason);
+        const QImage image = host.picture();
+        // The middle of the left edge lies on the ring: the accent, whatever
+        // the fill; just inside it the separator in the background's colour.
+        const QColor edge = image.pixelColor(1, image.height() / 2);
+        EXPECT_GT(edge.blue(), edge.red() + 80) << edge.name().toStdString();
+        const QColor inner = image.pixelColor(3, image.height() / 2);
+        const QColor separator = over(focusRing::separator(scheme), QColor(200, 200, 200));
+        EXPECT_TRUE(near(inner, separator, 40)) << inner.name().toStdString();
+    }
+}
+
+TEST(FocusRing, ReturnAndSpacePressTheFocusedControl) {
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool presses;
+    };
+    const Key keys[] = {{Qt::Key_Return, Qt::NoModifier, true},   {Qt::Key_Enter, Qt::KeypadModifier, true},
+                        {Qt::Key_Space, Qt::NoModifier, true},    {Qt::Key_Return, Qt::ControlModifier, false},
+                        {Qt::Key_Return, Qt::AltModifier, false}, {Qt::Key_A, Qt::NoModifier, false}};
+    theme::setAnimationsEnabled(false);
+    for (const Control& c : controls) {
+        Host host(c.make());
+        ASSERT_TRUE(host.active);
+        for (const Key& k : keys) {
+            SCOPED_TRACE(std::string(c.name) + " key " + std::to_string(k.key) + " mods " +
+                         std::to_string(int(k.modifiers)));
+            host.control->setFocus(Qt::TabFocusReason);
+            QSignalSpy clicked(host.control, &QAbstractButton::clicked);
+            QTest::keyClick(host.control, k.key, k.modifiers);
+            // animateClick releases on a timer.
+            waitUntil([&] { return clicked.count() > 0; }, k.presses ? 2000 : 300);
+            EXPECT_EQ(clicked.count(), k.presses ? 1 : 0);
+        }
+        // A disabled control takes no key.
+        host.control->setEnabled(false);
+        QSignalSpy clicked(host.control, &QAbstractButton::clicked);
+        QTest::keyClick(host.control, Qt::Key_Return);
+        waitUntil([&] { return clicked.count() > 0; }, 300);
+        EXPECT_EQ(clicked.count(), 0);
+    }
+    theme::setAnimationsEnabled(true);
+}

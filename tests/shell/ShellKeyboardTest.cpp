@@ -1,0 +1,169 @@
+// The keyboard in the signed-in shell with its real pages: every control of
+// the window is reached with Tab and shows its focus ring, and each modal
+// layer (settings popup, history detail, memories sheet) holds the keyboard.
+#include <QApplication>
+#include <QTest>
+
+#include <functional>
+
+#include "../mainshell/ShellTestSupport.h"
+#include "data/HistoryClient.h"
+#include "design/CVButton.h"
+#include "design/CVModalBackdrop.h"
+#include "design/CVToggle.h"
+#include "mainshell/MainShellView.h"
+#include "mainshell/NavRow.h"
+#include "prompt/CVPromptEngineeringView.h"
+#include "prompt/PromptOption.h"
+#include "shell/ShellPageFactories.h"
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ShellKeyboardTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        startWithoutSession();
+        shell = std::make_unique<MainShellView>(*history, MainShellView::Services{*auth, *account, *memories, {}},
+                                                shellPages());
+        shell->resize(1100, 720);
+        shell->show();
+        shell->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    }
+    void TearDown() override {
+        shell.reset();
+        ShellTest::TearDown();
+    }
+
+    QWidget* focused() const { return QApplication::focusWidget(); }
+    void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = focused() ? focused() : shell.get();
+        QTest::keyClick(target, key, mods);
+    }
+    std::unique_ptr<MainShellView> shell;
+};
+
+int changedPixels(QWidget* widget, const std::function<void()>& change) {
+    const QImage before = widget->grab().toImage();
+    change();
+    const QImage after = widget->grab().toImage();
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) changed += before.pixel(x, y) != after.pixel(x, y);
+    return changed;
+}
+
+}  // namespace
+
+TEST_F(ShellKeyboardTest, TabVisitsEveryShellControlAndEachShowsItsRing) {
+    QList<QWidget*> controls{shell->sidebarToggle(), shell->bellButton(), shell->accountButton(),
+                             shell->settingsRow(), shell->helpRow()};
+    for (NavRow* row : shell->sectionRows()) controls.append(row);
+    const QList<QWidget*> round = test::tabRound(shell->sidebarToggle());
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->accessibleName().toStdString());
+        EXPECT_TRUE(round.contains(control));
+        QWidget* elsewhere = control == shell->bellButton() ? shell->accountButton() : shell->bellButton();
+        elsewhere->setFocus(Qt::TabFocusReason);
+        const int ring = changedPixels(control, [&] { control->setFocus(Qt::TabFocusReason); });
+        EXPECT_GT(ring, control->width() + control->height());
+    }
+    // Shift+Tab walks the same round backwards.
+    shell->bellButton()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Tab);
+    QWidget* afterBell = focused();
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(focused(), shell->bellButton());
+    EXPECT_NE(afterBell, shell->bellButton());
+}
+
+TEST_F(ShellKeyboardTest, ReturnPressesTheFocusedSidebarRow) {
+    NavRow* history = nullptr;
+    for (NavRow* row : shell->sectionRows())
+        if (row->accessibleName() == u"History"_s) history = row;
+    ASSERT_NE(history, nullptr);
+    history->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return shell->selection() == MainSection::history; }));
+    shell->sidebarToggle()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(test::waitUntil([&] { return shell->sidebarCollapsed(); }));
+}
+
+TEST_F(ShellKeyboardTest, EachModalLayerHoldsTheKeyboardAndEscapeClosesIt) {
+    const auto item = *HistoryClient::Item::fromJson(test::routes::cannedHistoryItem(u"rewrite-1"_s));
+    struct Layer {
+        const char* name;
+        std::function<void()> open;
+        std::function<QWidget*()> layer;
+        std::function<bool()> isOpen;
+    };
+    const Layer layers[] = {
+        {"settings popup", [&] { shell->openSettingsPopup(); }, [&] { return shell->settingsLayer(); },
+         [&] { return shell->showSettings(); }},
+        {"history detail", [&] { shell->openHistoryDetail(item); }, [&] { return shell->historyDetailLayer(); },
+         [&] { return shell->historyDetailItem().has_value(); }},
+        {"memories add sheet", [&] { shell->setMemoriesShowAdd(true); }, [&] { return shell->memoriesLayer(); },
+         [&] { return shell->memoriesShowAdd(); }},
+    };
+    for (const Layer& l : layers) {
+        SCOPED_TRACE(l.name);
+        shell->bellButton()->setFocus(Qt::TabFocusReason);
+        l.open();
+        ASSERT_TRUE(test::waitUntil([&] { return l.layer() && l.layer()->isVisible(); }));
+        QWidget* layer = l.layer();
+        // The focus moves in at once.
+        ASSERT_TRUE(test::waitUntil([&] { return layer->isAncestorOf(focused()); }));
+        auto* backdrop = layer->findChild<CVModalBackdrop*>();
+        if (!backdrop) backdrop = qobject_cast<CVModalBackdrop*>(layer);
+        ASSERT_NE(backdrop, nullptr);
+        const qsizetype stops = backdrop->focusChain().size();
+        EXPECT_GE(stops, 2);
+        // Tab and Shift+Tab go round inside, every stop once, never below.
+        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            QList<QWidget*> visited;
+            for (qsizetype i = 0; i < 2 * stops + 1; ++i) {
+                press(key);
+                ASSERT_TRUE(layer->isAncestorOf(focused())) << "focus left the layer after " << i + 1 << " presses";
+                if (!visited.contains(focused())) visited.append(focused());
+            }
+            EXPECT_EQ(visited.size(), stops);
+        }
+        // A widget of the covered page that asks for the focus does not get it.
+        shell->accountButton()->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(test::waitUntil([&] { return layer->isAncestorOf(focused()); }));
+        // Escape closes the layer and the focus goes back where it was.
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(test::waitUntil([&] { return !l.isOpen(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return focused() == shell->bellButton(); }));
+    }
+}
+
+TEST_F(ShellKeyboardTest, SpaceUnderTheSettingsPopupChangesNothingBelow) {
+    shell->select(MainSection::promptEngineering);
+    auto* page = qobject_cast<CVPromptEngineeringView*>(shell->currentPage());
+    if (!page) page = shell->currentPage()->findChild<CVPromptEngineeringView*>();
+    ASSERT_NE(page, nullptr);
+    PromptOption* option = nullptr;
+    // Once the profile has loaded, a model the user is not on.
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (ModelTier::Value tier : ModelTier::allCases)
+            if (PromptOption* o = page->modelOption(tier); o && o->isEnabled() && !o->isSelected()) option = o;
+        return option != nullptr;
+    }, 10000));
+    option->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(option->hasFocus());
+    shell->openSettingsPopup();
+    ASSERT_TRUE(test::waitUntil([&] { return shell->settingsLayer() && shell->settingsLayer()->isAncestorOf(focused()); }));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(focused(), Qt::Key_Space);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+    }
+    test::waitUntil([] { return false; }, 400);
+    for (const auto& request : fixture.requests("/api/profiles_user")) EXPECT_NE(request.method, "PATCH");
+    EXPECT_FALSE(option->isSelected());
+}
