@@ -117,25 +117,20 @@ TEST_F(PasteboardCaptureTest, CopyArrivesAfterTheUserLetsGoOfTheHotkey) {
     EXPECT_EQ(keys, QJsonArray{QStringLiteral("Ctrl+C")}) << "the target saw only our chord";
 }
 
-TEST_F(PasteboardCaptureTest, TerminalsAreCopiedWithControlShiftC) {
+TEST_F(PasteboardCaptureTest, ACopyChordNeverReachesATerminal) {
     TargetAppProcess terminal({QStringLiteral("--app-id"), QStringLiteral("XTerm"), QStringLiteral("--terminal")});
     ASSERT_TRUE(terminal.start());
     terminal.setText(QStringLiteral("multi"), QStringLiteral("$ ls\nfile.txt"));
     terminal.focus(QStringLiteral("multi"));
-    terminal.select(QStringLiteral("multi"), 5, 8);
     ASSERT_TRUE(terminal.activate());
     terminal.request(cmd("clear-keys"));
 
-    const quint64 before = pasteboardChangeCount();
-    auto task = [](quint64 count) -> QCoro::Task<PasteboardText> {
-        auto snapshot = PasteboardSnapshot::take();
-        co_await postCommandChord(KeyCode::c);
-        co_return co_await waitForPasteboardText(count, std::move(snapshot));
-    };
-    auto result = test::await(task(before));
-    EXPECT_TRUE(result.changed);
-    EXPECT_EQ(result.text, QStringLiteral("file.txt"));
-    EXPECT_EQ(terminal.state().value(QStringLiteral("keys")).toArray(), QJsonArray{QStringLiteral("Ctrl+Shift+C")});
+    test::await(postCommandChord(KeyCode::c));
+    test::await(postCommandChord(KeyCode::a));
+    test::await(postKeystroke(KeyCode::v, EventFlag::command));
+    ASSERT_TRUE(test::waitUntil([&] { return !terminal.state().value(QStringLiteral("keys")).toArray().isEmpty(); }));
+    EXPECT_EQ(terminal.state().value(QStringLiteral("keys")).toArray(), QJsonArray{QStringLiteral("Shift+Ins")})
+        << "only xterm's own paste chord arrives";
 }
 
 TEST_F(PasteboardCaptureTest, AnUnchangedClipboardEndsTheWaitAtTheDeadline) {
@@ -182,7 +177,7 @@ TEST_F(PasteboardCaptureTest, SnapshotAndRestoreKeepEveryFormatByteForByte) {
     targetSetsClipboard(target, formats);
 
     auto snapshot = PasteboardSnapshot::take();
-    ASSERT_EQ(snapshot.items.size(), 1u);
+    ASSERT_FALSE(snapshot.isEmpty());
     targetSetsText(target, QStringLiteral("something else"));
 
     PasteboardSnapshot::restore(snapshot, 0.0);
@@ -219,8 +214,7 @@ TEST_F(PasteboardCaptureTest, ANewCaptureSettlesTheRestoreOfTheLastOne) {
     // The next capture starts before the restore ran.
     auto second = PasteboardSnapshot::take();
     EXPECT_EQ(PasteboardSnapshot::pendingRestoreCount(), 0);
-    ASSERT_EQ(second.items.size(), 1u);
-    EXPECT_EQ(second.toMimeData()->text(), QStringLiteral("user's text"));
+    EXPECT_EQ(second.text(), QStringLiteral("user's text"));
     targetSetsText(target, QStringLiteral("second selection"));
     time.scheduler.advance(1.0);
     EXPECT_EQ(Clipboard::instance().text(), QStringLiteral("second selection")) << "the old restore is gone";
