@@ -2,6 +2,7 @@
 
 #include "platform/X11Connection.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QSocketNotifier>
 
@@ -77,6 +78,11 @@ SelectionOwner::SelectionOwner(xcb_connection_t* connection, xcb_window_t window
     xcb_flush(c_);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &SelectionOwner::processEvents);
+    // Events that arrived while we waited for a reply sit in xcb's queue, and
+    // the socket says nothing more about them: handle them before the event
+    // loop sleeps.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &SelectionOwner::processQueuedEvents);
 }
 
 SelectionOwner::~SelectionOwner() {
@@ -278,6 +284,13 @@ std::optional<SelectionContents> SelectionOwner::read(const QByteArray& selectio
     }
     QMetaObject::invokeMethod(this, &SelectionOwner::processEvents, Qt::QueuedConnection);
     return contents;
+}
+
+void SelectionOwner::processQueuedEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
+        handle(event);
+        std::free(event);
+    }
 }
 
 void SelectionOwner::processEvents() {

@@ -91,6 +91,7 @@ private:
     QByteArray atomName(xcb_atom_t atom);
     xcb_timestamp_t serverTime();
     void processEvents();
+    void processQueuedEvents();
     void handle(xcb_generic_event_t* event);
     void serve(const xcb_selection_request_event_t* request);
     bool writeTarget(xcb_window_t requestor, xcb_atom_t property, const Owned& owned, xcb_atom_t target,

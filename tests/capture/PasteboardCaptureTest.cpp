@@ -121,6 +121,8 @@ TEST_F(PasteboardCaptureTest, ACopyChordNeverReachesATerminal) {
     TargetAppProcess terminal({QStringLiteral("--app-id"), QStringLiteral("XTerm"), QStringLiteral("--terminal")});
     ASSERT_TRUE(terminal.start());
     terminal.setText(QStringLiteral("multi"), QStringLiteral("$ ls\nfile.txt"));
+    // The terminal's own clipboard: its paste then reads no other client.
+    targetSetsText(terminal, QStringLiteral("pasted"));
     terminal.focus(QStringLiteral("multi"));
     ASSERT_TRUE(terminal.activate());
     terminal.request(cmd("clear-keys"));
