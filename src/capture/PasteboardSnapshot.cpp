@@ -46,6 +46,7 @@ void run(std::list<PendingRestore>::iterator it) {
         log().debug(QStringLiteral("Clipboard changed by another application; restore skipped"));
         return;
     }
+    if (entry.snapshot.changeCountAtTake == clipboard.changeCount()) return;  // still exactly the snapshot
     clipboard.setContents(std::move(entry.snapshot.targets));
 }
 
@@ -78,8 +79,10 @@ PasteboardSnapshot PasteboardSnapshot::take(platform::SelectionKind selection) {
     settlePendingRestores();
     PasteboardSnapshot snapshot;
     snapshot.selection = selection;
+    auto& clipboard = platform::Clipboard::instance(selection);
+    snapshot.changeCountAtTake = clipboard.changeCount();
     // A target whose data cannot be read is left out.
-    snapshot.targets = platform::Clipboard::instance(selection).contents();
+    snapshot.targets = clipboard.contents();
     return snapshot;
 }
 

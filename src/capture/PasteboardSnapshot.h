@@ -12,6 +12,10 @@ namespace corvane {
 struct PasteboardSnapshot {
     platform::SelectionKind selection = platform::SelectionKind::clipboard;
     platform::SelectionContents targets;  // in the owner's order; empty: nothing was there
+    // The selection's change counter when the copy was taken (`notTaken` for
+    // a snapshot made otherwise).
+    static constexpr quint64 notTaken = ~quint64(0);
+    quint64 changeCountAtTake = notTaken;
 
     bool isEmpty() const { return targets.empty(); }
     // The text it holds (UTF-8 forms first); empty when none.
@@ -22,7 +26,9 @@ struct PasteboardSnapshot {
     static PasteboardSnapshot take(platform::SelectionKind selection = platform::SelectionKind::clipboard);
 
     // Puts the snapshot back `delaySeconds` from now and returns at once; an
-    // empty snapshot leaves the selection empty. When our own data is on the
+    // empty snapshot leaves the selection empty. A selection that has not
+    // changed since the snapshot was taken is left alone (it still holds
+    // exactly that, with its own owner). When our own data is on the
     // selection and nobody has fetched it yet (a paste in flight), the restore
     // also waits for the fetch, at most 2 s after this call. It is skipped
     // when another application changed the selection after this call.

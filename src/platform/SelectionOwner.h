@@ -42,7 +42,7 @@ public:
     // that are protocol or side-effect targets (DELETE, INSERT_*) are never
     // asked for; a target the owner refuses is left out. Nothing when nobody
     // owns the selection. Blocks for at most `timeoutSeconds` in all.
-    std::optional<SelectionContents> read(const QByteArray& selection, double timeoutSeconds = 1.5);
+    std::optional<SelectionContents> read(const QByteArray& selection, double timeoutSeconds = 2.0);
     // One target's bytes; nothing when refused, absent or timed out.
     std::optional<QByteArray> readTarget(const QByteArray& selection, const QByteArray& target,
                                          double timeoutSeconds = 0.5);

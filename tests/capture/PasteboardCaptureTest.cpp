@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "platform/Clipboard.h"
+#include "platform/SelectionOwner.h"
 #include "platform/SyntheticKeys.h"
 #include "platform/X11Connection.h"
 
@@ -189,6 +190,20 @@ TEST_F(PasteboardCaptureTest, SnapshotAndRestoreKeepEveryFormatByteForByte) {
         ASSERT_TRUE(read.count(format)) << format.toStdString();
         EXPECT_EQ(read.at(format), bytes) << format.toStdString();
     }
+}
+
+TEST_F(PasteboardCaptureTest, AClipboardThatNeverChangedKeepsItsOwner) {
+    TargetAppProcess target;
+    ASSERT_TRUE(target.start());
+    targetSetsText(target, QStringLiteral("user's text"));
+    auto snapshot = PasteboardSnapshot::take();
+    // A copy that copied nothing: the restore has nothing to do, and taking
+    // the clipboard over would lose it when quillory quits.
+    PasteboardSnapshot::restore(snapshot, 0.0);
+    ASSERT_TRUE(test::waitUntil([] { return PasteboardSnapshot::pendingRestoreCount() == 0; }));
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(platform::SelectionOwner::instance()->owns("CLIPBOARD"));
+    EXPECT_EQ(targetReadsClipboard(target)[QStringLiteral("text/plain")], QByteArray("user's text"));
 }
 
 TEST_F(PasteboardCaptureTest, AnEmptyClipboardRestoresAsEmpty) {
