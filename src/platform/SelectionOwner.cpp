@@ -246,14 +246,23 @@ std::optional<SelectionTarget> SelectionOwner::convert(xcb_atom_t selection, xcb
     return result;
 }
 
+// The server's word on who owns `selection`; forgets our contents when it is
+// no longer us (the SelectionClear may still be on its way).
+xcb_window_t SelectionOwner::currentOwner(const QByteArray& selection) {
+    const xcb_window_t current = owner(selection);
+    if (current != window_) owned_.erase(atom(selection));
+    return current;
+}
+
 std::optional<QByteArray> SelectionOwner::readTarget(const QByteArray& selection, const QByteArray& target,
                                                      double timeoutSeconds) {
+    const xcb_window_t current = currentOwner(selection);
     if (const auto* own = ownContents(selection)) {
         for (const auto& t : *own)
             if (t.target == target) return t.bytes;
         return std::nullopt;
     }
-    if (owner(selection) == XCB_WINDOW_NONE) return std::nullopt;
+    if (current == XCB_WINDOW_NONE) return std::nullopt;
     auto result = convert(atom(selection), atom(target), now() + timeoutSeconds);
     QMetaObject::invokeMethod(this, &SelectionOwner::processEvents, Qt::QueuedConnection);
     if (!result) return std::nullopt;
@@ -261,8 +270,9 @@ std::optional<QByteArray> SelectionOwner::readTarget(const QByteArray& selection
 }
 
 std::optional<SelectionContents> SelectionOwner::read(const QByteArray& selection, double timeoutSeconds) {
+    const xcb_window_t current = currentOwner(selection);
     if (const auto* own = ownContents(selection)) return *own;
-    if (owner(selection) == XCB_WINDOW_NONE) return std::nullopt;
+    if (current == XCB_WINDOW_NONE) return std::nullopt;
     const double deadline = now() + timeoutSeconds;
     const xcb_atom_t sel = atom(selection);
 

@@ -90,6 +90,7 @@ private:
     xcb_atom_t atom(const QByteArray& name);
     QByteArray atomName(xcb_atom_t atom);
     xcb_timestamp_t serverTime();
+    xcb_window_t currentOwner(const QByteArray& selection);
     void processEvents();
     void processQueuedEvents();
     void handle(xcb_generic_event_t* event);

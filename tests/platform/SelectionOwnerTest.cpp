@@ -87,8 +87,9 @@ TEST_F(SelectionOwnerTest, ServesExactlyItsTargetsByteForByteIncludingInPieces) 
 }
 
 TEST_F(SelectionOwnerTest, ReadsEveryTargetOfAnotherClientIncludingInPieces) {
-    // xclip serves a large image in INCR pieces (its chunk is 4000 bytes).
-    const QByteArray image = pngLike(200000);
+    // Larger than xclip's largest request (about 4 MB with BIG-REQUESTS):
+    // it serves the image in INCR pieces.
+    const QByteArray image = pngLike(5000000);
     const xcb_window_t earlier = owner->owner("CLIPBOARD");
     QProcess serving;
     serving.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
