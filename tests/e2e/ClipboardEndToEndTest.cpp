@@ -85,7 +85,7 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
         ForeignClipboard clipboard(folder);
         ASSERT_TRUE(clipboard.started) << clipboard.owner.output().toStdString();
         const SelectionDump before = dumpSelection();
-        ASSERT_EQ(before.keys(), (QStringList{"UTF8_STRING", "image/png", "text/html"})) << describe(before);
+        ASSERT_EQ(targetList(before), "UTF8_STRING image/png text/html");
 
         Mousepad mousepad(folder, c.document);
         ASSERT_TRUE(mousepad.started);
@@ -114,7 +114,7 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
 
         EXPECT_EQ(mousepad.savedText(), c.written);
         const SelectionDump after = dumpSelection();
-        EXPECT_EQ(after.keys(), before.keys()) << describe(after);
+        EXPECT_EQ(targetList(after), targetList(before));
         for (auto it = before.begin(); it != before.end(); ++it)
             EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
     }
@@ -189,7 +189,7 @@ TEST_F(ClipboardEndToEndTest, WhenQuilloryQuitsAClipboardManagerKeepsTheRestored
     EXPECT_TRUE(app->log().contains(QStringLiteral("Clipboard handed to the clipboard manager"))) << app->log().toStdString();
     EXPECT_TRUE(manager.waitForOutput(QStringLiteral("took over")));
     const SelectionDump after = dumpSelection();
-    EXPECT_EQ(after.keys(), before.keys()) << describe(after);
+    EXPECT_EQ(targetList(after), targetList(before));
     EXPECT_EQ(after, before);
 }
 

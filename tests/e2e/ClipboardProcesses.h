@@ -52,6 +52,11 @@ inline SelectionDump dumpSelection(const QString& selection = QStringLiteral("cl
     return dump;
 }
 
+// The targets offered, in order, one string (readable in a failure).
+inline std::string targetList(const SelectionDump& dump) {
+    return dump.keys().join(QLatin1Char(' ')).toStdString();
+}
+
 inline std::string describe(const SelectionDump& dump) {
     std::string text;
     for (auto it = dump.begin(); it != dump.end(); ++it)
