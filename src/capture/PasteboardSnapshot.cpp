@@ -87,6 +87,13 @@ PasteboardSnapshot PasteboardSnapshot::take(platform::SelectionKind selection) {
 }
 
 void PasteboardSnapshot::restore(PasteboardSnapshot snapshot, double delaySeconds) {
+    // A restore still pending when the application quits is written at once,
+    // so the clipboard (handed on to a clipboard manager) is the user's own.
+    static const bool settledOnQuit = [] {
+        QObject::connect(&platform::Clipboard::instance(), &platform::Clipboard::quitting, &settlePendingRestores);
+        return true;
+    }();
+    Q_UNUSED(settledOnQuit);
     auto& clipboard = platform::Clipboard::instance(snapshot.selection);
     auto& scheduler = Scheduler::current();
     PendingRestore entry{nextId++, std::move(snapshot), clipboard.foreignChangeCount(),

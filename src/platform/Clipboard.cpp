@@ -69,7 +69,8 @@ Clipboard::Clipboard(SelectionKind kind) : kind_(kind) {
     });
     if (kind == SelectionKind::clipboard && QCoreApplication::instance()) {
         // What we own would vanish with us: a clipboard manager keeps it.
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, owner, [owner] {
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this, owner] {
+            Q_EMIT quitting();  // restores still pending are written now
             if (!owner->owns("CLIPBOARD")) return;
             if (owner->handOffToClipboardManager())
                 log().debug(QStringLiteral("Clipboard handed to the clipboard manager"));

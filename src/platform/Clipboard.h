@@ -55,6 +55,9 @@ public:
 Q_SIGNALS:
     void changed();
     void ownDataFetched();
+    // The application quits: last writes now, before what we own is handed
+    // to the clipboard manager.
+    void quitting();
 
 private:
     explicit Clipboard(SelectionKind kind);

@@ -179,12 +179,13 @@ TEST_F(ClipboardEndToEndTest, WhenQuilloryQuitsAClipboardManagerKeepsTheRestored
     holdHotkey();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captured + 1)) << app->log().toStdString();
     ASSERT_TRUE(app->waitForKeyboard());
+    const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
     pressKeys(QStringLiteral("Escape"));
-    // The original owner lost the clipboard to mousepad's copy: quillory owns
-    // the restored copy now.
-    ASSERT_TRUE(waitUntil([&] { return !clipboard.owner.running(); }));
-    ASSERT_TRUE(waitUntil([&] { return dumpSelection() == before; }, 5000)) << describe(dumpSelection());
-
+    // The original owner lost the clipboard to mousepad's copy; quillory is
+    // ended right after the cancel, before its restore is due: it writes the
+    // restore at once and hands it to the manager.
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    EXPECT_FALSE(clipboard.owner.running());
     app->stop();
     EXPECT_TRUE(app->log().contains(QStringLiteral("Clipboard handed to the clipboard manager"))) << app->log().toStdString();
     EXPECT_TRUE(manager.waitForOutput(QStringLiteral("took over")));
