@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "QtTestSupport.h"
 #include "platform/Clipboard.h"
 #include "platform/SelectionOwner.h"
@@ -124,6 +127,54 @@ TEST_F(SelectionOwnerTest, EveryOwnerChangeMovesTheCounterEvenInTheSameMilliseco
         ASSERT_TRUE(xclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, QByteArray("theirs")));
         EXPECT_TRUE(test::waitUntil([&] { return clipboard.foreignChangeCount() > before; })) << i;
     }
+}
+
+// A requestor on a connection of its own, as clipboard managers ask: several
+// targets at once through MULTIPLE.
+TEST_F(SelectionOwnerTest, AnswersSeveralTargetsAtOnceAndRefusesWhatItDoesNotHave) {
+    ASSERT_TRUE(owner->own("CLIPBOARD", {{"UTF8_STRING", "UTF8_STRING", 8, QByteArray("text")},
+                                         {"text/html", "text/html", 8, QByteArray("<i>html</i>")}}));
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply->atom;
+        free(reply);
+        return a;
+    };
+    const xcb_window_t window = xcb_generate_id(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t pairs[] = {atom("UTF8_STRING"), atom("A"), atom("text/html"), atom("B"), atom("image/png"), atom("C")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("PAIRS"), atom("ATOM_PAIR"), 32, 6, pairs);
+    xcb_convert_selection(c, window, atom("CLIPBOARD"), atom("MULTIPLE"), atom("PAIRS"), XCB_CURRENT_TIME);
+    xcb_flush(c);
+    xcb_atom_t answered = XCB_ATOM_NONE;
+    ASSERT_TRUE(test::waitUntil([&] {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY)
+                answered = reinterpret_cast<xcb_selection_notify_event_t*>(e)->property;
+            free(e);
+            if (answered != XCB_ATOM_NONE) return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(answered, atom("PAIRS"));
+    auto property = [&](const char* name) {
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom(name), XCB_ATOM_ANY, 0, 1024), nullptr);
+        QByteArray bytes(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        free(reply);
+        return bytes;
+    };
+    EXPECT_EQ(property("A"), QByteArray("text"));
+    EXPECT_EQ(property("B"), QByteArray("<i>html</i>"));
+    const QByteArray list = property("PAIRS");
+    ASSERT_EQ(list.size(), 24);
+    const auto* answeredPairs = reinterpret_cast<const xcb_atom_t*>(list.constData());
+    EXPECT_EQ(answeredPairs[3], atom("B"));
+    EXPECT_EQ(answeredPairs[5], xcb_atom_t(XCB_ATOM_NONE)) << "a target it does not have is refused";
+    xcb_disconnect(c);
 }
 
 TEST_F(SelectionOwnerTest, SameClientTellsWindowsOfOneProgramApart) {
