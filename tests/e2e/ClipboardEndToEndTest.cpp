@@ -23,6 +23,8 @@ protected:
         fixture = new FixtureProcess;
         ASSERT_TRUE(fixture->start());
         app = new QuilloryProcess(dir->path() + QStringLiteral("/app"), fixture->baseUrl());
+        // A short watchdog, for the case whose request hangs.
+        app->setEnvironment(QStringLiteral("QUILLORY_WATCHDOG_SECONDS"), QStringLiteral("3"));
         {
             UserDefaults defaults(app->configFile());
             defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
@@ -64,7 +66,7 @@ FixtureProcess* ClipboardEndToEndTest::fixture = nullptr;
 QuilloryProcess* ClipboardEndToEndTest::app = nullptr;
 
 TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExactlyAsItWas) {
-    enum class End { accept, escape, serverError };
+    enum class End { accept, escape, serverError, timeout };
     struct Case {
         const char* name;
         End end;
@@ -76,6 +78,7 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
          QStringLiteral("Improved: keep this but change that")},
         {"escape", End::escape, QStringLiteral("leave me alone"), QStringLiteral("leave me alone")},
         {"server error", End::serverError, QStringLiteral("fails on the server"), QStringLiteral("fails on the server")},
+        {"timeout", End::timeout, QStringLiteral("never answered"), QStringLiteral("never answered")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,21 +98,25 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
         fixture->reset();
         if (c.end == End::serverError)
             fixture->script(QStringLiteral("/api/improve"), 500, QJsonObject{{QStringLiteral("error"), QStringLiteral("boom")}});
+        if (c.end == End::timeout) fixture->script(QStringLiteral("/api/improve"), 200, QJsonObject{}, 40.0);
         const int captured = app->count(QStringLiteral("Clipboard fallback capture"));
+        const int painted = app->count(QStringLiteral("timing result-painted"));
+        const int fired = app->count(QStringLiteral("loading watchdog fired"));
+        const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
         holdHotkey();
         ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captured + 1)) << app->log().toStdString();
         ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
         if (c.end == End::serverError)
             ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: server(500)"))) << app->log().toStdString();
+        else if (c.end == End::timeout)
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("loading watchdog fired"), 10000, fired + 1));
         else
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000,
-                                        app->count(QStringLiteral("timing result-painted"))));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
         ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
         pump(300);
         pressKeys(c.end == End::accept ? QStringLiteral("Return") : QStringLiteral("Escape"));
         if (c.end == End::accept)
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000,
-                                        app->count(QStringLiteral("Replaced via paste fallback"))));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
         pump(2500);  // past every restore, also one waiting for a fetch
 
         EXPECT_EQ(mousepad.savedText(), c.written);
@@ -138,19 +145,20 @@ TEST_F(ClipboardEndToEndTest, AnXtermIsReadFromWhatIsHighlightedAndPastedWithout
 
     fixture->reset();
     const int captured = app->count(QStringLiteral("Terminal selection capture"));
+    const int painted = app->count(QStringLiteral("timing result-painted"));
+    const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
     holdHotkey();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Terminal selection capture"), 10000, captured + 1)) << app->log().toStdString();
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
     EXPECT_TRUE(fixture->requests(QStringLiteral("/api/improve"))[0].toObject().value(QStringLiteral("body")).toString()
                     .contains(QStringLiteral("please fix this line")));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, app->count(QStringLiteral("timing result-painted"))));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     EXPECT_TRUE(xterm.catRunning()) << "the hotkey interrupted the program";
     pump(300);
     pressKeys(QStringLiteral("Return"));
     ASSERT_TRUE(xterm.activate());
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000,
-                                app->count(QStringLiteral("Replaced via paste fallback"))));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
     pump(1000);
     pressKeys(QStringLiteral("Return"));  // the pasted line goes to cat
 
