@@ -128,46 +128,56 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
 }
 
 TEST_F(ClipboardEndToEndTest, AnXtermIsReadFromWhatIsHighlightedAndPastedWithoutInterruptingItsProgram) {
-    ASSERT_TRUE(app->running());
-    ForeignClipboard clipboard(caseDir());
-    ASSERT_TRUE(clipboard.started);
-    const SelectionDump before = dumpSelection();
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "tapped");
+        // A line of its own per press: an answer from the cache would send no request.
+        const QString line = held ? QStringLiteral("please fix this line") : QStringLiteral("please fix that line");
+        ASSERT_TRUE(app->running());
+        const QString folder = caseDir() + (held ? QStringLiteral("/held") : QStringLiteral("/tapped"));
+        QDir().mkpath(folder);
+        ForeignClipboard clipboard(folder);
+        ASSERT_TRUE(clipboard.started);
+        const SelectionDump before = dumpSelection();
 
-    XTermWithCat xterm(caseDir(), QStringLiteral("please fix this line"));
-    ASSERT_TRUE(xterm.started);
-    ASSERT_TRUE(xterm.activate()) << "xterm never became the active window";
-    xterm.highlightFirstLine();
-    ASSERT_TRUE(waitUntil([] {
-        return runText(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")}) ==
-               QStringLiteral("please fix this line");
-    })) << "the triple click highlighted nothing";
-    typeText(QStringLiteral("half a line "));  // typed, not yet sent: Ctrl+C would throw it away
+        XTermWithCat xterm(folder, line);
+        ASSERT_TRUE(xterm.started);
+        ASSERT_TRUE(xterm.activate()) << "xterm never became the active window";
+        xterm.highlightFirstLine();
+        ASSERT_TRUE(waitUntil([&] {
+            return runText(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")}) ==
+                   line;
+        })) << "the triple click highlighted nothing";
+        typeText(QStringLiteral("half a line "));  // typed, not yet sent: Ctrl+C would throw it away
 
-    fixture->reset();
-    const int captured = app->count(QStringLiteral("Terminal selection capture"));
-    const int painted = app->count(QStringLiteral("timing result-painted"));
-    const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
-    holdHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Terminal selection capture"), 10000, captured + 1)) << app->log().toStdString();
-    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
-    EXPECT_TRUE(fixture->requests(QStringLiteral("/api/improve"))[0].toObject().value(QStringLiteral("body")).toString()
-                    .contains(QStringLiteral("please fix this line")));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
-    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
-    EXPECT_TRUE(xterm.catRunning()) << "the hotkey interrupted the program";
-    pump(300);
-    pressKeys(QStringLiteral("Return"));
-    ASSERT_TRUE(xterm.activate());
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
-    pump(1000);
-    pressKeys(QStringLiteral("Return"));  // the pasted line goes to cat
+        fixture->reset();
+        const int captured = app->count(QStringLiteral("Terminal selection capture"));
+        const int painted = app->count(QStringLiteral("timing result-painted"));
+        const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
+        if (held)
+            holdHotkey();
+        else
+            pressHotkey();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Terminal selection capture"), 10000, captured + 1)) << app->log().toStdString();
+        ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
+        EXPECT_TRUE(fixture->requests(QStringLiteral("/api/improve"))[0].toObject().value(QStringLiteral("body")).toString()
+                        .contains(line));
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+        ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
+        EXPECT_TRUE(xterm.catRunning()) << "the hotkey interrupted the program";
+        pump(300);
+        pressKeys(QStringLiteral("Return"));
+        ASSERT_TRUE(xterm.activate());
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
+        pump(1000);
+        pressKeys(QStringLiteral("Return"));  // the pasted line goes to cat
 
-    EXPECT_TRUE(waitUntil([&] { return xterm.catOutput() == QStringLiteral("Improved: please fix this line\n"); }))
-        << xterm.catOutput().toStdString();
-    EXPECT_TRUE(xterm.catRunning());
-    pump(2000);
-    EXPECT_TRUE(clipboard.owner.running()) << "the clipboard changed owner";
-    EXPECT_EQ(dumpSelection(), before) << "the clipboard was touched: " << describe(dumpSelection());
+        EXPECT_TRUE(waitUntil([&] { return xterm.catOutput() == QStringLiteral("Improved: ") + line + QLatin1Char('\n'); }))
+            << xterm.catOutput().toStdString();
+        EXPECT_TRUE(xterm.catRunning());
+        pump(2000);
+        EXPECT_TRUE(clipboard.owner.running()) << "the clipboard changed owner";
+        EXPECT_EQ(dumpSelection(), before) << "the clipboard was touched: " << describe(dumpSelection());
+    }
 }
 
 // Last: it ends quillory.
