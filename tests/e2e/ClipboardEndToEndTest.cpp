@@ -168,7 +168,9 @@ TEST_F(ClipboardEndToEndTest, AnXtermIsReadFromWhatIsHighlightedAndPastedWithout
         pressKeys(QStringLiteral("Return"));
         ASSERT_TRUE(xterm.activate());
         ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
-        pump(1000);
+        // The paste is in the line being typed: xterm shows the tty's echo of it.
+        ASSERT_TRUE(waitUntil([&] { return xterm.shown().contains(QStringLiteral("Improved: ") + line); }, 10000))
+            << xterm.shown().toStdString() << "\n" << app->log().right(1500).toStdString();
         pressKeys(QStringLiteral("Return"));  // the pasted line goes to cat
 
         EXPECT_TRUE(waitUntil([&] { return xterm.catOutput() == QStringLiteral("Improved: ") + line + QLatin1Char('\n'); }))

@@ -195,9 +195,12 @@ private:
 // what it reads to a file.
 class XTermWithCat {
 public:
-    XTermWithCat(const QString& dir, const QString& line) : out_(dir + QStringLiteral("/cat-output.txt")) {
+    XTermWithCat(const QString& dir, const QString& line)
+        : out_(dir + QStringLiteral("/cat-output.txt")), log_(dir + QStringLiteral("/xterm.log")) {
         const QString script = QStringLiteral("printf '%1\\n'; exec cat > '%2'").arg(line, out_);
-        started = process.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("70x10+20+20"),
+        // -l: xterm logs what it shows (the tty's echo of what is typed or pasted too).
+        started = process.start(QStringLiteral("xterm"), {QStringLiteral("-l"), QStringLiteral("-lf"), log_,
+                                                          QStringLiteral("-geometry"), QStringLiteral("70x10+20+20"),
                                                           QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), script},
                                 QString());
         if (started) window = windowOf(process.pid());
@@ -210,6 +213,11 @@ public:
                                                       QStringLiteral("30"), QStringLiteral("7"), QStringLiteral("click"),
                                                       QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("--delay"),
                                                       QStringLiteral("80"), QStringLiteral("1")});
+    }
+    // Everything xterm has shown so far.
+    QString shown() const {
+        QFile in(log_);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
     }
     QString catOutput() const {
         QFile in(out_);
@@ -227,6 +235,7 @@ public:
 
 private:
     QString out_;
+    QString log_;
 };
 
 }  // namespace corvane::test
