@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTimer>
 
@@ -91,9 +93,37 @@ int main(int argc, char** argv) {
         set.waitForFinished(2000);
     }
 
+    // The snapshot a capture takes before its copy, of another client's
+    // clipboard with text, HTML and a PNG, and putting it back.
+    QJsonArray formats;
+    for (const auto& [format, bytes] :
+         {std::pair<QString, QByteArray>{QStringLiteral("text/plain"), QByteArray("the user's own clipboard")},
+          {QStringLiteral("text/html"), QByteArray("<b>the user's own</b> clipboard")},
+          {QStringLiteral("image/png"), QByteArray(20000, '\x42')}})
+        formats.append(QJsonArray{format, QString::fromLatin1(bytes.toBase64())});
+    const QJsonObject setThree{{QStringLiteral("cmd"), QStringLiteral("clipboard-set")}, {QStringLiteral("formats"), formats}};
+    std::vector<double> take, restore;
+    std::size_t targets = 0;
+    for (int i = 0; i < rounds / 2; ++i) {
+        const quint64 before = clipboard.changeCount();
+        target.request(setThree);
+        while (clipboard.changeCount() == before) loop.exec();
+        const auto start = Clock::now();
+        const auto snapshot = clipboard.contents();
+        const auto taken = Clock::now();
+        clipboard.setContents(snapshot);
+        const auto written = Clock::now();
+        targets = snapshot.size();
+        take.push_back(ms(start, taken));
+        restore.push_back(ms(taken, written));
+    }
+
     std::printf("synthetic Ctrl+C in the target to change seen, %zu copies: median %.2f ms "
                 "(of it, sending the keys: median %.3f ms)\n",
                 copy.size(), median(copy), median(sendCost));
     std::printf("xclip set then xclip read, %zu rounds: median %.2f ms\n", xclip.size(), median(xclip));
+    std::printf("snapshot of another client's clipboard (%zu targets), %zu rounds: median %.2f ms; "
+                "serving it again: median %.2f ms\n",
+                targets, take.size(), median(take), median(restore));
     return 0;
 }

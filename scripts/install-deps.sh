@@ -20,8 +20,8 @@ packages=(
   xvfb xauth openbox trayer dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
   at-spi2-core python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
   xdotool xclip x11-utils procps
-  # a GTK 3 editor from Debian, the end-to-end cases' GTK target
-  mousepad
+  # other applications the end-to-end runs drive: a GTK editor and a terminal
+  mousepad xterm
   # other tray applications, measured next to ours by the end-to-end timing run
   copyq flameshot
 )

@@ -108,6 +108,10 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
     auto& clock = Scheduler::current();
 
     const std::optional<QString> frontId = env->frontmostApplication().appId;
+    if (frontId && env->isTerminal(*frontId)) {
+        terminalCapture(*frontId);
+        co_return;
+    }
     std::shared_ptr<void> snapshot;
     quint64 before = 0;
     PasteboardRead read;
@@ -133,13 +137,6 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
 
     bool copied = read.changed;
     if (!copied) {
-        if (frontId && env->isTerminal(*frontId)) {
-            log_.info(QStringLiteral("No selection in terminal (%1); showing tip pill").arg(*frontId));
-            env->restoreSnapshot(snapshot, 0.2);
-            env->showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text in the terminal first, then try again"));
-            reset();
-            co_return;
-        }
         if (!env->isOwnApp(frontId)) {
             log_.info(QStringLiteral("No explicit selection; trying select-all copy fallback"));
             before = env->changeCount();
@@ -170,6 +167,28 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
     sourceWindowTitle_ = env->windowTitleContext(sourceBundleId_);
     Q_EMIT milestone(QStringLiteral("captured"));
     beginImprovement(*read.text, {});
+}
+
+// A terminal is never sent a copy chord (it may read one as an interrupt):
+// the text highlighted in it is already its PRIMARY selection, and the
+// clipboard stays untouched.
+void CaptureCoordinator::terminalCapture(const QString& appId) {
+    const FrontApplication front = env_->frontmostApplication();
+    const std::optional<QString> text = env_->terminalSelection ? env_->terminalSelection(front) : std::nullopt;
+    if (!text || text->isEmpty()) {
+        log_.info(QStringLiteral("No selection in terminal (%1); showing tip pill").arg(appId));
+        env_->showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text in the terminal first, then try again"));
+        reset();
+        return;
+    }
+    log_.info(QStringLiteral("Terminal selection capture (%1 chars)").arg(text->size()));
+    capturedElement_.reset();
+    capturedSource_.reset();
+    captureSnapshot_.reset();
+    sourceBundleId_ = appId;
+    sourceWindowTitle_ = env_->windowTitleContext(sourceBundleId_);
+    Q_EMIT milestone(QStringLiteral("captured"));
+    beginImprovement(*text, {});
 }
 
 void CaptureCoordinator::showNoSelectionOverlay(const ImprovementError& error) {

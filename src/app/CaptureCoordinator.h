@@ -100,6 +100,9 @@ public:
         std::function<QCoro::Task<>()> waitForKeysReleased;
         std::function<QCoro::Task<>(Chord chord, std::optional<QString> appId)> postCommandChord;
         std::function<QCoro::Task<PasteboardRead>(quint64 changeCountBefore)> waitForPasteboardText;
+        // What is highlighted in a terminal: the PRIMARY selection when a window
+        // of that terminal owns it; none otherwise.
+        std::function<std::optional<QString>(const FrontApplication& terminal)> terminalSelection;
 
         // The overlay controller takes ownership of the model.
         std::function<void(OverlayViewModel* model, OverlayCallbacks callbacks)> showOverlay;
@@ -152,6 +155,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> capture();
     QCoro::Task<> pasteboardCapture();
+    void terminalCapture(const QString& appId);
     static QCoro::Task<> selectAllAndCopy(std::shared_ptr<const Environment> env, std::optional<QString> appId);
     void beginImprovement(const QString& text, const AttachmentList& attachments);
     void showNoSelectionOverlay(const ImprovementError& error);

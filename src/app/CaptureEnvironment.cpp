@@ -19,6 +19,7 @@
 #include "overlay/ResizeHandleOverlay.h"
 #include "overlay/TipPillView.h"
 #include "overlay/TipWindowController.h"
+#include "platform/Clipboard.h"
 #include "platform/HotkeyGrabber.h"
 #include "platform/SyntheticKeys.h"
 #include "platform/Workspace.h"
@@ -129,6 +130,11 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     env.waitForKeysReleased = &waitForKeysReleased;
     env.postCommandChord = &chord;
     env.waitForPasteboardText = &readPasteboard;
+    env.terminalSelection = [](const CaptureCoordinator::FrontApplication& terminal) -> std::optional<QString> {
+        auto& primary = platform::Clipboard::primary();
+        if (!terminal.window || !primary.ownedByClientOf(quint32(terminal.window))) return std::nullopt;
+        return nonEmpty(primary.text());
+    };
     env.showOverlay = [&overlay](OverlayViewModel* model, CaptureCoordinator::OverlayCallbacks cb) {
         overlay.showOverlay(model, std::move(cb.onAccept), std::move(cb.onCancel), std::move(cb.onImproveRequest),
                             std::move(cb.onImproveSubmit), std::move(cb.onRetry));

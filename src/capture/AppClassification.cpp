@@ -4,32 +4,77 @@
 
 namespace corvane {
 
-// The X11 ids are the class part of WM_CLASS as each program sets it on its
-// windows. Checked by running the program under Xvfb and reading WM_CLASS
-// with xprop: XTerm (xterm). The others follow the programs' own sources or
-// their desktop files' StartupWMClass (see the release notes of the capture
-// layer for the list).
+namespace {
+
+struct Terminal {
+    const char* id;
+    TerminalPaste paste;
+};
+
+// The one table of terminals. The X11 ids are the class part of WM_CLASS as
+// each program sets it on its windows; checked by running the program under
+// Xvfb and reading WM_CLASS with xprop: XTerm (xterm), URxvt (urxvt). The
+// others follow the programs' own sources or their desktop files'
+// StartupWMClass. xterm and urxvt bind Shift+Insert to paste PRIMARY (their
+// Ctrl+Shift+C/V arrive as ^C/^V); the others paste CLIPBOARD on Ctrl+Shift+V.
+constexpr Terminal terminals[] = {
+    // original desktop
+    {"com.apple.Terminal", TerminalPaste::controlShiftV},
+    {"com.googlecode.iterm2", TerminalPaste::controlShiftV},
+    {"dev.warp.Warp-Stable", TerminalPaste::controlShiftV},
+    {"io.alacritty", TerminalPaste::controlShiftV},
+    {"net.kovidgoyal.kitty", TerminalPaste::controlShiftV},
+    {"com.mitchellh.ghostty", TerminalPaste::controlShiftV},
+    {"com.github.wez.wezterm", TerminalPaste::controlShiftV},
+    {"com.wezfurlong.wezterm", TerminalPaste::controlShiftV},
+    // X11
+    {"XTerm", TerminalPaste::shiftInsert},
+    {"UXTerm", TerminalPaste::shiftInsert},
+    {"URxvt", TerminalPaste::shiftInsert},
+    {"Gnome-terminal", TerminalPaste::controlShiftV},
+    {"gnome-terminal-server", TerminalPaste::controlShiftV},
+    {"konsole", TerminalPaste::controlShiftV},
+    {"Xfce4-terminal", TerminalPaste::controlShiftV},
+    {"kitty", TerminalPaste::controlShiftV},
+    {"Alacritty", TerminalPaste::controlShiftV},
+    {"Tilix", TerminalPaste::controlShiftV},
+    {"org.wezfurlong.wezterm", TerminalPaste::controlShiftV},
+    {"Terminator", TerminalPaste::controlShiftV},
+    {"Lxterminal", TerminalPaste::controlShiftV},
+    {"Mate-terminal", TerminalPaste::controlShiftV},
+    {"qterminal", TerminalPaste::controlShiftV},
+    {"st-256color", TerminalPaste::controlShiftV},
+    {"foot", TerminalPaste::controlShiftV},
+    {"terminology", TerminalPaste::controlShiftV},
+    {"Sakura", TerminalPaste::controlShiftV},
+    {"Guake", TerminalPaste::controlShiftV},
+    {"Tilda", TerminalPaste::controlShiftV},
+    {"kgx", TerminalPaste::controlShiftV},
+    {"org.gnome.Console", TerminalPaste::controlShiftV},
+    {"org.gnome.Ptyxis", TerminalPaste::controlShiftV},
+    {"dev.warp.Warp", TerminalPaste::controlShiftV},
+    {"cool-retro-term", TerminalPaste::controlShiftV},
+    {"tabby", TerminalPaste::controlShiftV},
+    {"Hyper", TerminalPaste::controlShiftV},
+    {"deepin-terminal", TerminalPaste::controlShiftV},
+};
+
+}  // namespace
+
 const QSet<QString>& terminalBundleIds() {
-    static const QSet<QString> ids{
-        // original desktop
-        QStringLiteral("com.apple.Terminal"), QStringLiteral("com.googlecode.iterm2"),
-        QStringLiteral("dev.warp.Warp-Stable"), QStringLiteral("io.alacritty"),
-        QStringLiteral("net.kovidgoyal.kitty"), QStringLiteral("com.mitchellh.ghostty"),
-        QStringLiteral("com.github.wez.wezterm"), QStringLiteral("com.wezfurlong.wezterm"),
-        // X11
-        QStringLiteral("Gnome-terminal"), QStringLiteral("gnome-terminal-server"),
-        QStringLiteral("konsole"), QStringLiteral("XTerm"), QStringLiteral("UXTerm"),
-        QStringLiteral("kitty"), QStringLiteral("Alacritty"), QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("com.mitchellh.ghostty"), QStringLiteral("Tilix"), QStringLiteral("Terminator"),
-        QStringLiteral("Xfce4-terminal"), QStringLiteral("Lxterminal"), QStringLiteral("Mate-terminal"),
-        QStringLiteral("qterminal"), QStringLiteral("URxvt"), QStringLiteral("st-256color"),
-        QStringLiteral("foot"), QStringLiteral("terminology"), QStringLiteral("Sakura"),
-        QStringLiteral("Guake"), QStringLiteral("Tilda"), QStringLiteral("kgx"),
-        QStringLiteral("org.gnome.Console"), QStringLiteral("org.gnome.Ptyxis"), QStringLiteral("dev.warp.Warp"),
-        QStringLiteral("cool-retro-term"), QStringLiteral("tabby"), QStringLiteral("Hyper"),
-        QStringLiteral("deepin-terminal"),
-    };
+    static const QSet<QString> ids = [] {
+        QSet<QString> set;
+        for (const auto& t : terminals) set.insert(QString::fromLatin1(t.id));
+        return set;
+    }();
     return ids;
+}
+
+std::optional<TerminalPaste> terminalPaste(const std::optional<QString>& appId) {
+    if (!appId) return std::nullopt;
+    for (const auto& t : terminals)
+        if (*appId == QLatin1String(t.id)) return t.paste;
+    return std::nullopt;
 }
 
 const QSet<QString>& composeAppBundleIds() {

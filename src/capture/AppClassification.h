@@ -11,9 +11,18 @@ namespace corvane {
 // holds the identifiers of the original desktop and the X11 app ids (WM_CLASS
 // class) of the same applications; see AppClassification.cpp for sources.
 
-// Terminals: read by the caret line, copied and pasted with Ctrl+Shift+C/V,
-// and shown the terminal tip when nothing is copied.
+// Terminals: read through what is highlighted in them (PRIMARY), never sent
+// a copy chord, written back with the paste chord each one binds, and shown
+// the terminal tip when nothing is highlighted.
 const QSet<QString>& terminalBundleIds();
+
+// The paste chord a terminal binds, and the selection that chord pastes.
+enum class TerminalPaste {
+    controlShiftV,  // Ctrl+Shift+V, pastes CLIPBOARD
+    shiftInsert,    // Shift+Insert, pastes PRIMARY (xterm, urxvt)
+};
+// Absent for an application that is not a terminal.
+std::optional<TerminalPaste> terminalPaste(const std::optional<QString>& appId);
 // Compose applications: copied with select-all first, written back by paste.
 const QSet<QString>& composeAppBundleIds();
 

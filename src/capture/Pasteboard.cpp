@@ -4,8 +4,6 @@
 #include "core/Scheduler.h"
 #include "platform/Clipboard.h"
 
-#include <QMimeData>
-
 namespace corvane {
 namespace {
 constexpr double waitDeadlineSeconds = 0.6;
@@ -36,14 +34,10 @@ QCoro::Task<PasteboardText> waitForPasteboardText(quint64 changeCountBefore, Pas
 }
 
 bool writePasteboardText(const QString& text, const PasteboardSnapshot& snapshot) {
-    auto* data = new QMimeData;
-    data->setText(text);
-    if (platform::Clipboard::instance().setMimeData(data)) return true;
-    // The clipboard is in an unknown state now: give the user's contents back.
-    if (snapshot.isEmpty())
-        platform::Clipboard::instance().clear();
-    else
-        platform::Clipboard::instance().setMimeData(snapshot.toMimeData());
+    auto& clipboard = platform::Clipboard::instance(snapshot.selection);
+    if (clipboard.setText(text)) return true;
+    // The selection is in an unknown state now: give the user's contents back.
+    clipboard.setContents(snapshot.targets);
     return false;
 }
 

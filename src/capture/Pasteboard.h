@@ -23,7 +23,8 @@ struct PasteboardText {
 // text. The text is read even when nothing changed; callers ignore it then.
 QCoro::Task<PasteboardText> waitForPasteboardText(quint64 changeCountBefore, PasteboardSnapshot snapshot);
 
-// Puts `text` on the clipboard for a paste. When the clipboard refuses it, the
+// Puts `text` on the snapshot's selection (the clipboard, or PRIMARY for
+// terminals that paste it) for a paste. When the selection refuses it, the
 // snapshot goes back at once and the result is false.
 bool writePasteboardText(const QString& text, const PasteboardSnapshot& snapshot);
 

@@ -5,7 +5,6 @@
 #include "platform/Clipboard.h"
 
 #include <QCoreApplication>
-#include <QMimeData>
 
 #include <algorithm>
 #include <list>
@@ -39,28 +38,22 @@ std::list<PendingRestore>& pending() {
 
 quint64 nextId = 1;
 
-void write(const PasteboardSnapshot& snapshot) {
-    auto& clipboard = platform::Clipboard::instance();
-    if (snapshot.isEmpty())
-        clipboard.clear();
-    else
-        clipboard.setMimeData(snapshot.toMimeData());
-}
-
 void run(std::list<PendingRestore>::iterator it) {
     PendingRestore entry = std::move(*it);
     pending().erase(it);
-    if (platform::Clipboard::instance().foreignChangeCount() != entry.foreignChangeAt) {
+    auto& clipboard = platform::Clipboard::instance(entry.snapshot.selection);
+    if (clipboard.foreignChangeCount() != entry.foreignChangeAt) {
         log().debug(QStringLiteral("Clipboard changed by another application; restore skipped"));
         return;
     }
-    write(entry.snapshot);
+    if (entry.snapshot.changeCountAtTake == clipboard.changeCount()) return;  // still exactly the snapshot
+    clipboard.setContents(std::move(entry.snapshot.targets));
 }
 
 void fire(quint64 id) {
     auto it = std::find_if(pending().begin(), pending().end(), [id](const auto& e) { return e.id == id; });
     if (it == pending().end()) return;
-    auto& clipboard = platform::Clipboard::instance();
+    auto& clipboard = platform::Clipboard::instance(it->snapshot.selection);
     auto& scheduler = Scheduler::current();
     const bool stillOurs = clipboard.ownWriteSerial() == it->writeSerialAt &&
                            clipboard.foreignChangeCount() == it->foreignChangeAt;
@@ -74,30 +67,34 @@ void fire(quint64 id) {
 
 }  // namespace
 
-QMimeData* PasteboardSnapshot::toMimeData() const {
-    auto* data = new QMimeData;
-    if (!items.empty())
-        for (const auto& [format, bytes] : items.front().formats) data->setData(format, bytes);
-    return data;
+QString PasteboardSnapshot::text() const {
+    for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"})
+        for (const auto& t : targets)
+            if (t.target == name)
+                return t.target == "STRING" ? QString::fromLatin1(t.bytes) : QString::fromUtf8(t.bytes);
+    return {};
 }
 
-PasteboardSnapshot PasteboardSnapshot::take() {
+PasteboardSnapshot PasteboardSnapshot::take(platform::SelectionKind selection) {
     settlePendingRestores();
     PasteboardSnapshot snapshot;
-    const QMimeData* data = platform::Clipboard::instance().mimeData();
-    if (!data) return snapshot;
-    Item item;
-    for (const QString& format : data->formats()) {
-        const QByteArray bytes = data->data(format);
-        // A format whose data cannot be read is left out.
-        if (!bytes.isNull()) item.formats.emplace_back(format, bytes);
-    }
-    if (!item.formats.empty()) snapshot.items.push_back(std::move(item));
+    snapshot.selection = selection;
+    auto& clipboard = platform::Clipboard::instance(selection);
+    snapshot.changeCountAtTake = clipboard.changeCount();
+    // A target whose data cannot be read is left out.
+    snapshot.targets = clipboard.contents();
     return snapshot;
 }
 
 void PasteboardSnapshot::restore(PasteboardSnapshot snapshot, double delaySeconds) {
-    auto& clipboard = platform::Clipboard::instance();
+    // A restore still pending when the application quits is written at once,
+    // so the clipboard (handed on to a clipboard manager) is the user's own.
+    static const bool settledOnQuit = [] {
+        QObject::connect(&platform::Clipboard::instance(), &platform::Clipboard::quitting, &settlePendingRestores);
+        return true;
+    }();
+    Q_UNUSED(settledOnQuit);
+    auto& clipboard = platform::Clipboard::instance(snapshot.selection);
     auto& scheduler = Scheduler::current();
     PendingRestore entry{nextId++, std::move(snapshot), clipboard.foreignChangeCount(),
                          clipboard.ownWriteSerial(),

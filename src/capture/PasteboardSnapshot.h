@@ -1,35 +1,37 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
-#include <utility>
-#include <vector>
-
-class QMimeData;
+#include "platform/Clipboard.h"
+#include "platform/SelectionContents.h"
 
 namespace corvane {
 
-// A copy of everything on the clipboard: every format the owner offered with
-// its bytes. The X clipboard holds one item at most.
+// A copy of everything on the clipboard (or on PRIMARY): every target the
+// owner offered, with its type and bytes, exactly as the owner answered.
 struct PasteboardSnapshot {
-    struct Item {
-        std::vector<std::pair<QString, QByteArray>> formats;  // in the owner's order
-    };
-    std::vector<Item> items;
+    platform::SelectionKind selection = platform::SelectionKind::clipboard;
+    platform::SelectionContents targets;  // in the owner's order; empty: nothing was there
+    // The selection's change counter when the copy was taken (`notTaken` for
+    // a snapshot made otherwise).
+    static constexpr quint64 notTaken = ~quint64(0);
+    quint64 changeCountAtTake = notTaken;
 
-    bool isEmpty() const { return items.empty(); }
-    QMimeData* toMimeData() const;
+    bool isEmpty() const { return targets.empty(); }
+    // The text it holds (UTF-8 forms first); empty when none.
+    QString text() const;
 
-    // Copies the clipboard. Any restore still pending from an earlier capture
-    // runs first, so it cannot land on top of this capture later.
-    static PasteboardSnapshot take();
+    // Copies the selection. Any restore of it still pending from an earlier
+    // capture runs first, so it cannot land on top of this capture later.
+    static PasteboardSnapshot take(platform::SelectionKind selection = platform::SelectionKind::clipboard);
 
     // Puts the snapshot back `delaySeconds` from now and returns at once; an
-    // empty snapshot leaves the clipboard empty. When our own data is on the
-    // clipboard and nobody has fetched it yet (a paste in flight), the restore
+    // empty snapshot leaves the selection empty. A selection that has not
+    // changed since the snapshot was taken is left alone (it still holds
+    // exactly that, with its own owner). When our own data is on the
+    // selection and nobody has fetched it yet (a paste in flight), the restore
     // also waits for the fetch, at most 2 s after this call. It is skipped
-    // when another application changed the clipboard after this call.
+    // when another application changed the selection after this call.
     static void restore(PasteboardSnapshot snapshot, double delaySeconds);
 
     // Runs every pending restore now, in the order they were scheduled.

@@ -10,6 +10,7 @@
 #include "core/Scheduler.h"
 #include "core/Log.h"
 #include "platform/AccessibilityFocusTracker.h"
+#include "platform/Clipboard.h"
 #include "platform/Workspace.h"
 
 namespace corvane {
@@ -139,16 +140,17 @@ bool setViaAccessibility(const QString& text, const platform::AccessibilityEleme
     return writeViaAccessibility(text, captured, source, capturedRange).result == Written::confirmed;
 }
 
-QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy) {
-    PasteboardSnapshot snapshot = PasteboardSnapshot::take();
-    const quint64 before = pasteboardChangeCount();
+QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy, platform::SelectionKind selection) {
+    PasteboardSnapshot snapshot = PasteboardSnapshot::take(selection);
+    const quint64 before = platform::Clipboard::instance(selection).changeCount();
     if (!writePasteboardText(text, snapshot)) {
         log().error(QStringLiteral("Paste fallback: clipboard write failed"));
         co_return false;
     }
     Scheduler& scheduler = Scheduler::current();
     const double deadline = scheduler.now() + changeWaitSeconds;
-    while (pasteboardChangeCount() == before && scheduler.now() < deadline) co_await scheduler.sleep(changePollSeconds);
+    while (platform::Clipboard::instance(selection).changeCount() == before && scheduler.now() < deadline)
+        co_await scheduler.sleep(changePollSeconds);
 
     switch (strategy) {
     case PasteClearStrategy::none:
@@ -175,6 +177,9 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
     if (const auto front = platform::Workspace::frontmostApplication(); front && !front->appId.isEmpty())
         frontmost = front->appId;
     const bool terminal = isTerminalApp(frontmost);
+    // xterm and urxvt paste PRIMARY with the chord they bind; everything else CLIPBOARD.
+    const auto selection = terminalPaste(frontmost) == TerminalPaste::shiftInsert ? platform::SelectionKind::primary
+                                                                                : platform::SelectionKind::clipboard;
     const bool compose = isComposeApp(frontmost);
 
     const bool viaPasteOnly =
@@ -218,7 +223,7 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
         strategy = PasteClearStrategy::selectAll;
     }
 
-    const bool pasted = co_await pasteFallback(text, strategy);
+    const bool pasted = co_await pasteFallback(text, strategy, selection);
     if (pasted) {
         log().info(QStringLiteral("Replaced via paste fallback (%1 chars, clear=%2)")
                        .arg(text.size())

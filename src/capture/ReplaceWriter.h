@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "capture/CapturedSelection.h"
+#include "platform/Clipboard.h"
 #include "platform/AccessibilityElement.h"
 
 namespace corvane {
@@ -34,9 +35,11 @@ bool setViaAccessibility(const QString& text, const platform::AccessibilityEleme
                          CapturedSelection::Source source,
                          const std::optional<platform::TextRange>& capturedRange = std::nullopt);
 
-// The paste route: the text goes on the clipboard, the clear keys and the
-// paste key are typed, the clipboard is restored 0.18 s later.
-QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy);
+// The paste route: the text goes on the selection the paste key reads (the
+// clipboard, or PRIMARY for terminals that paste it), the clear keys and the
+// paste key are typed, the selection is restored 0.18 s later.
+QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy,
+                                platform::SelectionKind selection = platform::SelectionKind::clipboard);
 
 // Selects the element's whole value (in UTF-16 units, covering emoji and
 // combining marks); true when the value was read and the selection set.

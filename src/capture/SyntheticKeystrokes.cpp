@@ -11,9 +11,9 @@
 namespace corvane {
 namespace {
 
-bool frontmostIsTerminal() {
+std::optional<TerminalPaste> frontmostTerminal() {
     auto app = platform::Workspace::frontmostApplication();
-    return app && isTerminalApp(app->appId);
+    return app ? terminalPaste(app->appId) : std::nullopt;
 }
 
 QCoro::Task<> send(quint16 keyCode, quint64 flags) {
@@ -21,22 +21,26 @@ QCoro::Task<> send(quint16 keyCode, quint64 flags) {
         static const Log log("capture");
         log.debug(QStringLiteral("Keys still held after 2 s; sending synthetic keys anyway"));
     }
-    const auto chord = keyChordFor(keyCode, flags, frontmostIsTerminal());
+    const auto chord = keyChordFor(keyCode, flags, frontmostTerminal());
     if (chord) platform::SyntheticKeys::sendChord(chord->modifierKeysyms, chord->keysym);
 }
 
 }  // namespace
 
-std::optional<KeyChord> keyChordFor(quint16 keyCode, quint64 flags, bool terminal) {
+std::optional<KeyChord> keyChordFor(quint16 keyCode, quint64 flags, std::optional<TerminalPaste> terminal) {
+    const bool command = flags & EventFlag::command;
+    if (terminal && command) {
+        if (keyCode != KeyCode::v) return std::nullopt;
+        if (*terminal == TerminalPaste::shiftInsert) return KeyChord{{XK_Shift_L}, XK_Insert};
+        return KeyChord{{XK_Control_L, XK_Shift_L}, XK_v};
+    }
     const auto keysym = platform::KeyTable::keysymForKeyCode(keyCode);
     if (!keysym) return std::nullopt;
     KeyChord chord;
     chord.keysym = *keysym;
-    const bool command = flags & EventFlag::command;
     if (command || (flags & EventFlag::control)) chord.modifierKeysyms.push_back(XK_Control_L);
     if (flags & EventFlag::option) chord.modifierKeysyms.push_back(XK_Alt_L);
-    const bool terminalClipboardKey = command && terminal && (keyCode == KeyCode::c || keyCode == KeyCode::v);
-    if ((flags & EventFlag::shift) || terminalClipboardKey) chord.modifierKeysyms.push_back(XK_Shift_L);
+    if (flags & EventFlag::shift) chord.modifierKeysyms.push_back(XK_Shift_L);
     return chord;
 }
 

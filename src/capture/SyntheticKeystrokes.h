@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "capture/AppClassification.h"
+
 namespace corvane {
 
 // Virtual key codes and event flags of the synthetic keys (the stored form of
@@ -25,13 +27,15 @@ inline constexpr quint64 option = 0x80000;
 inline constexpr quint64 command = 0x100000;
 }  // namespace EventFlag
 
-// The X keys a keystroke becomes. Command is Control; in a terminal
-// Command-C/V is Control-Shift-C/V (Control-C would interrupt the program).
+// The X keys a keystroke becomes. Command is Control. A terminal (given by
+// its paste chord) gets Command-V as the paste chord it binds, and no other
+// Command key at all: its Control-C is an interrupt, and even Control-Shift-C
+// arrives as ^C in some (xterm).
 struct KeyChord {
     std::vector<quint32> modifierKeysyms;
     quint32 keysym = 0;
 };
-std::optional<KeyChord> keyChordFor(quint16 keyCode, quint64 flags, bool terminal);
+std::optional<KeyChord> keyChordFor(quint16 keyCode, quint64 flags, std::optional<TerminalPaste> terminal);
 
 // One key press and release with the given modifiers held, sent to the
 // focused window. First waits (at most 2 s) until the user has let go of the

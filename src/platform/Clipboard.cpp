@@ -1,90 +1,156 @@
 #include "platform/Clipboard.h"
 
+#include "core/Log.h"
+#include "platform/SelectionOwner.h"
 #include "platform/X11Connection.h"
 
-#include <QAbstractEventDispatcher>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include <cstdlib>
-
 namespace corvane::platform {
+namespace {
 
-Clipboard& Clipboard::instance() {
-    static auto* clipboard = new Clipboard;  // lives as long as the application
-    return *clipboard;
+const Log& log() {
+    static const Log l("capture");
+    return l;
 }
 
-Clipboard::Clipboard() {
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &Clipboard::onDataChanged);
-    if (X11Connection::isAvailable() && QAbstractEventDispatcher::instance())
-        QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
+QClipboard::Mode qtMode(SelectionKind kind) {
+    return kind == SelectionKind::primary ? QClipboard::Selection : QClipboard::Clipboard;
 }
 
-void Clipboard::onDataChanged() {
+// True when Qt's own clipboard in this process owns the selection: reading it
+// over the X server would wait for ourselves.
+bool qtOwns(SelectionKind kind) {
+    auto* clipboard = QGuiApplication::clipboard();
+    return clipboard && (kind == SelectionKind::primary ? clipboard->ownsSelection() : clipboard->ownsClipboard());
+}
+
+SelectionTarget target(const char* name, const char* type, const QByteArray& bytes) {
+    return SelectionTarget{QByteArray(name), QByteArray(type), 8, bytes};
+}
+
+// What Qt's clipboard holds, as the X targets it offers for its formats.
+SelectionContents fromQt(SelectionKind kind) {
+    SelectionContents contents;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(qtMode(kind));
+    if (!data) return contents;
+    for (const QString& format : data->formats()) {
+        const QByteArray bytes = data->data(format);
+        if (format == QLatin1String("text/plain")) {
+            contents.push_back(target("UTF8_STRING", "UTF8_STRING", bytes));
+            contents.push_back(target("text/plain;charset=utf-8", "text/plain;charset=utf-8", bytes));
+        } else {
+            contents.push_back(SelectionTarget{format.toUtf8(), format.toUtf8(), 8, bytes});
+        }
+    }
+    return contents;
+}
+
+}  // namespace
+
+Clipboard& Clipboard::instance(SelectionKind kind) {
+    // Both live as long as the application.
+    static auto* clipboard = new Clipboard(SelectionKind::clipboard);
+    static auto* primary = new Clipboard(SelectionKind::primary);
+    return kind == SelectionKind::primary ? *primary : *clipboard;
+}
+
+Clipboard::Clipboard(SelectionKind kind) : kind_(kind) {
+    auto* owner = SelectionOwner::instance();
+    if (!owner) return;
+    connect(owner, &SelectionOwner::ownerChanged, this, &Clipboard::onOwnerChanged);
+    connect(owner, &SelectionOwner::dataFetched, this, [this](const QByteArray& selection) {
+        if (selection != name() || fetchedWriteSerial_ == ownWriteSerial_) return;
+        fetchedWriteSerial_ = ownWriteSerial_;
+        Q_EMIT ownDataFetched();
+    });
+    if (kind == SelectionKind::clipboard && QCoreApplication::instance()) {
+        // What we own would vanish with us: a clipboard manager keeps it.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this, owner] {
+            Q_EMIT quitting();  // restores still pending are written now
+            if (!owner->owns("CLIPBOARD")) return;
+            if (owner->handOffToClipboardManager())
+                log().debug(QStringLiteral("Clipboard handed to the clipboard manager"));
+            else
+                log().debug(QStringLiteral("No clipboard manager took the clipboard"));
+        });
+    }
+}
+
+QByteArray Clipboard::name() const {
+    return kind_ == SelectionKind::primary ? QByteArray("PRIMARY") : QByteArray("CLIPBOARD");
+}
+
+void Clipboard::onOwnerChanged(const QByteArray& selection, bool ours) {
+    if (selection != name() || ours) return;  // our own writes count themselves
     ++changeCount_;
-    lastChangeOwn_ = writing_;
-    if (!writing_) ++foreignChangeCount_;
+    ++foreignChangeCount_;
+    lastChangeOwn_ = false;
     Q_EMIT changed();
 }
 
-const QMimeData* Clipboard::mimeData() const {
-    return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+void Clipboard::noteOwnWrite() {
+    ++changeCount_;
+    ++ownWriteSerial_;
+    lastChangeOwn_ = true;
+    Q_EMIT changed();
+}
+
+SelectionContents Clipboard::contents() const {
+    auto* owner = SelectionOwner::instance();
+    if (!owner || qtOwns(kind_)) return fromQt(kind_);
+    return owner->read(name()).value_or(SelectionContents{});
 }
 
 QString Clipboard::text() const {
-    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    auto* owner = SelectionOwner::instance();
+    if (!owner || qtOwns(kind_)) return QGuiApplication::clipboard()->text(qtMode(kind_));
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8"})
+        if (auto bytes = owner->readTarget(name(), target)) return QString::fromUtf8(*bytes);
+    if (auto bytes = owner->readTarget(name(), "STRING")) return QString::fromLatin1(*bytes);
+    return {};
 }
 
-void Clipboard::ownWrite(const std::function<void()>& write) {
-    writing_ = true;
-    const quint64 before = changeCount_;
-    write();
-    writing_ = false;
-    if (changeCount_ == before) {  // Qt said nothing: count it ourselves
-        ++changeCount_;
-        Q_EMIT changed();
-    }
-    lastChangeOwn_ = true;
-    ++ownWriteSerial_;
-}
-
-bool Clipboard::setMimeData(QMimeData* data) {
-    if (failNextWrite_) {
+bool Clipboard::setContents(SelectionContents contents) {
+    auto* owner = SelectionOwner::instance();
+    if (failNextWrite_ || !owner) {
         failNextWrite_ = false;
-        delete data;
-        ownWrite([] { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); });
         return false;
     }
-    ownWrite([data] { QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard); });
-    bool owned = QGuiApplication::clipboard()->ownsClipboard();
-    if (auto* c = X11Connection::connection()) {
-        auto* reply = xcb_get_selection_owner_reply(
-            c, xcb_get_selection_owner(c, X11Connection::atom("CLIPBOARD")), nullptr);
-        owned = owned && reply && reply->owner != XCB_WINDOW_NONE;
-        std::free(reply);
+    if (contents.empty()) {
+        clear();
+        return true;
     }
+    const bool owned = owner->own(name(), std::move(contents));
+    noteOwnWrite();
     return owned;
 }
 
-void Clipboard::clear() {
-    ownWrite([] { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); });
+bool Clipboard::setText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    SelectionContents contents{target("UTF8_STRING", "UTF8_STRING", utf8),
+                               target("text/plain;charset=utf-8", "text/plain;charset=utf-8", utf8)};
+    // The Latin-1 forms only when the text has no other characters.
+    const QByteArray latin1 = text.toLatin1();
+    if (QString::fromLatin1(latin1) == text) {
+        contents.push_back(target("STRING", "STRING", latin1));
+        contents.push_back(target("TEXT", "STRING", latin1));
+    }
+    return setContents(std::move(contents));
 }
 
-bool Clipboard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t") return false;
-    auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST) return false;
-    auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
-    if (request->selection != X11Connection::atom("CLIPBOARD")) return false;
-    if (request->target == X11Connection::atom("TARGETS") || request->target == X11Connection::atom("TIMESTAMP"))
-        return false;
-    if (fetchedWriteSerial_ != ownWriteSerial_) {
-        fetchedWriteSerial_ = ownWriteSerial_;
-        Q_EMIT ownDataFetched();
-    }
-    return false;  // Qt answers the request
+void Clipboard::clear() {
+    if (auto* owner = SelectionOwner::instance()) owner->disown(name());
+    noteOwnWrite();
+}
+
+bool Clipboard::ownedByClientOf(quint32 window) const {
+    auto* owner = SelectionOwner::instance();
+    if (!owner || !window) return false;
+    return owner->sameClient(owner->owner(name()), window);
 }
 
 }  // namespace corvane::platform

@@ -1,25 +1,28 @@
 #pragma once
 
-#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
-class QMimeData;
+#include "platform/SelectionContents.h"
 
 namespace corvane::platform {
 
-// The CLIPBOARD selection with a change counter. Every change (ours or
-// another application's) moves `changeCount`; changes made by other
-// applications also move `foreignChangeCount`. While we own the clipboard the
-// native event filter notes when another application fetches our data (a
-// SelectionRequest for a data target).
-class Clipboard : public QObject, public QAbstractNativeEventFilter {
+enum class SelectionKind { clipboard, primary };
+
+// An X selection (CLIPBOARD, or PRIMARY: what is highlighted) with a change
+// counter. Every change of its owner (ours or another application's) moves
+// `changeCount`; changes by other applications also move
+// `foreignChangeCount`. Contents are read and written as raw X targets, so
+// what we put back is exactly what the user had. While we own the selection
+// we note when another application fetches our data.
+class Clipboard : public QObject {
     Q_OBJECT
 public:
-    static Clipboard& instance();
+    static Clipboard& instance(SelectionKind kind = SelectionKind::clipboard);
+    static Clipboard& primary() { return instance(SelectionKind::primary); }
 
+    SelectionKind kind() const { return kind_; }
     quint64 changeCount() const { return changeCount_; }
     quint64 foreignChangeCount() const { return foreignChangeCount_; }
 
@@ -30,34 +33,43 @@ public:
     // True when the last change was our own write.
     bool holdsOwnWrite() const { return lastChangeOwn_; }
 
-    // The current contents (may be empty, never null while the app runs).
-    const QMimeData* mimeData() const;
+    // Every target the owner offers with its bytes; empty when nobody owns
+    // the selection.
+    SelectionContents contents() const;
+    // The text (UTF-8 forms first); empty when there is none.
     QString text() const;
 
-    // Takes ownership of `data` and offers it; false when the X server did not
-    // make us the owner (the clipboard is then in an unknown state).
-    bool setMimeData(QMimeData* data);
+    // Offers exactly `contents` (empty: clears the selection); false when the
+    // X server did not make us the owner.
+    bool setContents(SelectionContents contents);
+    // Offers `text` in the usual text targets.
+    bool setText(const QString& text);
     void clear();
 
-    // Tests: the next setMimeData call fails as if the server refused us.
-    void failNextWriteForTesting() { failNextWrite_ = true; }
+    // True when the selection's owner is a window of the same X client as `window`.
+    bool ownedByClientOf(quint32 window) const;
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // Tests: the next write fails as if the server refused us.
+    void failNextWriteForTesting() { failNextWrite_ = true; }
 
 Q_SIGNALS:
     void changed();
     void ownDataFetched();
+    // The application quits: last writes now, before what we own is handed
+    // to the clipboard manager.
+    void quitting();
 
 private:
-    Clipboard();
-    void onDataChanged();
-    void ownWrite(const std::function<void()>& write);
+    explicit Clipboard(SelectionKind kind);
+    QByteArray name() const;
+    void onOwnerChanged(const QByteArray& selection, bool ours);
+    void noteOwnWrite();
 
+    SelectionKind kind_;
     quint64 changeCount_ = 0;
     quint64 foreignChangeCount_ = 0;
     quint64 ownWriteSerial_ = 0;
     quint64 fetchedWriteSerial_ = 0;
-    bool writing_ = false;
     bool lastChangeOwn_ = false;
     bool failNextWrite_ = false;
 };

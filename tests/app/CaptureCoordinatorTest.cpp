@@ -36,6 +36,8 @@ struct FakeDesktop {
     std::optional<Coordinator::AccessibilityRead> axRead;
     // Clipboard: what each copy chord puts there (none: the copy changes nothing).
     std::deque<std::optional<QString>> copies;
+    // What a terminal has highlighted (its PRIMARY selection), by its window.
+    std::map<quint64, QString> highlighted;
     quint64 changes = 10;
     std::optional<QString> pendingCopy;
     bool pendingChange = false;
@@ -102,6 +104,11 @@ struct FakeDesktop {
         };
         env.waitForPasteboardText = [this](quint64 before) -> QCoro::Task<Coordinator::PasteboardRead> {
             co_return Coordinator::PasteboardRead{pendingCopy, changes != before};
+        };
+        env.terminalSelection = [this](const Coordinator::FrontApplication& t) -> std::optional<QString> {
+            events << QStringLiteral("primary");
+            auto it = highlighted.find(t.window);
+            return it == highlighted.end() ? std::nullopt : std::optional<QString>(it->second);
         };
         env.showOverlay = [this](OverlayViewModel* m, Coordinator::OverlayCallbacks cb) {
             model.reset(m);
@@ -292,7 +299,7 @@ TEST_F(CaptureCoordinatorTest, NothingToCaptureEndsInTipOrNoSelectionOverlay) {
         bool tip;
     };
     const Case_ cases[] = {
-        {"terminal without selection", QStringLiteral("xterm"), {std::nullopt}, {"copy"}, true},
+        {"terminal without selection", QStringLiteral("xterm"), {std::nullopt}, {}, true},
         {"other app, select-all finds nothing", QStringLiteral("gedit"), {std::nullopt, std::nullopt}, {"copy", "selectAll", "copy"}, false},
         {"copy gives an image", QStringLiteral("gedit"), {QStringLiteral("<image>")}, {"copy"}, false},
         {"only white space", QStringLiteral("gedit"), {QStringLiteral(" \n\t ")}, {"copy"}, false},
@@ -325,12 +332,37 @@ TEST_F(CaptureCoordinatorTest, NothingToCaptureEndsInTipOrNoSelectionOverlay) {
             EXPECT_FALSE(coordinator.inFlight());
         }
         EXPECT_TRUE(desktop.improves.empty());
-        const bool whitespace = c.copies.front() == QStringLiteral(" \n\t ");
+        if (c.tip) {
+            // Nothing was copied in a terminal, so there is nothing to restore.
+            EXPECT_TRUE(desktop.restores.empty());
+            EXPECT_FALSE(desktop.events.contains(QStringLiteral("snapshot")));
+            continue;
+        }
         // White space is kept as the capture's snapshot and restored on cancel.
         ASSERT_EQ(desktop.restores.size(), 1u);
         EXPECT_EQ(desktop.restores[0].second, 0.2);
-        Q_UNUSED(whitespace);
     }
+}
+
+TEST_F(CaptureCoordinatorTest, TerminalsAreReadFromWhatIsHighlightedWithoutAnyChord) {
+    desktop.front = {QStringLiteral("xterm"), 999, 31};
+    desktop.highlighted[32] = QStringLiteral("another window's text");
+    desktop.highlighted[31] = QStringLiteral("git push --force");
+    press();
+    ASSERT_TRUE(desktop.model);
+    EXPECT_EQ(desktop.model->input(), QStringLiteral("git push --force"));
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("copy")));
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("selectAll")));
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("snapshot"))) << "the clipboard is not touched";
+    EXPECT_EQ(coordinator.sourceBundleId(), QStringLiteral("xterm"));
+    answer(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("git push --force")), false});
+    ASSERT_TRUE(stageIs(Case::ready));
+    desktop.callbacks.onAccept(QStringLiteral("git push"));
+    settle();
+    ASSERT_EQ(desktop.writes.size(), 1u);
+    EXPECT_EQ(desktop.writes[0].first, QStringLiteral("git push"));
+    EXPECT_FALSE(desktop.writes[0].second) << "written back by the paste road";
+    EXPECT_TRUE(desktop.restores.empty());
 }
 
 TEST_F(CaptureCoordinatorTest, ComposeAppsCopyWithSelectAllFirst) {

@@ -42,32 +42,52 @@ TEST(AppClassificationTest, OwnAppIsOurWindowClass) {
     EXPECT_TRUE(platform::Workspace::isOwnApp({own, 0, 1, {}}));
 }
 
-TEST(AppClassificationTest, CommandChordsBecomeControlAndShiftInTerminals) {
+TEST(AppClassificationTest, CommandChordsBecomeControlAndTerminalsGetOnlyThePasteChordTheyBind) {
+    using P = std::optional<TerminalPaste>;
+    const P ordinary;
+    const P xterm = TerminalPaste::shiftInsert;
+    const P vte = TerminalPaste::controlShiftV;
     struct Case {
         quint16 keyCode;
         quint64 flags;
-        bool terminal;
+        P terminal;
         std::vector<quint32> modifiers;
         quint32 keysym;
     };
     const Case cases[] = {
-        {KeyCode::c, EventFlag::command, false, {XK_Control_L}, XK_c},
-        {KeyCode::c, EventFlag::command, true, {XK_Control_L, XK_Shift_L}, XK_c},
-        {KeyCode::v, EventFlag::command, true, {XK_Control_L, XK_Shift_L}, XK_v},
-        {KeyCode::a, EventFlag::command, true, {XK_Control_L}, XK_a},
-        {KeyCode::v, EventFlag::command, false, {XK_Control_L}, XK_v},
-        {KeyCode::e, EventFlag::control, true, {XK_Control_L}, XK_e},
-        {KeyCode::u, EventFlag::control, true, {XK_Control_L}, XK_u},
-        {KeyCode::c, EventFlag::control, true, {XK_Control_L}, XK_c},
-        {KeyCode::a, 0, false, {}, XK_a},
+        {KeyCode::c, EventFlag::command, ordinary, {XK_Control_L}, XK_c},
+        {KeyCode::v, EventFlag::command, ordinary, {XK_Control_L}, XK_v},
+        {KeyCode::a, EventFlag::command, ordinary, {XK_Control_L}, XK_a},
+        {KeyCode::v, EventFlag::command, xterm, {XK_Shift_L}, XK_Insert},
+        {KeyCode::v, EventFlag::command, vte, {XK_Control_L, XK_Shift_L}, XK_v},
+        {KeyCode::e, EventFlag::control, xterm, {XK_Control_L}, XK_e},
+        {KeyCode::u, EventFlag::control, vte, {XK_Control_L}, XK_u},
+        {KeyCode::a, 0, ordinary, {}, XK_a},
     };
     for (const auto& c : cases) {
         auto chord = keyChordFor(c.keyCode, c.flags, c.terminal);
-        ASSERT_TRUE(chord);
-        EXPECT_EQ(chord->modifierKeysyms, c.modifiers) << c.keyCode << " terminal=" << c.terminal;
+        ASSERT_TRUE(chord) << c.keyCode;
+        EXPECT_EQ(chord->modifierKeysyms, c.modifiers) << c.keyCode << " terminal=" << c.terminal.has_value();
         EXPECT_EQ(chord->keysym, c.keysym);
     }
-    EXPECT_FALSE(keyChordFor(10, EventFlag::command, false)) << "no key for an unknown code";
+    // No copy or select-all chord ever reaches a terminal: xterm reads even
+    // Ctrl+Shift+C as ^C and would interrupt the running program.
+    for (const P& terminal : {xterm, vte}) {
+        EXPECT_FALSE(keyChordFor(KeyCode::c, EventFlag::command, terminal));
+        EXPECT_FALSE(keyChordFor(KeyCode::a, EventFlag::command, terminal));
+    }
+    EXPECT_FALSE(keyChordFor(10, EventFlag::command, ordinary)) << "no key for an unknown code";
+}
+
+TEST(AppClassificationTest, EachTerminalPastesWithTheChordItBinds) {
+    for (const char* id : {"XTerm", "UXTerm", "URxvt"})
+        EXPECT_EQ(terminalPaste(QString::fromLatin1(id)), TerminalPaste::shiftInsert) << id;
+    for (const char* id : {"Gnome-terminal", "gnome-terminal-server", "konsole", "Xfce4-terminal", "kitty", "Alacritty",
+                           "Tilix", "org.wezfurlong.wezterm"})
+        EXPECT_EQ(terminalPaste(QString::fromLatin1(id)), TerminalPaste::controlShiftV) << id;
+    EXPECT_FALSE(terminalPaste(QStringLiteral("Mousepad")));
+    EXPECT_FALSE(terminalPaste(std::nullopt));
+    for (const QString& id : terminalBundleIds()) EXPECT_TRUE(terminalPaste(id)) << id.toStdString();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "platform/Clipboard.h"
+#include "platform/SelectionOwner.h"
 #include "platform/SyntheticKeys.h"
 #include "platform/X11Connection.h"
 
@@ -117,25 +118,22 @@ TEST_F(PasteboardCaptureTest, CopyArrivesAfterTheUserLetsGoOfTheHotkey) {
     EXPECT_EQ(keys, QJsonArray{QStringLiteral("Ctrl+C")}) << "the target saw only our chord";
 }
 
-TEST_F(PasteboardCaptureTest, TerminalsAreCopiedWithControlShiftC) {
+TEST_F(PasteboardCaptureTest, ACopyChordNeverReachesATerminal) {
     TargetAppProcess terminal({QStringLiteral("--app-id"), QStringLiteral("XTerm"), QStringLiteral("--terminal")});
     ASSERT_TRUE(terminal.start());
     terminal.setText(QStringLiteral("multi"), QStringLiteral("$ ls\nfile.txt"));
+    // The terminal's own clipboard: its paste then reads no other client.
+    targetSetsText(terminal, QStringLiteral("pasted"));
     terminal.focus(QStringLiteral("multi"));
-    terminal.select(QStringLiteral("multi"), 5, 8);
     ASSERT_TRUE(terminal.activate());
     terminal.request(cmd("clear-keys"));
 
-    const quint64 before = pasteboardChangeCount();
-    auto task = [](quint64 count) -> QCoro::Task<PasteboardText> {
-        auto snapshot = PasteboardSnapshot::take();
-        co_await postCommandChord(KeyCode::c);
-        co_return co_await waitForPasteboardText(count, std::move(snapshot));
-    };
-    auto result = test::await(task(before));
-    EXPECT_TRUE(result.changed);
-    EXPECT_EQ(result.text, QStringLiteral("file.txt"));
-    EXPECT_EQ(terminal.state().value(QStringLiteral("keys")).toArray(), QJsonArray{QStringLiteral("Ctrl+Shift+C")});
+    test::await(postCommandChord(KeyCode::c));
+    test::await(postCommandChord(KeyCode::a));
+    test::await(postKeystroke(KeyCode::v, EventFlag::command));
+    ASSERT_TRUE(test::waitUntil([&] { return !terminal.state().value(QStringLiteral("keys")).toArray().isEmpty(); }));
+    EXPECT_EQ(terminal.state().value(QStringLiteral("keys")).toArray(), QJsonArray{QStringLiteral("Shift+Ins")})
+        << "only xterm's own paste chord arrives";
 }
 
 TEST_F(PasteboardCaptureTest, AnUnchangedClipboardEndsTheWaitAtTheDeadline) {
@@ -182,7 +180,7 @@ TEST_F(PasteboardCaptureTest, SnapshotAndRestoreKeepEveryFormatByteForByte) {
     targetSetsClipboard(target, formats);
 
     auto snapshot = PasteboardSnapshot::take();
-    ASSERT_EQ(snapshot.items.size(), 1u);
+    ASSERT_FALSE(snapshot.isEmpty());
     targetSetsText(target, QStringLiteral("something else"));
 
     PasteboardSnapshot::restore(snapshot, 0.0);
@@ -192,6 +190,20 @@ TEST_F(PasteboardCaptureTest, SnapshotAndRestoreKeepEveryFormatByteForByte) {
         ASSERT_TRUE(read.count(format)) << format.toStdString();
         EXPECT_EQ(read.at(format), bytes) << format.toStdString();
     }
+}
+
+TEST_F(PasteboardCaptureTest, AClipboardThatNeverChangedKeepsItsOwner) {
+    TargetAppProcess target;
+    ASSERT_TRUE(target.start());
+    targetSetsText(target, QStringLiteral("user's text"));
+    auto snapshot = PasteboardSnapshot::take();
+    // A copy that copied nothing: the restore has nothing to do, and taking
+    // the clipboard over would lose it when quillory quits.
+    PasteboardSnapshot::restore(snapshot, 0.0);
+    ASSERT_TRUE(test::waitUntil([] { return PasteboardSnapshot::pendingRestoreCount() == 0; }));
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(platform::SelectionOwner::instance()->owns("CLIPBOARD"));
+    EXPECT_EQ(targetReadsClipboard(target)[QStringLiteral("text/plain")], QByteArray("user's text"));
 }
 
 TEST_F(PasteboardCaptureTest, AnEmptyClipboardRestoresAsEmpty) {
@@ -219,8 +231,7 @@ TEST_F(PasteboardCaptureTest, ANewCaptureSettlesTheRestoreOfTheLastOne) {
     // The next capture starts before the restore ran.
     auto second = PasteboardSnapshot::take();
     EXPECT_EQ(PasteboardSnapshot::pendingRestoreCount(), 0);
-    ASSERT_EQ(second.items.size(), 1u);
-    EXPECT_EQ(second.toMimeData()->text(), QStringLiteral("user's text"));
+    EXPECT_EQ(second.text(), QStringLiteral("user's text"));
     targetSetsText(target, QStringLiteral("second selection"));
     time.scheduler.advance(1.0);
     EXPECT_EQ(Clipboard::instance().text(), QStringLiteral("second selection")) << "the old restore is gone";

@@ -344,7 +344,7 @@ TEST_F(EndToEndTest, TerminalWithoutSelectionShowsTheTip) {
     ASSERT_TRUE(app && app->running());
     Target target(false, {QStringLiteral("--terminal"), QStringLiteral("--app-id"), QStringLiteral("XTerm")});
     ASSERT_TRUE(target.started);
-    target.prepare(QStringLiteral("$ ls"), 0, 0);
+    ASSERT_TRUE(target.prepare(QStringLiteral("$ ls"), 0, 0)) << "the terminal never became the active window";
     pressHotkey();
     EXPECT_TRUE(app->waitForLog(QStringLiteral("No selection in terminal (XTerm); showing tip pill"))) << app->log().toStdString();
     // The capture is over: the next press is taken at once.

@@ -1,0 +1,454 @@
+#include "platform/SelectionOwner.h"
+
+#include "platform/X11Connection.h"
+
+#include <QAbstractEventDispatcher>
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <xcb/xfixes.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace corvane::platform {
+namespace {
+
+double now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Targets that are part of the protocol, or that make the owner do something
+// (delete or insert) rather than hand over data: never read, never stored.
+bool isProtocolTarget(const QByteArray& name) {
+    static const QByteArray skipped[] = {"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE",
+                                         "INSERT_SELECTION", "INSERT_PROPERTY", "INCR"};
+    return std::find(std::begin(skipped), std::end(skipped), name) != std::end(skipped);
+}
+
+constexpr quint32 wholeProperty = 0x1fffffff;  // in 32-bit units: everything there is
+constexpr double transferTimeoutSeconds = 10.0;
+
+struct Free {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, Free>;
+
+}  // namespace
+
+SelectionOwner* SelectionOwner::instance() {
+    static SelectionOwner* owner = [] () -> SelectionOwner* {
+        if (!X11Connection::isAvailable()) return nullptr;
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (!c || xcb_connection_has_error(c)) {
+            if (c) xcb_disconnect(c);
+            return nullptr;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t window = xcb_generate_id(c);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        return new SelectionOwner(c, window);  // lives as long as the application
+    }();
+    return owner;
+}
+
+SelectionOwner::SelectionOwner(xcb_connection_t* connection, xcb_window_t window)
+    : c_(connection), window_(window) {
+    const uint32_t maxRequestBytes = xcb_get_maximum_request_length(c_) * 4;
+    maxChunk_ = int(std::min<uint32_t>(maxRequestBytes - 1024, 1u << 20));
+
+    if (const auto* ext = xcb_get_extension_data(c_, &xcb_xfixes_id); ext && ext->present) {
+        Reply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 5, 0), nullptr));
+        xfixesEvent_ = ext->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+        for (const char* name : {"CLIPBOARD", "PRIMARY"})
+            xcb_xfixes_select_selection_input(c_, window_, atom(name),
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    }
+    xcb_flush(c_);
+    notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &SelectionOwner::processEvents);
+    // Events that arrived while we waited for a reply sit in xcb's queue, and
+    // the socket says nothing more about them: handle them before the event
+    // loop sleeps.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &SelectionOwner::processQueuedEvents);
+}
+
+SelectionOwner::~SelectionOwner() {
+    notifier_.reset();
+    xcb_disconnect(c_);
+}
+
+xcb_atom_t SelectionOwner::atom(const QByteArray& name) {
+    if (auto it = atoms_.find(name); it != atoms_.end()) return it->second;
+    Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.constData()), nullptr));
+    if (!reply) return XCB_ATOM_NONE;
+    atoms_.emplace(name, reply->atom);
+    return reply->atom;
+}
+
+QByteArray SelectionOwner::atomName(xcb_atom_t atom) {
+    for (const auto& [name, value] : atoms_)
+        if (value == atom) return name;
+    Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr));
+    if (!reply) return {};
+    QByteArray name(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+    atoms_.emplace(name, atom);
+    return name;
+}
+
+xcb_window_t SelectionOwner::owner(const QByteArray& selection) {
+    Reply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom(selection)), nullptr));
+    return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+bool SelectionOwner::owns(const QByteArray& selection) const {
+    for (const auto& [name, value] : atoms_)
+        if (name == selection) return owned_.count(value) != 0;
+    return false;
+}
+
+const SelectionContents* SelectionOwner::ownContents(const QByteArray& selection) const {
+    for (const auto& [name, value] : atoms_)
+        if (name == selection) {
+            auto it = owned_.find(value);
+            return it == owned_.end() ? nullptr : &it->second.contents;
+        }
+    return nullptr;
+}
+
+bool SelectionOwner::sameClient(xcb_window_t a, xcb_window_t b) const {
+    if (a == XCB_WINDOW_NONE || b == XCB_WINDOW_NONE) return false;
+    const uint32_t mask = xcb_get_setup(c_)->resource_id_mask;
+    return (a & ~mask) == (b & ~mask);
+}
+
+// A server timestamp: the time of a property change on our own window.
+xcb_timestamp_t SelectionOwner::serverTime() {
+    const xcb_atom_t property = atom("_QUILLORY_TIMESTAMP");
+    xcb_change_property(c_, XCB_PROP_MODE_APPEND, window_, property, XCB_ATOM_INTEGER, 32, 0, nullptr);
+    xcb_generic_event_t* event = waitFor(
+        [&](xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+            auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            return p->window == window_ && p->atom == property;
+        },
+        now() + 2.0);
+    if (!event) return XCB_CURRENT_TIME;
+    const xcb_timestamp_t time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+    std::free(event);
+    return time;
+}
+
+bool SelectionOwner::own(const QByteArray& selection, SelectionContents contents) {
+    const xcb_atom_t sel = atom(selection);
+    const xcb_timestamp_t time = serverTime();
+    owned_[sel] = Owned{std::move(contents), time};
+    xcb_set_selection_owner(c_, window_, sel, time);
+    const bool ok = owner(selection) == window_;
+    if (!ok) owned_.erase(sel);
+    QMetaObject::invokeMethod(this, &SelectionOwner::processEvents, Qt::QueuedConnection);
+    return ok;
+}
+
+void SelectionOwner::disown(const QByteArray& selection) {
+    const xcb_atom_t sel = atom(selection);
+    const xcb_timestamp_t time = serverTime();
+    owned_.erase(sel);
+    disownTimes_[sel] = time;
+    xcb_set_selection_owner(c_, XCB_WINDOW_NONE, sel, time);
+    xcb_flush(c_);
+    QMetaObject::invokeMethod(this, &SelectionOwner::processEvents, Qt::QueuedConnection);
+}
+
+template <typename Match>
+xcb_generic_event_t* SelectionOwner::waitFor(Match match, double deadline) {
+    xcb_flush(c_);
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+            if (match(event)) return event;
+            handle(event);
+            std::free(event);
+        }
+        if (xcb_connection_has_error(c_)) return nullptr;
+        const double left = deadline - now();
+        if (left <= 0) return nullptr;
+        pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+        ::poll(&fd, 1, std::max(1, int(left * 1000)));
+    }
+}
+
+std::optional<SelectionTarget> SelectionOwner::convert(xcb_atom_t selection, xcb_atom_t target, double deadline) {
+    const xcb_atom_t property = atom("_QUILLORY_SELECTION");
+    xcb_delete_property(c_, window_, property);
+    xcb_convert_selection(c_, window_, selection, target, property, XCB_CURRENT_TIME);
+    xcb_generic_event_t* event = waitFor(
+        [&](xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+            auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+            return n->requestor == window_ && n->selection == selection && n->target == target;
+        },
+        deadline);
+    if (!event) return std::nullopt;
+    const xcb_atom_t answered = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property;
+    std::free(event);
+    if (answered == XCB_ATOM_NONE) return std::nullopt;
+
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(c_, xcb_get_property(c_, 1, window_, answered, XCB_ATOM_ANY, 0, wholeProperty), nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
+    SelectionTarget result;
+    result.target = atomName(target);
+    if (reply->type != atom("INCR")) {
+        result.type = atomName(reply->type);
+        result.format = reply->format;
+        result.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                  xcb_get_property_value_length(reply.get()));
+        return result;
+    }
+    // INCR: the owner writes the data in pieces, each after we deleted the last.
+    reply.reset();
+    for (;;) {
+        xcb_generic_event_t* piece = waitFor(
+            [&](xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                return p->window == window_ && p->atom == answered && p->state == XCB_PROPERTY_NEW_VALUE;
+            },
+            deadline);
+        if (!piece) return std::nullopt;
+        std::free(piece);
+        Reply<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
+            c_, xcb_get_property(c_, 1, window_, answered, XCB_ATOM_ANY, 0, wholeProperty), nullptr));
+        xcb_flush(c_);
+        if (!chunk) return std::nullopt;
+        const int length = xcb_get_property_value_length(chunk.get());
+        if (length == 0) break;
+        if (result.type.isEmpty()) {
+            result.type = atomName(chunk->type);
+            result.format = chunk->format;
+        }
+        result.bytes.append(static_cast<const char*>(xcb_get_property_value(chunk.get())), length);
+    }
+    return result;
+}
+
+// The server's word on who owns `selection`; forgets our contents when it is
+// no longer us (the SelectionClear may still be on its way).
+xcb_window_t SelectionOwner::currentOwner(const QByteArray& selection) {
+    const xcb_window_t current = owner(selection);
+    if (current != window_) owned_.erase(atom(selection));
+    return current;
+}
+
+std::optional<QByteArray> SelectionOwner::readTarget(const QByteArray& selection, const QByteArray& target,
+                                                     double timeoutSeconds) {
+    const xcb_window_t current = currentOwner(selection);
+    if (const auto* own = ownContents(selection)) {
+        for (const auto& t : *own)
+            if (t.target == target) return t.bytes;
+        return std::nullopt;
+    }
+    if (current == XCB_WINDOW_NONE) return std::nullopt;
+    auto result = convert(atom(selection), atom(target), now() + timeoutSeconds);
+    QMetaObject::invokeMethod(this, &SelectionOwner::processEvents, Qt::QueuedConnection);
+    if (!result) return std::nullopt;
+    return result->bytes;
+}
+
+std::optional<SelectionContents> SelectionOwner::read(const QByteArray& selection, double timeoutSeconds) {
+    const xcb_window_t current = currentOwner(selection);
+    if (const auto* own = ownContents(selection)) return *own;
+    if (current == XCB_WINDOW_NONE) return std::nullopt;
+    const double deadline = now() + timeoutSeconds;
+    const xcb_atom_t sel = atom(selection);
+
+    std::vector<xcb_atom_t> targets;
+    if (auto list = convert(sel, atom("TARGETS"), deadline); list && list->format == 32) {
+        const auto* atoms = reinterpret_cast<const xcb_atom_t*>(list->bytes.constData());
+        for (int i = 0; i < list->bytes.size() / 4; ++i)
+            if (std::find(targets.begin(), targets.end(), atoms[i]) == targets.end()) targets.push_back(atoms[i]);
+    } else {
+        // An owner that does not list its targets: the text forms at least.
+        targets = {atom("UTF8_STRING"), XCB_ATOM_STRING};
+    }
+    SelectionContents contents;
+    for (xcb_atom_t target : targets) {
+        const QByteArray name = atomName(target);
+        if (name.isEmpty() || isProtocolTarget(name)) continue;
+        if (auto data = convert(sel, target, deadline)) contents.push_back(std::move(*data));
+        if (now() >= deadline) break;
+    }
+    QMetaObject::invokeMethod(this, &SelectionOwner::processEvents, Qt::QueuedConnection);
+    return contents;
+}
+
+void SelectionOwner::processQueuedEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
+        handle(event);
+        std::free(event);
+    }
+}
+
+void SelectionOwner::processEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+        handle(event);
+        std::free(event);
+    }
+    xcb_flush(c_);
+}
+
+void SelectionOwner::handle(xcb_generic_event_t* event) {
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_SELECTION_REQUEST) {
+        serve(reinterpret_cast<xcb_selection_request_event_t*>(event));
+    } else if (type == XCB_SELECTION_CLEAR) {
+        auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(event);
+        if (auto it = owned_.find(clear->selection); it != owned_.end() && clear->time >= it->second.time)
+            owned_.erase(it);
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (p->state == XCB_PROPERTY_DELETE && p->window != window_) continueTransfer(p->window, p->atom);
+    } else if (xfixesEvent_ && type == xfixesEvent_) {
+        auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+        auto cleared = disownTimes_.find(n->selection);
+        const bool ours = n->owner == window_ || (n->owner == XCB_WINDOW_NONE && cleared != disownTimes_.end() &&
+                                                  cleared->second == n->selection_timestamp);
+        Q_EMIT ownerChanged(atomName(n->selection), ours);
+    }
+}
+
+bool SelectionOwner::writeTarget(xcb_window_t requestor, xcb_atom_t property, const Owned& owned, xcb_atom_t target,
+                                 bool* dataTarget) {
+    if (target == atom("TARGETS")) {
+        std::vector<xcb_atom_t> list{atom("TARGETS"), atom("TIMESTAMP"), atom("MULTIPLE")};
+        for (const auto& t : owned.contents) list.push_back(atom(t.target));
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32, uint32_t(list.size()),
+                            list.data());
+        return true;
+    }
+    if (target == atom("TIMESTAMP")) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER, 32, 1, &owned.time);
+        return true;
+    }
+    const QByteArray name = atomName(target);
+    auto found = std::find_if(owned.contents.begin(), owned.contents.end(),
+                              [&](const SelectionTarget& t) { return t.target == name; });
+    if (found == owned.contents.end()) return false;
+    *dataTarget = true;
+    const xcb_atom_t type = atom(found->type.isEmpty() ? found->target : found->type);
+    const quint8 format = found->format == 16 || found->format == 32 ? found->format : 8;
+    if (found->bytes.size() > maxChunk_) {
+        // Too large for one request: announce INCR and send pieces as the
+        // requestor deletes the property.
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c_, requestor, XCB_CW_EVENT_MASK, &mask);
+        const uint32_t size = uint32_t(found->bytes.size());
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, atom("INCR"), 32, 1, &size);
+        transfers_.push_back(Transfer{requestor, property, type, format, found->bytes, 0, now()});
+        return true;
+    }
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, type, format,
+                        uint32_t(found->bytes.size() / (format / 8)), found->bytes.constData());
+    return true;
+}
+
+void SelectionOwner::continueTransfer(xcb_window_t window, xcb_atom_t property) {
+    const double t = now();
+    std::erase_if(transfers_, [t](const Transfer& x) { return t - x.started > transferTimeoutSeconds; });
+    auto it = std::find_if(transfers_.begin(), transfers_.end(),
+                           [&](const Transfer& x) { return x.requestor == window && x.property == property; });
+    if (it == transfers_.end()) return;
+    const QByteArray piece = it->bytes.mid(it->offset, maxChunk_);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, property, it->type, it->format,
+                        uint32_t(piece.size() / (it->format / 8)), piece.constData());
+    it->offset += int(piece.size());
+    if (piece.isEmpty()) {  // the empty piece ends the transfer
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &none);
+        transfers_.erase(it);
+    }
+    xcb_flush(c_);
+}
+
+void SelectionOwner::serve(const xcb_selection_request_event_t* request) {
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request->time;
+    notify.requestor = request->requestor;
+    notify.selection = request->selection;
+    notify.target = request->target;
+    notify.property = XCB_ATOM_NONE;
+
+    bool fetched = false;
+    auto owned = owned_.find(request->selection);
+    // Obsolete clients name no property: the target is the property then.
+    const xcb_atom_t property = request->property == XCB_ATOM_NONE ? request->target : request->property;
+    // The request's time is not checked against our ownership: toolkits send
+    // the time of their own last event, often older than our ownership.
+    if (owned != owned_.end()) {
+        if (request->target == atom("MULTIPLE")) {
+            Reply<xcb_get_property_reply_t> pairs(xcb_get_property_reply(
+                c_, xcb_get_property(c_, 0, request->requestor, property, XCB_ATOM_ANY, 0, wholeProperty), nullptr));
+            if (pairs && pairs->format == 32) {
+                const int count = xcb_get_property_value_length(pairs.get()) / 4;
+                std::vector<xcb_atom_t> list(count);
+                std::memcpy(list.data(), xcb_get_property_value(pairs.get()), size_t(count) * 4);
+                for (int i = 0; i + 1 < count; i += 2)
+                    if (list[i + 1] == XCB_ATOM_NONE ||
+                        !writeTarget(request->requestor, list[i + 1], owned->second, list[i], &fetched))
+                        list[i + 1] = XCB_ATOM_NONE;
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request->requestor, property, pairs->type, 32,
+                                    uint32_t(count), list.data());
+                notify.property = property;
+            }
+        } else if (writeTarget(request->requestor, property, owned->second, request->target, &fetched)) {
+            notify.property = property;
+        }
+    }
+    xcb_send_event(c_, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(c_);
+    if (fetched) Q_EMIT dataFetched(atomName(request->selection));
+}
+
+bool SelectionOwner::handOffToClipboardManager(double timeoutSeconds) {
+    const xcb_atom_t clipboard = atom("CLIPBOARD");
+    auto owned = owned_.find(clipboard);
+    if (owned == owned_.end() || owner("CLIPBOARD") != window_) return false;
+    if (owner("CLIPBOARD_MANAGER") == XCB_WINDOW_NONE) return false;
+    std::vector<xcb_atom_t> targets;
+    for (const auto& t : owned->second.contents) targets.push_back(atom(t.target));
+    const xcb_atom_t property = atom("_QUILLORY_SAVE_TARGETS");
+    const xcb_atom_t manager = atom("CLIPBOARD_MANAGER");
+    const xcb_atom_t save = atom("SAVE_TARGETS");
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, property, XCB_ATOM_ATOM, 32, uint32_t(targets.size()),
+                        targets.data());
+    xcb_convert_selection(c_, window_, manager, save, property, XCB_CURRENT_TIME);
+    // The manager fetches our targets now (served while we wait), then answers.
+    xcb_generic_event_t* event = waitFor(
+        [&](xcb_generic_event_t* e) {
+            if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
+            auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+            return n->requestor == window_ && n->selection == manager && n->target == save;
+        },
+        now() + timeoutSeconds);
+    if (!event) return false;
+    const bool saved = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property != XCB_ATOM_NONE;
+    std::free(event);
+    return saved;
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+#include "platform/SelectionContents.h"
+
+class QSocketNotifier;
+
+namespace corvane::platform {
+
+// X selections (CLIPBOARD, PRIMARY) read and served byte for byte on a
+// connection of our own, apart from Qt's: Qt's clipboard converts what it is
+// given and offers targets the user never had. It reads every target an
+// owner offers with its type, format and bytes, serves exactly such contents
+// when we own a selection (TARGETS, TIMESTAMP, MULTIPLE and INCR for data
+// larger than one request), reports every owner change (XFixes) and every
+// fetch of our data, and hands a clipboard we own to a clipboard manager
+// (SAVE_TARGETS) before the application quits.
+class SelectionOwner : public QObject {
+    Q_OBJECT
+public:
+    // The one instance; nullptr when the display cannot be reached.
+    static SelectionOwner* instance();
+    ~SelectionOwner() override;
+
+    xcb_window_t window() const { return window_; }
+    // The current owner of `selection` ("CLIPBOARD", "PRIMARY"), or none.
+    xcb_window_t owner(const QByteArray& selection);
+    bool owns(const QByteArray& selection) const;
+    // What we serve for `selection` while we own it.
+    const SelectionContents* ownContents(const QByteArray& selection) const;
+
+    // Asks the owner for its TARGETS, then for each target's data. Targets
+    // that are protocol or side-effect targets (DELETE, INSERT_*) are never
+    // asked for; a target the owner refuses is left out. Nothing when nobody
+    // owns the selection. Blocks for at most `timeoutSeconds` in all.
+    std::optional<SelectionContents> read(const QByteArray& selection, double timeoutSeconds = 2.0);
+    // One target's bytes; nothing when refused, absent or timed out.
+    std::optional<QByteArray> readTarget(const QByteArray& selection, const QByteArray& target,
+                                         double timeoutSeconds = 0.5);
+
+    // Becomes the owner of `selection` and serves `contents`. False when the
+    // server did not make us the owner.
+    bool own(const QByteArray& selection, SelectionContents contents);
+    // Gives up our ownership (the selection is then empty).
+    void disown(const QByteArray& selection);
+
+    // True when both windows belong to the same X client.
+    bool sameClient(xcb_window_t a, xcb_window_t b) const;
+
+    // When we own CLIPBOARD and a clipboard manager runs, asks it to save our
+    // targets and serves its requests until it answers; true when it saved them.
+    bool handOffToClipboardManager(double timeoutSeconds = 3.0);
+
+    // Data larger than this goes out in INCR pieces of this size.
+    int maxChunkBytes() const { return maxChunk_; }
+    void setMaxChunkBytesForTesting(int bytes) { maxChunk_ = bytes; }
+
+Q_SIGNALS:
+    // The owner of `selection` changed; `ours` when we became it or cleared it.
+    void ownerChanged(const QByteArray& selection, bool ours);
+    // A client fetched data (not TARGETS or TIMESTAMP) of a selection we own.
+    void dataFetched(const QByteArray& selection);
+
+private:
+    SelectionOwner(xcb_connection_t* connection, xcb_window_t window);
+
+    struct Owned {
+        SelectionContents contents;
+        xcb_timestamp_t time = 0;
+    };
+    struct Transfer {  // one INCR send in progress
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        quint8 format;
+        QByteArray bytes;
+        int offset = 0;
+        double started = 0;
+    };
+
+    xcb_atom_t atom(const QByteArray& name);
+    QByteArray atomName(xcb_atom_t atom);
+    xcb_timestamp_t serverTime();
+    xcb_window_t currentOwner(const QByteArray& selection);
+    void processEvents();
+    void processQueuedEvents();
+    void handle(xcb_generic_event_t* event);
+    void serve(const xcb_selection_request_event_t* request);
+    bool writeTarget(xcb_window_t requestor, xcb_atom_t property, const Owned& owned, xcb_atom_t target,
+                     bool* dataTarget);
+    void continueTransfer(xcb_window_t window, xcb_atom_t property);
+    // Waits for an event matching `match`, handling every other event meanwhile.
+    template <typename Match>
+    xcb_generic_event_t* waitFor(Match match, double deadline);
+    std::optional<SelectionTarget> convert(xcb_atom_t selection, xcb_atom_t target, double deadline);
+
+    xcb_connection_t* c_;
+    xcb_window_t window_;
+    uint8_t xfixesEvent_ = 0;
+    int maxChunk_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::map<xcb_atom_t, Owned> owned_;
+    std::vector<Transfer> transfers_;
+    std::map<xcb_atom_t, xcb_timestamp_t> disownTimes_;  // when we cleared each selection last
+    std::map<QByteArray, xcb_atom_t> atoms_;
+};
+
+}  // namespace corvane::platform

@@ -1,0 +1,241 @@
+#pragma once
+
+// Other applications of the clipboard end-to-end runs, each its own process:
+// a client that owns the clipboard, a clipboard manager, mousepad and xterm.
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <memory>
+
+#include "EndToEndProcesses.h"
+
+namespace corvane::test {
+
+// A hotkey press held like a person's: the keys stay down about 0.15 s.
+inline void holdHotkey() {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
+    QThread::msleep(150);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("space"), QStringLiteral("alt"),
+                                                  QStringLiteral("ctrl")});
+}
+
+inline QString runText(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The selection as another X client reads it (xclip): every target the owner
+// offers, but the protocol ones, with its bytes.
+using SelectionDump = QMap<QString, QByteArray>;
+inline SelectionDump dumpSelection(const QString& selection = QStringLiteral("clipboard")) {
+    SelectionDump dump;
+    const QStringList targets = runText(QStringLiteral("xclip"), {QStringLiteral("-selection"), selection, QStringLiteral("-o"),
+                                                                  QStringLiteral("-t"), QStringLiteral("TARGETS")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& target : targets) {
+        if (QStringList{"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"}.contains(target)) continue;
+        QProcess one;
+        one.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), selection, QStringLiteral("-o"), QStringLiteral("-t"), target});
+        dump.insert(target, one.waitForFinished(5000) && one.exitCode() == 0 ? one.readAllStandardOutput()
+                                                                              : QByteArray("<refused>"));
+    }
+    return dump;
+}
+
+// The targets offered, in order, one string (readable in a failure).
+inline std::string targetList(const SelectionDump& dump) {
+    return dump.keys().join(QLatin1Char(' ')).toStdString();
+}
+
+inline std::string describe(const SelectionDump& dump) {
+    std::string text;
+    for (auto it = dump.begin(); it != dump.end(); ++it)
+        text += it.key().toStdString() + " (" + std::to_string(it.value().size()) + " bytes) ";
+    return text;
+}
+
+// A program that prints a line on stdout once it is ready.
+class LineProcess {
+public:
+    bool start(const QString& program, const QStringList& arguments, const QString& ready,
+               const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(program, arguments);
+        if (!process_.waitForStarted(5000)) return false;
+        return ready.isEmpty() || waitForOutput(ready);
+    }
+    ~LineProcess() { stop(); }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
+    QString output() {
+        output_ += QString::fromUtf8(process_.readAll());
+        return output_;
+    }
+    bool waitForOutput(const QString& text, int timeoutMs = 10000) {
+        return waitUntil([&] { return output().contains(text); }, timeoutMs);
+    }
+    qint64 pid() const { return process_.processId(); }
+    bool running() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+    QString output_;
+};
+
+// Another application's clipboard with a text, an HTML and a PNG target.
+class ForeignClipboard {
+public:
+    explicit ForeignClipboard(const QString& dir) {
+        write(dir + QStringLiteral("/text"), QByteArray("the user\xe2\x80\x99s own clipboard"));
+        write(dir + QStringLiteral("/html"), QByteArray("<b>the user\xe2\x80\x99s own</b> clipboard"));
+        // A 1x1 PNG.
+        write(dir + QStringLiteral("/png"),
+              QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
+        started = owner.start(QStringLiteral(QUILLORY_CLIP_OWNER_PATH),
+                              {QStringLiteral("UTF8_STRING=") + dir + QStringLiteral("/text"),
+                               QStringLiteral("text/html=") + dir + QStringLiteral("/html"),
+                               QStringLiteral("image/png=") + dir + QStringLiteral("/png")},
+                              QStringLiteral("owned"));
+    }
+    LineProcess owner;
+    bool started = false;
+
+private:
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    }
+};
+
+// The X window of a process (the first with WM_CLASS that xdotool finds).
+inline QString windowOf(qint64 pid, int timeoutMs = 10000) {
+    QString window;
+    waitUntil([&] {
+        window = runText(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--pid"), QString::number(pid)})
+                     .section(QLatin1Char('\n'), -1);
+        return !window.isEmpty();
+    }, timeoutMs);
+    return window;
+}
+
+// True once the window manager reports `pid`'s window as the active one.
+inline bool activeWindowIsOf(qint64 pid, int timeoutMs = 5000) {
+    return waitUntil([&] {
+        return runText(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")}) ==
+               QString::number(pid);
+    }, timeoutMs);
+}
+
+inline bool activate(const QString& window, qint64 pid) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    return activeWindowIsOf(pid);
+}
+
+// mousepad (GTK 3) with its accessibility bridge off, so the capture takes
+// the clipboard road; editing one file, read back by saving it.
+class Mousepad {
+public:
+    Mousepad(const QString& dir, const QString& text) : file_(dir + QStringLiteral("/document.txt")) {
+        QFile out(file_);
+        if (out.open(QIODevice::WriteOnly)) out.write(text.toUtf8() + '\n');
+        out.close();
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/mousepad-config"));
+        started = process.start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), file_}, QString(), env);
+        if (started) window = windowOf(process.pid());
+        started = started && !window.isEmpty();
+    }
+    bool activate() { return test::activate(window, process.pid()); }
+    // Selects the whole document.
+    bool selectAll() {
+        if (!activate()) return false;
+        pressKeys(QStringLiteral("ctrl+a"));
+        return true;
+    }
+    // The document as saved now.
+    QString savedText() {
+        const QByteArray before = contents();
+        if (!activate()) return QString::fromUtf8(before);
+        pressKeys(QStringLiteral("ctrl+s"));
+        waitUntil([&] { return contents() != before; }, 3000);
+        return QString::fromUtf8(contents()).trimmed();
+    }
+    LineProcess process;
+    QString window;
+    bool started = false;
+
+private:
+    QByteArray contents() const {
+        QFile in(file_);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+    QString file_;
+};
+
+// A real xterm whose shell prints one line and then runs `cat`, which writes
+// what it reads to a file.
+class XTermWithCat {
+public:
+    XTermWithCat(const QString& dir, const QString& line)
+        : out_(dir + QStringLiteral("/cat-output.txt")), log_(dir + QStringLiteral("/xterm.log")) {
+        const QString script = QStringLiteral("printf '%1\\n'; exec cat > '%2'").arg(line, out_);
+        // -l: xterm logs what it shows (the tty's echo of what is typed or pasted too).
+        started = process.start(QStringLiteral("xterm"), {QStringLiteral("-l"), QStringLiteral("-lf"), log_,
+                                                          QStringLiteral("-geometry"), QStringLiteral("70x10+20+20"),
+                                                          QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), script},
+                                QString());
+        if (started) window = windowOf(process.pid());
+        started = started && !window.isEmpty() && waitUntil([&] { return QFile::exists(out_); });
+    }
+    bool activate() { return test::activate(window, process.pid()); }
+    // Highlights the first line with a triple click, as a person would.
+    void highlightFirstLine() {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                                      QStringLiteral("30"), QStringLiteral("7"), QStringLiteral("click"),
+                                                      QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("--delay"),
+                                                      QStringLiteral("80"), QStringLiteral("1")});
+    }
+    // Everything xterm has shown so far.
+    QString shown() const {
+        QFile in(log_);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    }
+    QString catOutput() const {
+        QFile in(out_);
+        return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
+    }
+    // True while the `cat` under xterm's shell still runs.
+    bool catRunning() const {
+        return !runText(QStringLiteral("pgrep"), {QStringLiteral("-x"), QStringLiteral("cat"), QStringLiteral("-P"),
+                                                  QString::number(process.pid())})
+                    .isEmpty();
+    }
+    LineProcess process;
+    QString window;
+    bool started = false;
+
+private:
+    QString out_;
+    QString log_;
+};
+
+}  // namespace corvane::test

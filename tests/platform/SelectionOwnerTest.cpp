@@ -1,0 +1,186 @@
+// The selection owner against other X clients: xclip reads what we serve and
+// serves what we read, so neither side is our own code.
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "QtTestSupport.h"
+#include "platform/Clipboard.h"
+#include "platform/SelectionOwner.h"
+
+using namespace corvane;
+using platform::SelectionContents;
+using platform::SelectionOwner;
+using platform::SelectionTarget;
+
+namespace {
+
+// Runs xclip with `arguments` while our event loop keeps serving; its output.
+std::optional<QByteArray> xclip(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(QStringLiteral("xclip"), arguments);
+    if (!process.waitForStarted(5000)) return std::nullopt;
+    if (!input.isNull()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
+    QByteArray output;
+    test::waitUntil([&] {
+        output += process.readAllStandardOutput();
+        return process.state() == QProcess::NotRunning;
+    }, 10000);
+    output += process.readAllStandardOutput();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(2000);
+        return std::nullopt;
+    }
+    if (process.exitCode() != 0) return std::nullopt;
+    return output;
+}
+
+QStringList targetsOffered(const QString& selection) {
+    auto out = xclip({QStringLiteral("-selection"), selection, QStringLiteral("-o"), QStringLiteral("-t"),
+                      QStringLiteral("TARGETS")});
+    return out ? QString::fromUtf8(*out).split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList{};
+}
+
+std::optional<QByteArray> bytesOf(const QString& selection, const QString& target) {
+    return xclip({QStringLiteral("-selection"), selection, QStringLiteral("-o"), QStringLiteral("-t"), target});
+}
+
+QByteArray pngLike(int size) {
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    for (int i = 0; bytes.size() < size; ++i) bytes.append(char((i * 131 + i / 7) & 0xff));
+    return bytes;
+}
+
+class SelectionOwnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        owner = SelectionOwner::instance();
+        ASSERT_TRUE(owner);
+        owner->setMaxChunkBytesForTesting(defaultChunk);
+    }
+    void TearDown() override { owner->setMaxChunkBytesForTesting(defaultChunk); }
+    SelectionOwner* owner = nullptr;
+    int defaultChunk = SelectionOwner::instance() ? SelectionOwner::instance()->maxChunkBytes() : 0;
+};
+
+TEST_F(SelectionOwnerTest, ServesExactlyItsTargetsByteForByteIncludingInPieces) {
+    const SelectionContents contents{
+        {"text/html", "text/html", 8, QByteArray("<b>caf\xc3\xa9</b>")},
+        {"UTF8_STRING", "UTF8_STRING", 8, QByteArray("caf\xc3\xa9")},
+        {"image/png", "image/png", 8, pngLike(300000)},
+        {"application/x-empty", "application/x-empty", 8, QByteArray("")},
+    };
+    for (int chunk : {defaultChunk, 4096}) {
+        SCOPED_TRACE(chunk);
+        owner->setMaxChunkBytesForTesting(chunk);  // 4096: the image goes out INCR
+        ASSERT_TRUE(owner->own("CLIPBOARD", contents));
+        QStringList offered = targetsOffered(QStringLiteral("clipboard"));
+        for (const char* protocol : {"TARGETS", "TIMESTAMP", "MULTIPLE"}) offered.removeAll(QString::fromLatin1(protocol));
+        EXPECT_EQ(offered, (QStringList{"text/html", "UTF8_STRING", "image/png", "application/x-empty"}));
+        for (const auto& t : contents)
+            EXPECT_EQ(bytesOf(QStringLiteral("clipboard"), QString::fromLatin1(t.target)), t.bytes) << t.target.constData();
+    }
+}
+
+TEST_F(SelectionOwnerTest, ReadsEveryTargetOfAnotherClientIncludingInPieces) {
+    // Larger than xclip's largest request (about 4 MB with BIG-REQUESTS):
+    // it serves the image in INCR pieces.
+    const QByteArray image = pngLike(5000000);
+    const xcb_window_t earlier = owner->owner("CLIPBOARD");
+    QProcess serving;
+    serving.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                            QStringLiteral("image/png"), QStringLiteral("-i")});
+    ASSERT_TRUE(serving.waitForStarted(5000));
+    serving.write(image);
+    serving.closeWriteChannel();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const xcb_window_t now = owner->owner("CLIPBOARD");
+        return now != XCB_WINDOW_NONE && now != earlier && now != owner->window();
+    }));
+
+    const auto read = owner->read("CLIPBOARD");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ(read->front().target, QByteArray("image/png"));
+    EXPECT_EQ(read->front().type, QByteArray("image/png"));
+    EXPECT_EQ(read->front().bytes.size(), image.size());
+    EXPECT_EQ(read->front().bytes, image);
+    owner->disown("CLIPBOARD");
+    serving.waitForFinished(5000);
+}
+
+TEST_F(SelectionOwnerTest, EveryOwnerChangeMovesTheCounterEvenInTheSameMillisecond) {
+    auto& clipboard = platform::Clipboard::instance();
+    for (int i = 0; i < 5; ++i) {
+        const quint64 before = clipboard.foreignChangeCount();
+        // Ours, then another client's right after: both are counted, the
+        // other's as foreign, whatever their timestamps.
+        ASSERT_TRUE(clipboard.setText(QStringLiteral("ours %1").arg(i)));
+        // xclip takes the clipboard and goes on serving in the background.
+        ASSERT_TRUE(xclip({QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")}, QByteArray("theirs")));
+        EXPECT_TRUE(test::waitUntil([&] { return clipboard.foreignChangeCount() > before; })) << i;
+    }
+}
+
+// A requestor on a connection of its own, as clipboard managers ask: several
+// targets at once through MULTIPLE.
+TEST_F(SelectionOwnerTest, AnswersSeveralTargetsAtOnceAndRefusesWhatItDoesNotHave) {
+    ASSERT_TRUE(owner->own("CLIPBOARD", {{"UTF8_STRING", "UTF8_STRING", 8, QByteArray("text")},
+                                         {"text/html", "text/html", 8, QByteArray("<i>html</i>")}}));
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    auto atom = [c](const char* name) {
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply->atom;
+        free(reply);
+        return a;
+    };
+    const xcb_window_t window = xcb_generate_id(c);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t pairs[] = {atom("UTF8_STRING"), atom("A"), atom("text/html"), atom("B"), atom("image/png"), atom("C")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("PAIRS"), atom("ATOM_PAIR"), 32, 6, pairs);
+    xcb_convert_selection(c, window, atom("CLIPBOARD"), atom("MULTIPLE"), atom("PAIRS"), XCB_CURRENT_TIME);
+    xcb_flush(c);
+    xcb_atom_t answered = XCB_ATOM_NONE;
+    ASSERT_TRUE(test::waitUntil([&] {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY)
+                answered = reinterpret_cast<xcb_selection_notify_event_t*>(e)->property;
+            free(e);
+            if (answered != XCB_ATOM_NONE) return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(answered, atom("PAIRS"));
+    auto property = [&](const char* name) {
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom(name), XCB_ATOM_ANY, 0, 1024), nullptr);
+        QByteArray bytes(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        free(reply);
+        return bytes;
+    };
+    EXPECT_EQ(property("A"), QByteArray("text"));
+    EXPECT_EQ(property("B"), QByteArray("<i>html</i>"));
+    const QByteArray list = property("PAIRS");
+    ASSERT_EQ(list.size(), 24);
+    const auto* answeredPairs = reinterpret_cast<const xcb_atom_t*>(list.constData());
+    EXPECT_EQ(answeredPairs[3], atom("B"));
+    EXPECT_EQ(answeredPairs[5], xcb_atom_t(XCB_ATOM_NONE)) << "a target it does not have is refused";
+    xcb_disconnect(c);
+}
+
+TEST_F(SelectionOwnerTest, SameClientTellsWindowsOfOneProgramApart) {
+    EXPECT_TRUE(owner->sameClient(owner->window(), owner->window() + 1));
+    EXPECT_FALSE(owner->sameClient(owner->window(), XCB_WINDOW_NONE));
+    EXPECT_FALSE(owner->sameClient(owner->window(), owner->window() ^ 0x40000000));
+}
+
+}  // namespace
