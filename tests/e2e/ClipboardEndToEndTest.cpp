@@ -18,7 +18,7 @@ namespace {
 class ClipboardEndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        SessionKeychain::standard().clear();
+        QCoro::waitFor(SessionKeychain::standard().clear());
         dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-clip-e2e-XXXXXX"));
         fixture = new FixtureProcess;
         ASSERT_TRUE(fixture->start());
@@ -30,8 +30,7 @@ protected:
             defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
         }
         ASSERT_TRUE(app->start()) << app->log().toStdString();
-        ASSERT_EQ(app->launchAgain({signInLink()}), 0);
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("sign-in succeeded"), 15000)) << app->log().toStdString();
+        ASSERT_TRUE(app->signInWithLink()) << app->log().toStdString();
         ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
     }
     static void TearDownTestSuite() {
@@ -41,7 +40,7 @@ protected:
         fixture = nullptr;
         delete dir;
         dir = nullptr;
-        SessionKeychain::standard().clear();
+        QCoro::waitFor(SessionKeychain::standard().clear());
     }
     void TearDown() override {
         if (HasFailure() && app && app->running()) {

@@ -15,14 +15,6 @@
 
 namespace corvane::test {
 
-// A hotkey press held like a person's: the keys stay down about 0.15 s.
-inline void holdHotkey() {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
-    QThread::msleep(150);
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("space"), QStringLiteral("alt"),
-                                                  QStringLiteral("ctrl")});
-}
-
 inline QString runText(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);

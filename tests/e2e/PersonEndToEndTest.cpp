@@ -66,7 +66,7 @@ bool activateLargestWindow(qint64 pid) {
 class PersonEndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        SessionKeychain::standard().clear();
+        QCoro::waitFor(SessionKeychain::standard().clear());
         dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-person-XXXXXX"));
         fixture = new FixtureProcess;
         ASSERT_TRUE(fixture->start());
@@ -90,7 +90,7 @@ protected:
         fixture = nullptr;
         delete dir;
         dir = nullptr;
-        SessionKeychain::standard().clear();
+        QCoro::waitFor(SessionKeychain::standard().clear());
     }
     void SetUp() override {
         ASSERT_TRUE(app && app->running());
