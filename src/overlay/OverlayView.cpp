@@ -28,6 +28,7 @@
 #include "overlay/RefineInstructionField.h"
 #include "overlay/ShimmerText.h"
 #include "overlay/StageIconView.h"
+#include "overlay/OverlayPanel.h"
 #include "overlay/ScaleFadeEffect.h"
 
 namespace corvane {
@@ -41,7 +42,7 @@ namespace metrics = slab_metrics;
 namespace {
 
 constexpr double band = overlay_geometry::topInset;
-constexpr double slabRadius = 24;
+constexpr double slabRadius = overlay_geometry::slabCornerRadius;
 constexpr double dismissDelay = 0.25;
 constexpr double contentHiddenScale = 0.98;
 // Stage changes move with the spring the coordinator writes them in.
@@ -68,6 +69,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
         QWidget* w = window();
+        // Only this handle moves the panel for the user: the place it ends up is remembered.
+        if (auto* panel = qobject_cast<OverlayPanel*>(w)) panel->noteUserMove();
         // The window system moves the window; without one, follow the mouse.
         if (w->windowHandle() && w->windowHandle()->startSystemMove()) {
             manual_ = false;
@@ -849,5 +852,7 @@ std::optional<QString> OverlayView::intentChipText() const {
 QString OverlayView::stageIconSymbol() const { return stageIcon_ ? stageIcon_->symbol() : QString(); }
 
 ScaleFadeEffect* OverlayView::contentTransition() const { return contentEffect_; }
+
+QRect OverlayView::slabFrame() const { return slab_->geometry(); }
 
 }  // namespace corvane

@@ -262,10 +262,36 @@ TEST_F(OverlayWindow, InputRegionLeavesTheBandClickThrough) {
     EXPECT_EQ(desktop.lastInputRegion.boundingRect(), QRect(0, 112, size.width(), size.height() - 112));
 }
 
+namespace {
+
+// The slab's drag handle: the header the user grabs to move the panel.
+QWidget* dragHandle(OverlayView* view) {
+    for (auto* w : view->findChildren<QWidget*>())
+        if (w->isVisible() && w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::OpenHandCursor) return w;
+    return nullptr;
+}
+
+// Drags the panel by its handle so that its top-left corner ends at `topLeft`.
+void dragPanelTo(OverlayView* view, const QPoint& topLeft) {
+    QWidget* handle = dragHandle(view);
+    ASSERT_NE(handle, nullptr);
+    const QPoint local = handle->rect().center();
+    const QPoint global = handle->mapToGlobal(local);
+    const QPoint target = global + (topLeft - handle->window()->pos());
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(local), QPointF(global), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &down);
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(target), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(local), QPointF(target), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &up);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
 TEST_F(OverlayWindow, RemembersTheDraggedFrameAndClampsIt) {
     show();
-    controller->panel()->move(100, 200);
-    QApplication::processEvents();
+    dragPanelTo(view(), QPoint(100, 200));
     ASSERT_TRUE(controller->userFrame());
     EXPECT_EQ(controller->userFrame()->topLeft(), QPoint(100, 200));
     controller->hideOverlay();
@@ -274,9 +300,21 @@ TEST_F(OverlayWindow, RemembersTheDraggedFrameAndClampsIt) {
     EXPECT_EQ(controller->panel()->pos(), QPoint(100, 200));
 
     // Dragged off the right edge: 80 points of the slab stay on screen.
-    controller->panel()->move(2870, 200);
-    QApplication::processEvents();
+    dragPanelTo(view(), QPoint(2870, 200));
     EXPECT_EQ(controller->panel()->x(), 2880 - 80);
+}
+
+TEST_F(OverlayWindow, AMoveNotMadeWithTheHandleIsNotRemembered) {
+    // The window manager placing or nudging the panel (here: to the left
+    // edge) is no choice of the user's; every show places it afresh.
+    show();
+    const QPoint placed = controller->panel()->pos();
+    controller->panel()->move(0, placed.y());
+    QApplication::processEvents();
+    EXPECT_FALSE(controller->userFrame());
+    controller->hideOverlay();
+    show();
+    EXPECT_EQ(controller->panel()->pos(), placed);
 }
 
 TEST_F(OverlayWindow, ResizeDragKeepsItsHeightForLaterOverlays) {

@@ -1,5 +1,3 @@
-#include <QLabel>
-#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -7,6 +5,8 @@
 #include "FixtureService.h"
 #include "QtTestSupport.h"
 #include "core/Scheduler.h"
+#include "design/CVButton.h"
+#include "design/CVText.h"
 #include "shell/FeedbackWindowController.h"
 
 using namespace corvane;
