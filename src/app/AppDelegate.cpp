@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QUrl>
 
@@ -15,6 +16,7 @@
 #include "core/Task.h"
 #include "core/UserDefaults.h"
 #include "design/AppearancePreference.h"
+#include "design/CVLogoMark.h"
 #include "design/BrandFont.h"
 #include "design/UpdaterService.h"
 #include "overlay/OverlayPanel.h"
@@ -79,6 +81,7 @@ AppDelegate::~AppDelegate() { applicationWillTerminate(); }
 void AppDelegate::applicationDidFinishLaunching() {
     log_.info(QStringLiteral("Quillory launching"));
     registerAppFonts();
+    QApplication::setWindowIcon(CVLogoMark::applicationIcon());
     AppearancePreference::apply(AppearancePreference::load());
     requestAccessibilityTrust();
     registerMainHotkey();

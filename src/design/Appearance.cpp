@@ -141,8 +141,9 @@ void Appearance::followPortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     following_ = true;
-    bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    if (!bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(onPortalSettingChanged(QDBusMessage))))
+        log().info(QStringLiteral("Cannot follow the desktop's colour scheme"));
     readPortal("ReadOne");
 }
 
@@ -175,10 +176,11 @@ void Appearance::onPortalRead(QDBusPendingCallWatcher* watcher, bool readOne) {
     setSystemScheme(ok ? schemeFromPortalValue(raw) : ColorScheme::Light);
 }
 
-void Appearance::onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group != kAppearanceGroup || key != kColorSchemeKey) return;
+void Appearance::onPortalSettingChanged(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != kAppearanceGroup || args[1].toString() != kColorSchemeKey) return;
     bool ok = false;
-    const uint raw = unwrap(value.variant()).toUInt(&ok);
+    const uint raw = unwrap(args[2]).toUInt(&ok);
     setSystemScheme(ok ? schemeFromPortalValue(raw) : ColorScheme::Light);
 }
 

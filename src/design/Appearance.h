@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
 
@@ -8,7 +9,6 @@
 #include "design/Theme.h"
 
 class QDBusPendingCallWatcher;
-class QDBusVariant;
 
 namespace corvane {
 
@@ -47,7 +47,9 @@ Q_SIGNALS:
     void schemeChanged(corvane::ColorScheme scheme);
 
 private Q_SLOTS:
-    void onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // The portal's SettingChanged(group, key, value). It takes the whole
+    // message: the bus refuses a slot with a variant argument.
+    void onPortalSettingChanged(const QDBusMessage& message);
 
 private:
     Appearance();

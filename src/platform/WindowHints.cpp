@@ -78,8 +78,9 @@ bool WindowHints::setOnAllDesktops(quint32 window, bool mapped) {
 }
 
 bool WindowHints::isOnAllDesktops(quint32 window) {
-    return X11Connection::cardinal(window, X11Connection::atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL) == allDesktops &&
-           atomList(window, X11Connection::atom("_NET_WM_STATE")).contains(X11Connection::atom("_NET_WM_STATE_STICKY"));
+    // The desktop number is what counts; window managers without a sticky
+    // state (openbox) drop that one.
+    return X11Connection::cardinal(window, X11Connection::atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL) == allDesktops;
 }
 
 bool WindowHints::markPositionAsProgramChosen(quint32 window) {
