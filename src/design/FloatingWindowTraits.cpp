@@ -40,7 +40,10 @@ QRegion FloatingWindowTraits::deviceRegion(const QPainterPath& path, qreal devic
     const QPainterPath scaled = QTransform::fromScale(devicePixelRatio, devicePixelRatio).map(path);
     QRegion region;
     for (const QPolygonF& polygon : scaled.toFillPolygons()) region += QRegion(polygon.toPolygon(), Qt::WindingFill);
-    return region;
+    // The shape keeps only pixels the area covers fully: the antialiased edge
+    // pixels are partly transparent and, with nothing to blend them, show as
+    // a dark seam.
+    return region & region.translated(1, 0) & region.translated(-1, 0) & region.translated(0, 1) & region.translated(0, -1);
 }
 
 void FloatingWindowTraits::updateShape() {

@@ -29,7 +29,7 @@ public:
 
     // True while windows get shaped: on X11 with no compositing manager.
     static bool shapesWindows();
-    // `path` (logical pixels) as a region of device pixels.
+    // The device pixels `path` (logical pixels) covers fully.
     static QRegion deviceRegion(const QPainterPath& path, qreal devicePixelRatio);
 
 protected:

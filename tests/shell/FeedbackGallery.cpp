@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QTcpServer>
 
 #include <cstdio>
 
@@ -49,6 +50,11 @@ int main(int argc, char** argv) {
     registerAppFonts();
     theme::setAnimationsEnabled(false);
 
+    // A service that takes the request and never answers: Send stays busy.
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost);
+    qputenv("QUILLORY_SERVICE_URL", QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()).toUtf8());
+
     bool ok = true;
     for (auto preference : {AppearancePreference::Light, AppearancePreference::Dark}) {
         AppearancePreference::apply(preference);
@@ -58,6 +64,11 @@ int main(int argc, char** argv) {
             const QString suffix = QStringLiteral("%1-%2x.png").arg(scheme).arg(int(scale));
             FeedbackView idle(FeedbackMode::feedback, [] {});
             ok &= render(idle, out + QStringLiteral("/feedback-idle-") + suffix, scale);
+
+            FeedbackView sending(FeedbackMode::feedback, [] {});
+            sending.setMessage(QStringLiteral("Love the overlay."));
+            sending.send();
+            ok &= render(sending, out + QStringLiteral("/feedback-sending-") + suffix, scale);
 
             FeedbackView failure(FeedbackMode::support, [] {});
             failure.setMessage(QStringLiteral("The overlay opened on the wrong screen after I moved it."));

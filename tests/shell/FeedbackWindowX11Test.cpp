@@ -10,6 +10,7 @@
 #include "QtTestSupport.h"
 #include "platform/Compositor.h"
 #include "platform/WindowHints.h"
+#include "platform/Workspace.h"
 #include "shell/FeedbackPanel.h"
 #include "shell/FeedbackView.h"
 #include "shell/FeedbackWindowController.h"
@@ -48,11 +49,18 @@ TEST(FeedbackWindowX11, AltF4ClosesItLikeItsCloseButton) {
     FeedbackWindowController controller;
     controller.show(FeedbackMode::feedback);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
-    ASSERT_TRUE(test::waitUntil([&] { return controller.window()->isActiveWindow(); }));
+    // Both Qt and the window manager see the panel as the active window.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto front = platform::Workspace::frontmostApplication();
+        return controller.window()->isActiveWindow() && front && front->window == quint32(controller.window()->winId());
+    }));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt+F4")});
     QTest::qWait(150);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("alt+F4")});
-    EXPECT_TRUE(test::waitUntil([&] { return controller.window() == nullptr; }));
+    const quint32 panel = quint32(controller.window()->winId());
+    EXPECT_TRUE(test::waitUntil([&] { return controller.window() == nullptr; }))
+        << "active window " << (platform::Workspace::frontmostApplication() ? platform::Workspace::frontmostApplication()->window : 0)
+        << ", the panel " << panel;
     // The next show builds a fresh panel.
     controller.show(FeedbackMode::feedback);
     ASSERT_NE(controller.window(), nullptr);
