@@ -49,15 +49,15 @@ TEST(FeedbackWindowX11, AltF4ClosesItLikeItsCloseButton) {
     FeedbackWindowController controller;
     controller.show(FeedbackMode::feedback);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.window()));
+    const quint32 panel = quint32(controller.window()->winId());
     // Both Qt and the window manager see the panel as the active window.
     ASSERT_TRUE(test::waitUntil([&] {
         const auto front = platform::Workspace::frontmostApplication();
-        return controller.window()->isActiveWindow() && front && front->window == quint32(controller.window()->winId());
+        return controller.window()->isActiveWindow() && front && front->window == panel;
     }));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt+F4")});
     QTest::qWait(150);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("alt+F4")});
-    const quint32 panel = quint32(controller.window()->winId());
     EXPECT_TRUE(test::waitUntil([&] { return controller.window() == nullptr; }))
         << "active window " << (platform::Workspace::frontmostApplication() ? platform::Workspace::frontmostApplication()->window : 0)
         << ", the panel " << panel;
