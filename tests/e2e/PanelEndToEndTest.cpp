@@ -72,10 +72,11 @@ TEST(PanelEndToEnd, AWindowManagerCloseCancelsTheCaptureAndTheNextPressWorks) {
     EXPECT_EQ(text, QStringLiteral("leave me alone"));
     EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }, 5000));
 
-    // The next press captures again (the answer may come from the cache).
+    // The next press, held like a person's, captures again (the answer may
+    // come from the cache).
     ASSERT_TRUE(target.activate());
     const int captures = app.count(QStringLiteral("Clipboard fallback capture"));
-    pressHotkey();
+    pressHeld(QStringLiteral("ctrl+alt+space"));
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captures + 1)) << app.log().toStdString();
     EXPECT_FALSE(app.log().contains(QStringLiteral("Capture already in flight")));
     ASSERT_TRUE(app.waitForKeyboard());
