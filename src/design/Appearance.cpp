@@ -84,6 +84,11 @@ ColorScheme Appearance::schemeFromPortalValue(uint value) {
     return value == 1 ? ColorScheme::Dark : ColorScheme::Light;
 }
 
+void Appearance::follow(QObject* context, std::function<void(ColorScheme)> apply) {
+    apply(instance().scheme());
+    QObject::connect(&instance(), &Appearance::schemeChanged, context, [apply](ColorScheme scheme) { apply(scheme); });
+}
+
 QPalette Appearance::palette(ColorScheme scheme) {
     QPalette p;
     const bool dark = scheme == ColorScheme::Dark;

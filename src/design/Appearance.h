@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPalette>
 
+#include <functional>
 #include <optional>
 
 #include "design/Theme.h"
@@ -38,6 +39,11 @@ public:
     void install();
 
     static QPalette palette(ColorScheme scheme);
+
+    // Runs `apply` with the current scheme now and again after every change
+    // while `context` lives: for colours a widget keeps (palettes, style
+    // settings) rather than reads when it paints.
+    static void follow(QObject* context, std::function<void(ColorScheme)> apply);
 
     // Maps the portal's color-scheme value: 1 prefers dark, 2 prefers light,
     // anything else (0: no preference) is light.

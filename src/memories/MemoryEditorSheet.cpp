@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/TextClusters.h"
+#include "design/Appearance.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVHairline.h"
@@ -99,14 +100,13 @@ MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(p
     editor_->viewport()->setAutoFillBackground(false);
     editor_->setAutoFillBackground(false);
     editor_->setPlaceholderText(QStringLiteral("e.g. I prefer concise explanations without unnecessary details"));
-    {
-        QPalette palette = editor_->palette();
-        const ColorScheme scheme = theme::currentScheme();
+    Appearance::follow(editor_, [editor = editor_](ColorScheme scheme) {
+        QPalette palette = editor->palette();
         palette.setColor(QPalette::Base, Qt::transparent);
         palette.setColor(QPalette::Text, theme::primary(scheme));
         palette.setColor(QPalette::PlaceholderText, theme::withOpacity(theme::secondary(scheme), 0.65));
-        editor_->setPalette(palette);
-    }
+        editor->setPalette(palette);
+    });
     editor_->document()->setDocumentMargin(4);
     auto* boxLayout = tight(new QVBoxLayout(box), 0);
     boxLayout->setContentsMargins(4, 4, 4, 4);

@@ -48,12 +48,12 @@ FailureCard::FailureCard(const QString& badgeSymbol, const QString& badgeTitle, 
     auto* badgeRow = new QHBoxLayout;
     badgeRow->setSpacing(8);
     badgeRow->addWidget(new BadgeSymbol(badgeSymbol, this), 0, Qt::AlignVCenter);
-    badge_ = overlay_style::plainLabel(badgeTitle, overlay_style::systemFont(10, overlay_style::Weight::Semibold), overlay_style::secondary(), this);
+    badge_ = overlay_style::plainLabel(badgeTitle, overlay_style::systemFont(10, overlay_style::Weight::Semibold), overlay_style::secondary, this);
     badgeRow->addWidget(badge_, 0, Qt::AlignVCenter);
     badgeRow->addStretch(1);
     column->addLayout(badgeRow);
 
-    message_ = overlay_style::plainLabel(message, overlay_style::brandFont(13), overlay_style::withAlpha(overlay_style::primary(), messageOpacity), this);
+    message_ = overlay_style::plainLabel(message, overlay_style::brandFont(13), [messageOpacity] { return overlay_style::withAlpha(overlay_style::primary(), messageOpacity); }, this);
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Keeps the height-for-width of the wrapping label: the card asks for
@@ -65,7 +65,7 @@ FailureCard::FailureCard(const QString& badgeSymbol, const QString& badgeTitle, 
 
     if (waitLine) {
         QFont f = overlay_style::brandFont(12);
-        wait_ = overlay_style::plainLabel(*waitLine, f, overlay_style::secondary(), this);
+        wait_ = overlay_style::plainLabel(*waitLine, f, overlay_style::secondary, this);
         column->addWidget(wait_);
     }
     column->addStretch(1);

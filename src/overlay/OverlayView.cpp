@@ -406,11 +406,11 @@ void OverlayView::rebuildHeader() {
     } else {
         QFont f = overlay_style::brandFont(17, overlay_style::Weight::Semibold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-        title_ = overlay_style::plainLabel(text::title(stage, model_->transformName()), f, overlay_style::primary(), header_);
+        title_ = overlay_style::plainLabel(text::title(stage, model_->transformName()), f, overlay_style::primary, header_);
         titleHolder_ = title_;
     }
     column->addWidget(titleHolder_);
-    hint_ = overlay_style::plainLabel(text::keyHint(stage), overlay_style::brandFont(12), overlay_style::secondary(), header_);
+    hint_ = overlay_style::plainLabel(text::keyHint(stage), overlay_style::brandFont(12), overlay_style::secondary, header_);
     column->addWidget(hint_);
     row->addLayout(column);
     row->addStretch(1);

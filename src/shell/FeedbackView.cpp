@@ -186,8 +186,7 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
         });
     }
     outer->addWidget(footer_);
-    applySchemeToEditor();
-    connect(&Appearance::instance(), &Appearance::schemeChanged, this, [this] { applySchemeToEditor(); });
+    Appearance::follow(editor_, [this](ColorScheme scheme) { applySchemeToEditor(scheme); });
     refresh();
 }
 
@@ -196,8 +195,7 @@ QPainterPath FeedbackView::cardShape(const QSize& viewSize) {
                                         cardRadius);
 }
 
-void FeedbackView::applySchemeToEditor() {
-    const ColorScheme scheme = theme::currentScheme();
+void FeedbackView::applySchemeToEditor(ColorScheme scheme) {
     QPalette palette = editor_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, theme::primary(scheme));

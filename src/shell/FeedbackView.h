@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "design/Theme.h"
 #include "shell/FeedbackMode.h"
 
 class QPlainTextEdit;
@@ -58,7 +59,7 @@ private:
     void setPhase(Phase phase);
     void refresh();
     void placeSpinner();
-    void applySchemeToEditor();
+    void applySchemeToEditor(ColorScheme scheme);
 
     FeedbackMode mode_;
     std::function<void()> onDismiss_;

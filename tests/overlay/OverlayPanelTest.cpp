@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "OverlayTestSupport.h"
+#include "design/AppearancePreference.h"
 #include "overlay/ExplanationDisclosure.h"
 #include "overlay/FailureCard.h"
 #include "overlay/OverlayFailureKind.h"
@@ -410,4 +411,20 @@ TEST_F(OverlayWindow, TipPillShowsAtTheBottomAndHidesAfterTheLastCall) {
     tip.showTip(QStringLiteral("text.cursor"), QString(300, QLatin1Char('m')));
     EXPECT_TRUE(tip.pill()->shownMessage().endsWith(QStringLiteral("…")));
     EXPECT_LE(tip.pill()->pillRect().width(), 440);
+}
+
+TEST_F(OverlayWindow, AnOpenOverlayRecoloursItsTextsWhenTheSchemeChanges) {
+    AppearancePreference::apply(AppearancePreference::Light);
+    OverlayViewModel* model = show();
+    model->setImproveStage(Stage::failed(ImprovementError::timeout()));
+    settle();
+    const QList<QLabel*> labels = view()->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    auto lightnessOf = [](QLabel* label) { return label->palette().color(QPalette::WindowText).lightness(); };
+    for (QLabel* label : labels) EXPECT_LT(lightnessOf(label), 128) << label->text().toStdString();
+    AppearancePreference::apply(AppearancePreference::Dark);
+    for (QLabel* label : labels) EXPECT_GT(lightnessOf(label), 128) << label->text().toStdString();
+    AppearancePreference::apply(AppearancePreference::Light);
+    for (QLabel* label : labels) EXPECT_LT(lightnessOf(label), 128) << label->text().toStdString();
+    AppearancePreference::apply(AppearancePreference::System);
 }
