@@ -172,7 +172,7 @@ struct OverlayOnDesktop {
 
 }  // namespace
 
-TEST(OverlayX11, FortyShowsOpenWherePlacedWithNoUserPosition) {
+TEST(OverlayX11, FortyShowsOpenWherePlacedAndOnlyAHandleDragIsTheUsersPosition) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect visible = screen->availableGeometry();
     QCursor::setPos(visible.center());
@@ -198,6 +198,33 @@ TEST(OverlayX11, FortyShowsOpenWherePlacedWithNoUserPosition) {
         overlay.controller.panel()->onCancel();
         ASSERT_TRUE(test::waitUntil([&] { return overlay.cancels == i + 1 && !overlay.controller.panel()->isVisible(); }));
     }
+
+    // A drag with the slab's header is the user's: the next show opens there.
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel()));
+    ASSERT_TRUE(test::waitUntil(isPlaced));
+    // Once the slab has risen into place (until then it takes no clicks there).
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.controller.hostingView()->slabFrame().top() == int(overlay_geometry::topInset); }));
+    const QPoint placed = test::serverPosition(overlay.window());
+    const QPoint grab = placed + QPoint(320, int(overlay_geometry::topInset) + 24);
+    xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y())});
+    QTest::qWait(100);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    QTest::qWait(200);  // the panel hands the move to the window manager
+    for (int step = 1; step <= 10; ++step) {
+        xdotool({QStringLiteral("mousemove"), QString::number(grab.x() - 20 * step), QString::number(grab.y() - 15 * step)});
+        QTest::qWait(50);
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const QPoint dragged = placed - QPoint(200, 150);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.controller.userFrame() && overlay.controller.userFrame()->topLeft() == dragged; }))
+        << "the drag ended at " << test::serverPosition(overlay.window()).x() << "," << test::serverPosition(overlay.window()).y();
+    overlay.controller.panel()->onCancel();
+    ASSERT_TRUE(test::waitUntil([&] { return !overlay.controller.panel()->isVisible(); }));
+    overlay.show();
+    EXPECT_TRUE(test::waitUntil([&] { return test::serverPosition(overlay.window()) == dragged; }));
+    EXPECT_EQ(platform::WindowHints::hasUserPosition(overlay.window()), std::optional<bool>(true));
+    overlay.controller.hideOverlay();
 }
 
 TEST(OverlayX11, AWindowManagerCloseIsACancel) {
