@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include "core/Task.h"
 #include "core/UserDefaults.h"
 #include "design/AppearancePreference.h"
+#include "design/CVLogoMark.h"
 #include "design/BrandFont.h"
 #include "design/UpdaterService.h"
 #include "overlay/OverlayPanel.h"
@@ -92,6 +94,7 @@ AppDelegate::~AppDelegate() { applicationWillTerminate(); }
 void AppDelegate::applicationDidFinishLaunching() {
     log_.info(QStringLiteral("Quillory launching"));
     registerAppFontsOnFirstUse();
+    QApplication::setWindowIcon(CVLogoMark::applicationIcon());
     AppearancePreference::apply(AppearancePreference::load());
     requestAccessibilityTrust();
     registerMainHotkey();

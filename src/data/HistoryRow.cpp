@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "design/Appearance.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVText.h"
@@ -34,9 +35,11 @@ public:
         label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label_->setFont(systemFont(12));
         label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        QPalette palette = label_->palette();
-        palette.setColor(QPalette::WindowText, primary(currentScheme()));
-        label_->setPalette(palette);
+        Appearance::follow(label_, [label = label_](ColorScheme scheme) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, primary(scheme));
+            label->setPalette(palette);
+        });
         layout->addWidget(label_);
     }
 

@@ -9,6 +9,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "design/Appearance.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVText.h"
@@ -29,9 +30,11 @@ QFrame* divider(QWidget* parent) {
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Plain);
     line->setFixedHeight(1);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, withOpacity(secondary(currentScheme()), 0.25));
-    line->setPalette(palette);
+    Appearance::follow(line, [line](ColorScheme scheme) {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::WindowText, withOpacity(secondary(scheme), 0.25));
+        line->setPalette(palette);
+    });
     return line;
 }
 

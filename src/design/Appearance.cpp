@@ -84,6 +84,11 @@ ColorScheme Appearance::schemeFromPortalValue(uint value) {
     return value == 1 ? ColorScheme::Dark : ColorScheme::Light;
 }
 
+void Appearance::follow(QObject* context, std::function<void(ColorScheme)> apply) {
+    apply(instance().scheme());
+    QObject::connect(&instance(), &Appearance::schemeChanged, context, [apply](ColorScheme scheme) { apply(scheme); });
+}
+
 QPalette Appearance::palette(ColorScheme scheme) {
     QPalette p;
     const bool dark = scheme == ColorScheme::Dark;
@@ -141,11 +146,9 @@ void Appearance::followPortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     following_ = true;
-    // The slot's argument type must be known by name before the bus looks
-    // the slot up, or the connection is refused.
-    qRegisterMetaType<QDBusVariant>();
-    bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    if (!bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(onPortalSettingChanged(QDBusMessage))))
+        log().info(QStringLiteral("Cannot follow the desktop's colour scheme"));
     readPortal("ReadOne");
 }
 
@@ -178,10 +181,11 @@ void Appearance::onPortalRead(QDBusPendingCallWatcher* watcher, bool readOne) {
     setSystemScheme(ok ? schemeFromPortalValue(raw) : ColorScheme::Light);
 }
 
-void Appearance::onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group != kAppearanceGroup || key != kColorSchemeKey) return;
+void Appearance::onPortalSettingChanged(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != kAppearanceGroup || args[1].toString() != kColorSchemeKey) return;
     bool ok = false;
-    const uint raw = unwrap(value.variant()).toUInt(&ok);
+    const uint raw = unwrap(args[2]).toUInt(&ok);
     setSystemScheme(ok ? schemeFromPortalValue(raw) : ColorScheme::Light);
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
 
+#include <functional>
 #include <optional>
 
 #include "design/Theme.h"
 
 class QDBusPendingCallWatcher;
-class QDBusVariant;
 
 namespace corvane {
 
@@ -39,6 +40,11 @@ public:
 
     static QPalette palette(ColorScheme scheme);
 
+    // Runs `apply` with the current scheme now and again after every change
+    // while `context` lives: for colours a widget keeps (palettes, style
+    // settings) rather than reads when it paints.
+    static void follow(QObject* context, std::function<void(ColorScheme)> apply);
+
     // Maps the portal's color-scheme value: 1 prefers dark, 2 prefers light,
     // anything else (0: no preference) is light.
     static ColorScheme schemeFromPortalValue(uint value);
@@ -47,7 +53,9 @@ Q_SIGNALS:
     void schemeChanged(corvane::ColorScheme scheme);
 
 private Q_SLOTS:
-    void onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // The portal's SettingChanged(group, key, value). It takes the whole
+    // message: the bus refuses a slot with a variant argument.
+    void onPortalSettingChanged(const QDBusMessage& message);
 
 private:
     Appearance();

@@ -34,6 +34,21 @@ void CVLogoMark::paint(QPainter& painter, const QRectF& rect) {
     painter.restore();
 }
 
+QIcon CVLogoMark::applicationIcon() {
+    initDesignResources();
+    QIcon icon;
+    // Rendered per size: window managers pick the nearest of these.
+    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(painter, QRectF(0, 0, side, side));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 void CVLogoMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const qreal side = std::min<qreal>(size_, std::min(width(), height()));

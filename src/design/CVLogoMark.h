@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
 namespace corvane {
@@ -15,6 +16,9 @@ public:
     QSize sizeHint() const override;
 
     static void paint(QPainter& painter, const QRectF& rect);
+    // The logo tile as the icon of every window of the app (title bars,
+    // task bars, window switchers).
+    static QIcon applicationIcon();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,7 +14,9 @@ CVButtonStyle glassButtonStyle() { return CVBorderedButtonStyle{}; }
 
 QColor regularMaterial(ColorScheme scheme, bool translucent) {
     QColor color = scheme == ColorScheme::Dark ? QColor(38, 40, 46) : QColor(246, 246, 248);
-    if (translucent) color.setAlphaF(0.86f);
+    // Without blur behind it, a lighter tint lets the text of the window
+    // below read through the card's own text; only a trace of it shows.
+    if (translucent) color.setAlphaF(0.96f);
     return color;
 }
 

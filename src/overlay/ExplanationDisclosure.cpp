@@ -47,8 +47,8 @@ protected:
     }
 };
 
-QLabel* wrapLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    QLabel* label = overlay_style::plainLabel(text, font, color, parent);
+QLabel* wrapLabel(const QString& text, const QFont& font, overlay_style::ColorFn color, QWidget* parent) {
+    QLabel* label = overlay_style::plainLabel(text, font, std::move(color), parent);
     label->setWordWrap(true);
     return label;
 }
@@ -66,10 +66,10 @@ public:
         dot->setFixedSize(5, 5);
         dot->setObjectName(QStringLiteral("dot"));
         top->addWidget(dot, 0, Qt::AlignTop);
-        summary = wrapLabel(change.summary, overlay_style::brandFont(12, overlay_style::Weight::Semibold), overlay_style::primary(), this);
+        summary = wrapLabel(change.summary, overlay_style::brandFont(12, overlay_style::Weight::Semibold), overlay_style::primary, this);
         top->addWidget(summary, 1);
         column->addLayout(top);
-        why = wrapLabel(change.why, overlay_style::brandFont(11), overlay_style::secondary(), this);
+        why = wrapLabel(change.why, overlay_style::brandFont(11), overlay_style::secondary, this);
         why->setContentsMargins(11, 0, 0, 0);
         column->addWidget(why);
         dot_ = dot;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/Appearance.h"
 #include "design/MonospacedDigitLabel.h"
 #include "overlay/OverlayFailureKind.h"
 #include "overlay/OverlayStyle.h"
@@ -49,12 +50,12 @@ FailureCard::FailureCard(const QString& badgeSymbol, const QString& badgeTitle, 
     auto* badgeRow = new QHBoxLayout;
     badgeRow->setSpacing(8);
     badgeRow->addWidget(new BadgeSymbol(badgeSymbol, this), 0, Qt::AlignVCenter);
-    badge_ = overlay_style::plainLabel(badgeTitle, overlay_style::systemFont(10, overlay_style::Weight::Semibold), overlay_style::secondary(), this);
+    badge_ = overlay_style::plainLabel(badgeTitle, overlay_style::systemFont(10, overlay_style::Weight::Semibold), overlay_style::secondary, this);
     badgeRow->addWidget(badge_, 0, Qt::AlignVCenter);
     badgeRow->addStretch(1);
     column->addLayout(badgeRow);
 
-    message_ = overlay_style::plainLabel(message, overlay_style::brandFont(13), overlay_style::withAlpha(overlay_style::primary(), messageOpacity), this);
+    message_ = overlay_style::plainLabel(message, overlay_style::brandFont(13), [messageOpacity] { return overlay_style::withAlpha(overlay_style::primary(), messageOpacity); }, this);
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Keeps the height-for-width of the wrapping label: the card asks for
@@ -67,9 +68,11 @@ FailureCard::FailureCard(const QString& badgeSymbol, const QString& badgeTitle, 
     if (waitLine) {
         wait_ = new MonospacedDigitLabel(*waitLine, this);
         wait_->setFont(overlay_style::brandFont(12));
-        QPalette pal = wait_->palette();
-        pal.setColor(QPalette::WindowText, overlay_style::secondary());
-        wait_->setPalette(pal);
+        Appearance::follow(wait_, [wait = wait_](ColorScheme) {
+            QPalette pal = wait->palette();
+            pal.setColor(QPalette::WindowText, overlay_style::secondary());
+            wait->setPalette(pal);
+        });
         column->addWidget(wait_);
     }
     column->addStretch(1);

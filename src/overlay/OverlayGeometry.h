@@ -25,6 +25,8 @@ namespace overlay_geometry {
 
 // The transparent band above the slab: window height = slab height + this.
 inline constexpr double topInset = 120;
+// The slab's corner radius.
+inline constexpr double slabCornerRadius = 24;
 // The panel's first frame height (slab 160).
 inline constexpr double initialWindowHeight = 280;
 inline constexpr double initialWidth = 640;

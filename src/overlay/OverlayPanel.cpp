@@ -1,5 +1,6 @@
 #include "overlay/OverlayPanel.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 
 namespace corvane {
@@ -9,7 +10,7 @@ OverlayPanel::OverlayPanel(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
-    setWindowTitle(QStringLiteral("Quillory"));
+    setWindowTitle(QStringLiteral("Quillory Overlay"));
     setObjectName(QStringLiteral("OverlayPanel"));
 }
 
@@ -39,6 +40,12 @@ void OverlayPanel::keyPressEvent(QKeyEvent* e) {
     default: break;
     }
     QWidget::keyPressEvent(e);
+}
+
+void OverlayPanel::closeEvent(QCloseEvent* e) {
+    // The panel stays: the cancel hides it the way Escape does.
+    e->ignore();
+    if (isVisible() && onCancel) onCancel();
 }
 
 void OverlayPanel::resizeEvent(QResizeEvent* e) {

@@ -20,12 +20,18 @@ public:
     // True when it handled the key.
     std::function<bool()> onTab;
 
+    // The drag handle calls this when the user starts moving the panel.
+    void noteUserMove() { Q_EMIT userMoveStarted(); }
+
 Q_SIGNALS:
     void moved();
+    void userMoveStarted();
 
 protected:
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // A close from the window manager (its close button, Alt+F4) is a cancel.
+    void closeEvent(QCloseEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 };

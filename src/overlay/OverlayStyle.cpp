@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "design/Appearance.h"
 #include "design/BrandFont.h"
 #include "design/GlassStyle.h"
 #include "design/SymbolIcons.h"
@@ -49,14 +50,16 @@ void paintGlassCard(QPainter& painter, const QPainterPath& shape) {
     painter.restore();
 }
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+QLabel* plainLabel(const QString& text, const QFont& font, ColorFn color, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
+    Appearance::follow(label, [label, color](ColorScheme) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, color());
+        label->setPalette(pal);
+    });
     return label;
 }
 

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QPainter;
 class QWidget;
@@ -44,7 +46,10 @@ void paintSymbol(QPainter& painter, const QRectF& box, const QString& symbolName
 void paintGlassCard(QPainter& painter, const QPainterPath& shape);
 
 // A label that shows `text` as plain text (never as markup), in `font` and `color`.
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// The label keeps `color` up to date: it is asked again after every change
+// of the colour scheme.
+using ColorFn = std::function<QColor()>;
+QLabel* plainLabel(const QString& text, const QFont& font, ColorFn color, QWidget* parent);
 
 }  // namespace overlay_style
 }  // namespace corvane

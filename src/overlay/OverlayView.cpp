@@ -29,6 +29,7 @@
 #include "overlay/RefineInstructionField.h"
 #include "overlay/ShimmerText.h"
 #include "overlay/StageIconView.h"
+#include "overlay/OverlayPanel.h"
 #include "overlay/ScaleFadeEffect.h"
 
 namespace corvane {
@@ -42,7 +43,7 @@ namespace metrics = slab_metrics;
 namespace {
 
 constexpr double band = overlay_geometry::topInset;
-constexpr double slabRadius = 24;
+constexpr double slabRadius = overlay_geometry::slabCornerRadius;
 constexpr double dismissDelay = 0.25;
 constexpr double contentHiddenScale = 0.98;
 // Stage changes move with the spring the coordinator writes them in.
@@ -69,6 +70,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
         QWidget* w = window();
+        // Only this handle moves the panel for the user: the place it ends up is remembered.
+        if (auto* panel = qobject_cast<OverlayPanel*>(w)) panel->noteUserMove();
         // The window system moves the window; without one, follow the mouse.
         if (w->windowHandle() && w->windowHandle()->startSystemMove()) {
             manual_ = false;
@@ -411,11 +414,11 @@ void OverlayView::rebuildHeader() {
     } else {
         QFont f = overlay_style::brandFont(17, overlay_style::Weight::Semibold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-        title_ = overlay_style::plainLabel(text::title(stage, model_->transformName()), f, overlay_style::primary(), header_);
+        title_ = overlay_style::plainLabel(text::title(stage, model_->transformName()), f, overlay_style::primary, header_);
         titleHolder_ = title_;
     }
     column->addWidget(titleHolder_);
-    hint_ = overlay_style::plainLabel(text::keyHint(stage), overlay_style::brandFont(12), overlay_style::secondary(), header_);
+    hint_ = overlay_style::plainLabel(text::keyHint(stage), overlay_style::brandFont(12), overlay_style::secondary, header_);
     column->addWidget(hint_);
     row->addLayout(column);
     row->addStretch(1);
@@ -863,5 +866,7 @@ std::optional<QString> OverlayView::intentChipText() const {
 QString OverlayView::stageIconSymbol() const { return stageIcon_ ? stageIcon_->symbol() : QString(); }
 
 ScaleFadeEffect* OverlayView::contentTransition() const { return contentEffect_; }
+
+QRect OverlayView::slabFrame() const { return slab_->geometry(); }
 
 }  // namespace corvane

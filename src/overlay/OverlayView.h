@@ -108,6 +108,9 @@ public:
     // Skips the entry animation (the gallery and the benchmark).
     void finishAnimations();
 
+    // The slab's card in the view's coordinates, as it shows now.
+    QRect slabFrame() const;
+
 Q_SIGNALS:
     void slabHeightChanged();
 

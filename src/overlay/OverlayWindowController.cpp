@@ -6,12 +6,15 @@
 
 #include <cmath>
 
+#include "design/FloatingWindowTraits.h"
 #include "overlay/OverlayDesktop.h"
 #include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayPanel.h"
 #include "overlay/OverlayStageText.h"
+#include "overlay/OverlayStyle.h"
 #include "overlay/OverlayView.h"
 #include "overlay/ResizeHandleOverlay.h"
+#include "platform/WindowHints.h"
 
 namespace corvane {
 
@@ -51,6 +54,12 @@ OverlayWindowController::OverlayWindowController(QObject* parent)
     layout_->setWidth(geo::initialWidth);
     panel_->setGeometry(0, 0, int(geo::initialWidth), int(geo::initialWindowHeight));
     connect(panel_, &OverlayPanel::moved, this, [this] { windowDidMove(); });
+    connect(panel_, &OverlayPanel::userMoveStarted, this, [this] { userMoving_ = true; });
+    // Without a compositor only the slab is drawn: the band above it and
+    // the corners around it show the desktop instead of black.
+    traits_ = FloatingWindowTraits::attach(panel_);
+    traits_->setOnAllDesktops(true);
+    traits_->setVisibleArea([this] { return visibleSlabPath(); });
 }
 
 OverlayWindowController::~OverlayWindowController() { delete panel_; }
@@ -72,7 +81,21 @@ QRect OverlayWindowController::clampToVisibleFrame(const QRect& frame) const {
 void OverlayWindowController::setFrame(const QRect& frame) {
     ownMove_ = frame.topLeft();
     panel_->setGeometry(frame);
+    markPlacement();
     updateInputRegion();
+}
+
+void OverlayWindowController::markPlacement() {
+    // Qt hands every position it sets to the window manager as the user's
+    // choice; only a place the user dragged the panel to is one.
+    if (!userFrame_ && QGuiApplication::platformName() == QLatin1String("xcb") && panel_->testAttribute(Qt::WA_WState_Created))
+        platform::WindowHints::markPositionAsProgramChosen(quint32(panel_->winId()));
+}
+
+QPainterPath OverlayWindowController::visibleSlabPath() const {
+    QRectF slab = hostingView_ ? QRectF(hostingView_->slabFrame().translated(hostingView_->mapTo(panel_, QPoint(0, 0))))
+                               : geo::slabRect(QRectF(QPointF(0, 0), QSizeF(panel_->size())));
+    return overlay_style::roundedRect(slab, geo::slabCornerRadius);
 }
 
 void OverlayWindowController::updateInputRegion() {
@@ -98,6 +121,7 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     if (!model) return;
     if (!panel_->isVisible()) previousWindow_ = OverlayDesktop::current().activeWindow();
     cancelling_ = false;
+    userMoving_ = false;
 
     // 1. The largest slab the pointer's screen allows, or the user's height.
     double maxSlab = maxSlabHeightForPointerScreen();
@@ -145,6 +169,9 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     hostingView_ = view;
     currentModel_ = model;
     content_ = container;
+    connect(view, &OverlayView::slabHeightChanged, this, [self] {
+        if (self) self->traits_->updateShape();
+    });
 
     // 4. Resize handles above the view, and the panel's keys.
     auto* handles = new ResizeHandleOverlay(panel_);
@@ -187,6 +214,8 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
 
     // 6. In front, with the keyboard.
     panel_->show();
+    markPlacement();
+    traits_->updateShape();
     panel_->raise();
     OverlayDesktop::current().activate(panel_);
     updateInputRegion();
@@ -196,6 +225,7 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
 void OverlayWindowController::hideOverlay() {
     const bool handBack = cancelling_;
     cancelling_ = false;
+    userMoving_ = false;
     panel_->hide();
     hostingView_ = nullptr;
     currentModel_ = nullptr;
@@ -224,6 +254,8 @@ void OverlayWindowController::windowDidMove() {
     const QRect frame = panel_->geometry();
     if (ownMove_ && *ownMove_ == frame.topLeft()) return;  // our own placement arriving late
     if (suppressMoveTracking_ || !panel_->isVisible()) return;
+    // The window manager placing or nudging the panel is not the user's move.
+    if (!userMoving_) return;
     const QRect clamped = clampToVisibleFrame(frame);
     if (clamped != frame) {
         suppressMoveTracking_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRect>
 
@@ -12,6 +13,7 @@
 
 namespace corvane {
 
+class FloatingWindowTraits;
 class OverlayPanel;
 class OverlayView;
 class ResizeHandleOverlay;
@@ -63,6 +65,8 @@ private:
     void recordFrame(bool isResize, const QRect& frame);
     void updateMinimumResizeHeight(double h);
     void setFrame(const QRect& frame);
+    void markPlacement();
+    QPainterPath visibleSlabPath() const;
     void updateInputRegion();
     void handlePanelReturn(QPointer<OverlayViewModel> model, const std::function<void(const QString&)>& onAccept,
                            const std::function<void()>& onImproveSubmit);
@@ -80,6 +84,8 @@ private:
     std::optional<QPoint> ownMove_;  // a move the controller made itself
     quint64 previousWindow_ = 0;
     bool cancelling_ = false;
+    bool userMoving_ = false;  // the drag handle was pressed since the panel showed
+    FloatingWindowTraits* traits_ = nullptr;
 };
 
 }  // namespace corvane

@@ -41,6 +41,8 @@ QRectF TipPillView::pillRect() const {
     return QRectF((width() - w) / 2, height() - h, w, h);
 }
 
+QRectF TipPillView::shownPillRect() const { return pillRect().translated(0, offsetY_).intersected(QRectF(rect())); }
+
 void TipPillView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -62,6 +64,7 @@ void TipPillView::showEvent(QShowEvent* e) {
     rise_.start(60, 0, OverlayAnimation::Curve::spring(0.42, 0.55), [this](double v) {
         offsetY_ = v;
         update();
+        Q_EMIT pillMoved();
     });
 }
 

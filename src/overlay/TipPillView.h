@@ -18,8 +18,13 @@ public:
     double offsetY() const { return offsetY_; }
     // The pill's rectangle at rest (offset 0), in view coordinates.
     QRectF pillRect() const;
+    // Where the pill is drawn now (it rises into place), cut to the view.
+    QRectF shownPillRect() const;
     // The message as drawn: one line, cut with "…" when too long.
     QString shownMessage() const;
+
+Q_SIGNALS:
+    void pillMoved();
 
 protected:
     void paintEvent(QPaintEvent*) override;

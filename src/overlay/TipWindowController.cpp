@@ -4,8 +4,10 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "design/FloatingWindowTraits.h"
 #include "overlay/OverlayDesktop.h"
 #include "overlay/OverlayGeometry.h"
+#include "overlay/OverlayStyle.h"
 #include "overlay/TipPillView.h"
 
 namespace corvane {
@@ -24,7 +26,12 @@ TipWindowController::TipWindowController(QObject* parent) : QObject(parent) {
     panel_->setAttribute(Qt::WA_QuitOnClose, false);
     panel_->setFocusPolicy(Qt::NoFocus);
     panel_->setObjectName(QStringLiteral("TipPanel"));
+    panel_->setWindowTitle(QStringLiteral("Quillory Tip"));
     panel_->setGeometry(0, 0, panelWidth, panelHeight);
+    // Without a compositor only the pill is drawn, not the box around it.
+    traits_ = FloatingWindowTraits::attach(panel_);
+    traits_->setOnAllDesktops(true);
+    traits_->setVisibleArea([this] { return pill_ ? overlay_style::capsule(pill_->shownPillRect()) : QPainterPath(); });
 }
 
 TipWindowController::~TipWindowController() {
@@ -44,6 +51,7 @@ void TipWindowController::showTip(const QString& icon, const QString& message) {
     auto* pill = new TipPillView(icon, message, panel_);
     pill->setGeometry(panel_->rect());
     pill_ = pill;
+    connect(pill, &TipPillView::pillMoved, traits_, &FloatingWindowTraits::updateShape);
 
     // The pointer's screen, its visible frame: centred, bottom edge 80 up.
     QList<QRectF> frames;
@@ -60,6 +68,7 @@ void TipWindowController::showTip(const QString& icon, const QString& message) {
     }
     pill->show();
     panel_->show();
+    traits_->updateShape();
     panel_->raise();
 
     QPointer<TipWindowController> self(this);

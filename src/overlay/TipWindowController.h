@@ -9,6 +9,7 @@ class QWidget;
 
 namespace corvane {
 
+class FloatingWindowTraits;
 class TipPillView;
 
 // Owns the small click-through panel of the tip pill: shows a symbol and a
@@ -31,6 +32,7 @@ public:
 
 private:
     QWidget* panel_;
+    FloatingWindowTraits* traits_ = nullptr;
     QPointer<TipPillView> pill_;
     Scheduler::TimerId dismissTask_ = 0;
 };

@@ -22,28 +22,27 @@ bool hasShape(xcb_connection_t* c) {
     return ext && ext->present;
 }
 
-}  // namespace
+bool checked(xcb_connection_t* c, xcb_void_cookie_t cookie) {
+    xcb_generic_error_t* error = xcb_request_check(c, cookie);
+    if (!error) return true;
+    std::free(error);
+    return false;
+}
 
-bool WindowShape::setInputRegion(quint32 window, const QRegion& region) {
+bool setRegion(quint32 window, xcb_shape_kind_t kind, const QRegion& region) {
     xcb_connection_t* c = connection();
     if (!c || !window || !hasShape(c)) return false;
     std::vector<xcb_rectangle_t> rects;
     for (const QRect& r : region)
         rects.push_back({qint16(r.x()), qint16(r.y()), quint16(r.width()), quint16(r.height())});
-    xcb_void_cookie_t cookie = xcb_shape_rectangles_checked(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
-                                                            window, 0, 0, quint32(rects.size()), rects.data());
-    xcb_generic_error_t* error = xcb_request_check(c, cookie);
-    if (error) {
-        std::free(error);
-        return false;
-    }
-    return true;
+    return checked(c, xcb_shape_rectangles_checked(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                                                   quint32(rects.size()), rects.data()));
 }
 
-std::optional<QRegion> WindowShape::inputRegion(quint32 window) {
+std::optional<QRegion> region(quint32 window, xcb_shape_kind_t kind) {
     xcb_connection_t* c = connection();
     if (!c || !window || !hasShape(c)) return std::nullopt;
-    auto cookie = xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_INPUT);
+    auto cookie = xcb_shape_get_rectangles(c, window, kind);
     xcb_shape_get_rectangles_reply_t* reply = xcb_shape_get_rectangles_reply(c, cookie, nullptr);
     if (!reply) return std::nullopt;
     QRegion region;
@@ -53,5 +52,21 @@ std::optional<QRegion> WindowShape::inputRegion(quint32 window) {
     std::free(reply);
     return region;
 }
+
+}  // namespace
+
+bool WindowShape::setInputRegion(quint32 window, const QRegion& region) { return setRegion(window, XCB_SHAPE_SK_INPUT, region); }
+
+std::optional<QRegion> WindowShape::inputRegion(quint32 window) { return region(window, XCB_SHAPE_SK_INPUT); }
+
+bool WindowShape::setBoundingRegion(quint32 window, const std::optional<QRegion>& shape) {
+    if (shape) return setRegion(window, XCB_SHAPE_SK_BOUNDING, *shape);
+    xcb_connection_t* c = connection();
+    if (!c || !window || !hasShape(c)) return false;
+    // No mask: the shape is the window's own rectangle again.
+    return checked(c, xcb_shape_mask_checked(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_PIXMAP_NONE));
+}
+
+std::optional<QRegion> WindowShape::boundingRegion(quint32 window) { return region(window, XCB_SHAPE_SK_BOUNDING); }
 
 }  // namespace corvane::platform

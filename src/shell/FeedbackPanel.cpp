@@ -1,8 +1,12 @@
 #include "shell/FeedbackPanel.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include "design/FloatingWindowTraits.h"
+#include "shell/FeedbackView.h"
 
 namespace corvane {
 
@@ -14,6 +18,11 @@ FeedbackPanel::FeedbackPanel()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setFixedSize(472, 372);
+    // Only the card is drawn; without a compositor the frame around it is
+    // left out of the window so the desktop shows there.
+    auto* traits = FloatingWindowTraits::attach(this);
+    traits->setOnAllDesktops(true);
+    traits->setVisibleArea([this] { return FeedbackView::cardShape(size()); });
 }
 
 void FeedbackPanel::setContent(QWidget* content) {
@@ -31,6 +40,15 @@ void FeedbackPanel::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void FeedbackPanel::closeEvent(QCloseEvent* event) {
+    if (onCancel) {
+        event->ignore();
+        onCancel();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void FeedbackPanel::mousePressEvent(QMouseEvent* event) {

@@ -19,6 +19,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A close from the window manager (Alt+F4) closes through onCancel.
+    void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

@@ -3,22 +3,27 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/BuildConfig.h"
 #include "core/HttpSession.h"
 #include "core/Scheduler.h"
 #include "core/Task.h"
+#include "design/Appearance.h"
+#include "design/BrandFont.h"
+#include "design/CVButton.h"
+#include "design/CVHairline.h"
+#include "design/CVSpinner.h"
+#include "design/CVText.h"
+#include "design/GlassActionContainer.h"
+#include "design/GlassStyle.h"
+#include "design/Theme.h"
+#include "onboarding/StepSymbol.h"
 
 namespace corvane {
 namespace {
@@ -27,19 +32,32 @@ constexpr int viewWidth = 472;
 constexpr int viewHeight = 372;
 constexpr int cardInset = 36;
 constexpr double cardRadius = 24;
+constexpr double editorRadius = 10;
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+CVText* text(const QString& content, const QFont& font, CVText::ColorRole role, QWidget* parent) {
+    auto* label = new CVText(content, parent);
+    label->setFont(font);
+    label->setColorRole(std::move(role));
     return label;
 }
 
-QFont systemFont(int pixelSize, QFont::Weight weight) {
-    QFont f;
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
-}
+// The editor's box: the window background at 40 % in a rounded rectangle,
+// edged inside by a hairline in the separator colour.
+class EditorBox : public QWidget {
+public:
+    explicit EditorBox(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = theme::currentScheme();
+        p.fillPath(theme::continuousRoundedRect(QRectF(rect()), editorRadius),
+                   theme::withOpacity(Appearance::palette(scheme).color(QPalette::Window), 0.4));
+        p.strokePath(theme::continuousRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), editorRadius - 0.25),
+                     QPen(CVHairline::color(scheme), 0.5));
+    }
+};
 
 // Sends the message and hands the HTTP status (none without an answer) to `done`.
 QCoro::Task<> postFeedback(QString message, std::function<void(std::optional<int>)> done) {
@@ -65,6 +83,7 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
     : QWidget(parent), mode_(mode), onDismiss_(std::move(onDismiss)) {
     setFixedSize(viewWidth, viewHeight);
     setAttribute(Qt::WA_TranslucentBackground);
+    const auto secondary = CVText::secondaryStyle();
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(cardInset, cardInset, cardInset, cardInset);
@@ -74,30 +93,25 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 14, 20, 14);
     header->setSpacing(10);
-    auto* icon = plainLabel(QStringLiteral("\u2709"), this);
-    icon->setFont(systemFont(18, QFont::DemiBold));
-    icon->setStyleSheet(QStringLiteral("color: palette(highlight);"));
-    header->addWidget(icon);
+    header->addWidget(new StepSymbol(QStringLiteral("envelope.and.arrow.up.fill"), 18, FontWeight::Semibold,
+                                     [](ColorScheme scheme) { return theme::accent(scheme); }, this));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    auto* title = plainLabel(feedbackTitle(mode), this);
-    title->setFont(systemFont(13, QFont::DemiBold));
-    auto* subtitle = plainLabel(feedbackSubtitle(mode), this);
-    subtitle->setFont(systemFont(11, QFont::Normal));
-    subtitle->setStyleSheet(QStringLiteral("color: palette(mid);"));
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
+    titles->addWidget(text(feedbackTitle(mode), brandFont(13, FontWeight::Semibold), CVText::primaryStyle(), this));
+    titles->addWidget(text(feedbackSubtitle(mode), brandFont(11), secondary, this));
     header->addLayout(titles);
     header->addStretch(1);
-    auto* close = new QToolButton(this);
-    close->setText(QStringLiteral("\u2715"));
-    close->setAutoRaise(true);
-    close->setCursor(Qt::PointingHandCursor);
-    close->setAccessibleName(QStringLiteral("Close"));
-    connect(close, &QToolButton::clicked, this, [this] {
+    closeButton_ = new CVButton(CVHoverButtonStyle{11, true}, this);
+    closeButton_->setSymbol(QStringLiteral("xmark.circle.fill"));
+    closeButton_->setFont(brandFont(15));
+    closeButton_->setForeground(secondary);
+    closeButton_->setFixedFrame(QSize(22, 22));
+    closeButton_->setToolTip(QStringLiteral("Close"));
+    closeButton_->setAccessibleName(QStringLiteral("Close"));
+    connect(closeButton_, &CVButton::clicked, this, [this] {
         if (onDismiss_) onDismiss_();
     });
-    header->addWidget(close);
+    header->addWidget(closeButton_);
     outer->addLayout(header);
 
     // Body: the editor, or the success screen.
@@ -107,18 +121,24 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(20, 0, 20, 8);
     formLayout->setSpacing(6);
-    auto* fieldLabel = plainLabel(feedbackFieldLabel(mode), form);
-    fieldLabel->setFont(systemFont(11, QFont::Medium));
-    formLayout->addWidget(fieldLabel);
-    editor_ = new QPlainTextEdit(form);
-    editor_->setFont(systemFont(14, QFont::Normal));
-    editor_->setMinimumHeight(100);
+    formLayout->addWidget(text(feedbackFieldLabel(mode), brandFont(11, FontWeight::Medium), secondary, form));
+    auto* box = new EditorBox(form);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(4, 4, 4, 4);
+    editor_ = new QPlainTextEdit(box);
+    editor_->setFrameShape(QFrame::NoFrame);
+    editor_->setFont(brandFont(14));
+    editor_->viewport()->setAutoFillBackground(false);
+    editor_->setAutoFillBackground(false);
+    editor_->document()->setDocumentMargin(4);
     editor_->setAccessibleName(feedbackFieldLabel(mode));
     // Tab moves on to the buttons; a tab character has no place in a message.
     editor_->setTabChangesFocus(true);
-    formLayout->addWidget(editor_, 1);
-    failureLabel_ = plainLabel(QStringLiteral("Failed to send \u2014 please try again."), form);
-    failureLabel_->setStyleSheet(QStringLiteral("color: #d70015;"));
+    boxLayout->addWidget(editor_);
+    box->setMinimumHeight(100);
+    formLayout->addWidget(box, 1);
+    failureLabel_ = text(QStringLiteral("Failed to send \u2014 please try again."), brandFont(11),
+                         [](ColorScheme scheme) { return theme::systemRed(scheme); }, form);
     failureLabel_->setVisible(false);
     formLayout->addWidget(failureLabel_);
     body_->addWidget(form);
@@ -128,15 +148,12 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
     successLayout->setContentsMargins(20, 0, 20, 14);
     successLayout->setSpacing(10);
     successLayout->addStretch(1);
-    auto* seal = plainLabel(QStringLiteral("\u2714"), success);
-    seal->setFont(systemFont(32, QFont::DemiBold));
-    seal->setStyleSheet(QStringLiteral("color: #28a745;"));
-    seal->setAlignment(Qt::AlignCenter);
-    auto* successText = plainLabel(feedbackSuccessText(mode), success);
-    successText->setFont(systemFont(14, QFont::Normal));
-    successText->setAlignment(Qt::AlignCenter);
-    successLayout->addWidget(seal);
-    successLayout->addWidget(successText);
+    successLayout->addWidget(new StepSymbol(QStringLiteral("checkmark.seal.fill"), 32, FontWeight::Semibold,
+                                            [](ColorScheme scheme) { return theme::systemGreen(scheme); }, success),
+                             0, Qt::AlignHCenter);
+    auto* successText = text(feedbackSuccessText(mode), brandFont(14), CVText::primaryStyle(), success);
+    successText->setAlignment(Qt::AlignHCenter);
+    successLayout->addWidget(successText, 0, Qt::AlignHCenter);
     successLayout->addStretch(1);
     body_->addWidget(success);
     outer->addWidget(bodyHost, 1);
@@ -145,20 +162,23 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
     footer_ = new QWidget(this);
     auto* footerLayout = new QHBoxLayout(footer_);
     footerLayout->setContentsMargins(20, 14, 20, 14);
-    footerLayout->setSpacing(10);
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), footer_);
-    sendButton_ = new QPushButton(QStringLiteral("Send"), footer_);
-    sendButton_->setDefault(true);
+    auto* actions = new GlassActionContainer(10, footer_);
+    footerLayout->addWidget(actions);
+    cancelButton_ = new CVButton(glass::glassButtonStyle(), QStringLiteral("Cancel"), actions);
+    sendButton_ = new CVButton(glass::glassProminentButtonStyle(), QStringLiteral("Send"), actions);
     for (auto* b : {cancelButton_, sendButton_}) {
+        b->setFont(brandFont(13, FontWeight::Semibold));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setMinimumHeight(30);
-        b->setCursor(Qt::PointingHandCursor);
-        footerLayout->addWidget(b);
+        b->setMinimumHeight(32);  // the large control size
+        actions->contentLayout()->addWidget(b, 1);
     }
-    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+    // While sending, the Send label is a small spinner.
+    sendSpinner_ = new CVSpinner(CVSpinner::inButton(14, Qt::white), sendButton_);
+    sendSpinner_->hide();
+    connect(cancelButton_, &CVButton::clicked, this, [this] {
         if (onDismiss_) onDismiss_();
     });
-    connect(sendButton_, &QPushButton::clicked, this, &FeedbackView::send);
+    connect(sendButton_, &CVButton::clicked, this, &FeedbackView::send);
     connect(editor_, &QPlainTextEdit::textChanged, this, &FeedbackView::refresh);
     for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), this);
@@ -168,7 +188,21 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
         });
     }
     outer->addWidget(footer_);
+    Appearance::follow(editor_, [this](ColorScheme scheme) { applySchemeToEditor(scheme); });
     refresh();
+}
+
+QPainterPath FeedbackView::cardShape(const QSize& viewSize) {
+    return theme::continuousRoundedRect(QRectF(QPointF(0, 0), QSizeF(viewSize)).adjusted(cardInset, cardInset, -cardInset, -cardInset),
+                                        cardRadius);
+}
+
+void FeedbackView::applySchemeToEditor(ColorScheme scheme) {
+    QPalette palette = editor_->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, theme::primary(scheme));
+    palette.setColor(QPalette::Disabled, QPalette::Text, theme::secondary(scheme));
+    editor_->setPalette(palette);
 }
 
 QString FeedbackView::message() const { return editor_->toPlainText(); }
@@ -214,8 +248,11 @@ void FeedbackView::refresh() {
     editor_->setReadOnly(sending);
     editor_->setEnabled(!sending);
     failureLabel_->setVisible(phase_ == Phase::failure);
-    sendButton_->setText(sending ? QStringLiteral("Sending\u2026") : QStringLiteral("Send"));
+    sendButton_->setText(sending ? QString() : QStringLiteral("Send"));
+    sendButton_->setAccessibleName(sending ? QStringLiteral("Sending\u2026") : QStringLiteral("Send"));
     sendButton_->setEnabled(!sending && !message().trimmed().isEmpty());
+    sendSpinner_->setVisible(sending);
+    placeSpinner();
 }
 
 void FeedbackView::showEvent(QShowEvent* event) {
@@ -223,16 +260,20 @@ void FeedbackView::showEvent(QShowEvent* event) {
     editor_->setFocus(Qt::OtherFocusReason);
 }
 
+void FeedbackView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeSpinner();
+}
+
+void FeedbackView::placeSpinner() {
+    QRect box(QPoint(0, 0), sendSpinner_->sizeHint());
+    box.moveCenter(sendButton_->rect().center());
+    sendSpinner_->setGeometry(box);
+}
+
 void FeedbackView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(cardInset, cardInset, -cardInset, -cardInset);
-    QPainterPath path;
-    path.addRoundedRect(card, cardRadius, cardRadius);
-    QColor fill = palette().color(QPalette::Window);
-    p.fillPath(path, fill);
-    p.setPen(QPen(palette().color(QPalette::Mid), 0.5));
-    p.drawPath(path);
+    glass::paintGlassCardBackground(p, cardShape(size()), this);
 }
 
 }  // namespace corvane

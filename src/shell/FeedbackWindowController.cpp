@@ -50,6 +50,7 @@ void FeedbackWindowController::show(FeedbackMode mode) {
         window_ = panel;
         mode_ = mode;
     }
+    window_->setWindowTitle(feedbackTitle(mode) + QStringLiteral(" \u2014 Quillory"));
     window_->show();
     window_->raise();
     window_->activateWindow();

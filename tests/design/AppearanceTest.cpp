@@ -81,3 +81,18 @@ TEST(Appearance, PortalValuesMapToSchemes) {
     EXPECT_EQ(Appearance::schemeFromPortalValue(0), ColorScheme::Light);
     EXPECT_EQ(Appearance::schemeFromPortalValue(7), ColorScheme::Light);
 }
+
+TEST(Appearance, FollowAppliesNowAndAfterEveryChangeWhileItsContextLives) {
+    auto& appearance = Appearance::instance();
+    AppearancePreference::apply(AppearancePreference::Light);
+    std::vector<ColorScheme> seen;
+    auto context = std::make_unique<QObject>();
+    Appearance::follow(context.get(), [&](ColorScheme scheme) { seen.push_back(scheme); });
+    AppearancePreference::apply(AppearancePreference::Dark);
+    AppearancePreference::apply(AppearancePreference::Light);
+    context.reset();
+    AppearancePreference::apply(AppearancePreference::Dark);
+    EXPECT_EQ(seen, (std::vector{ColorScheme::Light, ColorScheme::Dark, ColorScheme::Light}));
+    AppearancePreference::apply(AppearancePreference::System);
+    appearance.setSystemScheme(ColorScheme::Light);
+}

@@ -136,6 +136,18 @@ TEST(Glass, FallsBackToTheBorderedStylesAndTheMaterialCard) {
     EXPECT_EQ(container.contentLayout()->spacing(), 6);
 }
 
+TEST(Glass, TranslucentCardKeepsTheWindowBelowFromShowingThrough) {
+    // With a compositor but no blur, black text under a glass card must not
+    // read through it: the card over black and over white stays nearly the same.
+    for (ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        const QColor card = glass::regularMaterial(scheme, true);
+        EXPECT_LT(card.alphaF(), 1.0);
+        const QColor overBlack = over(card, Qt::black);
+        const QColor overWhite = over(card, Qt::white);
+        EXPECT_LE(std::abs(overWhite.lightness() - overBlack.lightness()), 12) << int(scheme);
+    }
+}
+
 TEST(VisualEffect, OpaqueWithoutACompositor) {
     // The offscreen platform has no compositing manager: the opaque tint.
     QWidget window;

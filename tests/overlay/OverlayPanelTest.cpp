@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "OverlayTestSupport.h"
+#include "design/AppearancePreference.h"
 #include "overlay/ExplanationDisclosure.h"
 #include "overlay/FailureCard.h"
 #include "overlay/OverlayFailureKind.h"
@@ -262,10 +263,36 @@ TEST_F(OverlayWindow, InputRegionLeavesTheBandClickThrough) {
     EXPECT_EQ(desktop.lastInputRegion.boundingRect(), QRect(0, 112, size.width(), size.height() - 112));
 }
 
+namespace {
+
+// The slab's drag handle: the header the user grabs to move the panel.
+QWidget* dragHandle(OverlayView* view) {
+    for (auto* w : view->findChildren<QWidget*>())
+        if (w->isVisible() && w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::OpenHandCursor) return w;
+    return nullptr;
+}
+
+// Drags the panel by its handle so that its top-left corner ends at `topLeft`.
+void dragPanelTo(OverlayView* view, const QPoint& topLeft) {
+    QWidget* handle = dragHandle(view);
+    ASSERT_NE(handle, nullptr);
+    const QPoint local = handle->rect().center();
+    const QPoint global = handle->mapToGlobal(local);
+    const QPoint target = global + (topLeft - handle->window()->pos());
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(local), QPointF(global), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &down);
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(target), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(local), QPointF(target), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &up);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
 TEST_F(OverlayWindow, RemembersTheDraggedFrameAndClampsIt) {
     show();
-    controller->panel()->move(100, 200);
-    QApplication::processEvents();
+    dragPanelTo(view(), QPoint(100, 200));
     ASSERT_TRUE(controller->userFrame());
     EXPECT_EQ(controller->userFrame()->topLeft(), QPoint(100, 200));
     controller->hideOverlay();
@@ -274,9 +301,21 @@ TEST_F(OverlayWindow, RemembersTheDraggedFrameAndClampsIt) {
     EXPECT_EQ(controller->panel()->pos(), QPoint(100, 200));
 
     // Dragged off the right edge: 80 points of the slab stay on screen.
-    controller->panel()->move(2870, 200);
-    QApplication::processEvents();
+    dragPanelTo(view(), QPoint(2870, 200));
     EXPECT_EQ(controller->panel()->x(), 2880 - 80);
+}
+
+TEST_F(OverlayWindow, AMoveNotMadeWithTheHandleIsNotRemembered) {
+    // The window manager placing or nudging the panel (here: to the left
+    // edge) is no choice of the user's; every show places it afresh.
+    show();
+    const QPoint placed = controller->panel()->pos();
+    controller->panel()->move(0, placed.y());
+    QApplication::processEvents();
+    EXPECT_FALSE(controller->userFrame());
+    controller->hideOverlay();
+    show();
+    EXPECT_EQ(controller->panel()->pos(), placed);
 }
 
 TEST_F(OverlayWindow, ResizeDragKeepsItsHeightForLaterOverlays) {
@@ -372,4 +411,20 @@ TEST_F(OverlayWindow, TipPillShowsAtTheBottomAndHidesAfterTheLastCall) {
     tip.showTip(QStringLiteral("text.cursor"), QString(300, QLatin1Char('m')));
     EXPECT_TRUE(tip.pill()->shownMessage().endsWith(QStringLiteral("…")));
     EXPECT_LE(tip.pill()->pillRect().width(), 440);
+}
+
+TEST_F(OverlayWindow, AnOpenOverlayRecoloursItsTextsWhenTheSchemeChanges) {
+    AppearancePreference::apply(AppearancePreference::Light);
+    OverlayViewModel* model = show();
+    model->setImproveStage(Stage::failed(ImprovementError::timeout()));
+    settle();
+    const QList<QLabel*> labels = view()->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    auto lightnessOf = [](QLabel* label) { return label->palette().color(QPalette::WindowText).lightness(); };
+    for (QLabel* label : labels) EXPECT_LT(lightnessOf(label), 128) << label->text().toStdString();
+    AppearancePreference::apply(AppearancePreference::Dark);
+    for (QLabel* label : labels) EXPECT_GT(lightnessOf(label), 128) << label->text().toStdString();
+    AppearancePreference::apply(AppearancePreference::Light);
+    for (QLabel* label : labels) EXPECT_LT(lightnessOf(label), 128) << label->text().toStdString();
+    AppearancePreference::apply(AppearancePreference::System);
 }

@@ -1,20 +1,31 @@
-// The overlay panel on a real X display with a window manager: its input
-// shape leaves the band above the slab click-through and follows the height,
-// and a cancel gives the keyboard back to the application that had it.
+// The overlay panel and the tip on a real X display with a window manager:
+// the input shape leaves the band above the slab click-through and follows
+// the height; a cancel, also a close by the window manager, gives the
+// keyboard back; the panel opens where it is placed unless the user dragged
+// it; without a compositor only the slab and the pill are drawn; both stay
+// on every desktop.
 #include <QApplication>
+#include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "DesktopPixels.h"
 #include "QtTestSupport.h"
 #include "TargetAppProcess.h"
 #include "overlay/OverlayChime.h"
+#include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayPanel.h"
 #include "overlay/OverlayView.h"
 #include "overlay/OverlayWindowController.h"
+#include "overlay/TipPillView.h"
 #include "overlay/TipWindowController.h"
+#include "platform/Compositor.h"
+#include "platform/WindowHints.h"
 #include "platform/WindowShape.h"
 #include "platform/Workspace.h"
+#include "platform/X11Connection.h"
 
 using namespace corvane;
 
@@ -109,4 +120,203 @@ TEST(OverlayX11, CancelGivesTheKeyboardBackToTheTarget) {
         << "focus went to " << frontmostWindow() << ", not the target " << target.window();
     EXPECT_FALSE(controller.panel()->isVisible());
     EXPECT_EQ(cancels, 1);
+}
+
+namespace {
+
+void xdotool(const QStringList& args) { QProcess::execute(QStringLiteral("xdotool"), args); }
+
+// Holds `keys` down about as long as a person does, then lets them go.
+void pressHeld(const QString& keys) {
+    xdotool({QStringLiteral("keydown"), keys});
+    QTest::qWait(150);
+    xdotool({QStringLiteral("keyup"), keys});
+}
+
+// What the window manager sends when the user closes a window from a task
+// bar or a pager (what `wmctrl -c` does).
+void sendDeleteWindow(quint32 window) {
+    auto* c = platform::X11Connection::connection();
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = platform::X11Connection::atom("WM_PROTOCOLS");
+    message.data.data32[0] = platform::X11Connection::atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+struct OverlayOnDesktop {
+    OverlayWindowController controller;
+    int cancels = 0;
+
+    OverlayOnDesktop() { OverlayChime::instance().setOutputEnabled(false); }
+    void show() {
+        // Qt takes a window that shows again before its focus-out has settled
+        // (a few tenths of a second) for one that never lost the keyboard, and
+        // leaves it inactive; a person's next capture comes later than that.
+        test::waitUntil([&] { return QGuiApplication::focusWindow() != controller.panel()->windowHandle(); }, 2000);
+        controller.showOverlay(
+            new OverlayViewModel(QStringLiteral("text")), [](const QString&) {},
+            [this] {
+                ++cancels;
+                controller.hideOverlay();
+            },
+            [] {}, [] {}, [] {});
+    }
+    quint32 window() const { return quint32(controller.panel()->winId()); }
+    bool hasKeyboard() const { return frontmostWindow() == window() && controller.panel()->isActiveWindow(); }
+};
+
+}  // namespace
+
+TEST(OverlayX11, FortyShowsOpenWherePlacedAndOnlyAHandleDragIsTheUsersPosition) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect visible = screen->availableGeometry();
+    QCursor::setPos(visible.center());
+    // Centred, its bottom edge where the first frame's is (the height then follows the slab).
+    const QRect first = overlay_geometry::placeAtBottomCenter(
+                            QRectF(0, 0, overlay_geometry::initialWidth, overlay_geometry::initialWindowHeight), QRectF(visible))
+                            .toRect();
+    OverlayOnDesktop overlay;
+    auto isPlaced = [&] {
+        const QPoint at = test::serverPosition(overlay.window());
+        return at.x() == first.x() && at.y() + overlay.controller.panel()->height() == first.bottom() + 1;
+    };
+    // Placement only: each overlay ends through the panel's cancel (what
+    // Escape does), so no other window taking the keyboard meanwhile matters.
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        overlay.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel()));
+        EXPECT_TRUE(test::waitUntil(isPlaced))
+            << "opened at " << test::serverPosition(overlay.window()).x() << "," << test::serverPosition(overlay.window()).y();
+        EXPECT_EQ(platform::WindowHints::hasUserPosition(overlay.window()), std::optional<bool>(false));
+        EXPECT_FALSE(overlay.controller.userFrame());
+        overlay.controller.panel()->onCancel();
+        ASSERT_TRUE(test::waitUntil([&] { return overlay.cancels == i + 1 && !overlay.controller.panel()->isVisible(); }));
+    }
+
+    // A drag with the slab's header is the user's: the next show opens there.
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel()));
+    ASSERT_TRUE(test::waitUntil(isPlaced));
+    // Once the slab has risen into place (until then it takes no clicks there).
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.controller.hostingView()->slabFrame().top() == int(overlay_geometry::topInset); }));
+    const QPoint placed = test::serverPosition(overlay.window());
+    const QPoint grab = placed + QPoint(320, int(overlay_geometry::topInset) + 24);
+    xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y())});
+    QTest::qWait(100);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    QTest::qWait(200);  // the panel hands the move to the window manager
+    for (int step = 1; step <= 10; ++step) {
+        xdotool({QStringLiteral("mousemove"), QString::number(grab.x() - 20 * step), QString::number(grab.y() - 15 * step)});
+        QTest::qWait(50);
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const QPoint dragged = placed - QPoint(200, 150);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay.controller.userFrame() && overlay.controller.userFrame()->topLeft() == dragged; }))
+        << "the drag ended at " << test::serverPosition(overlay.window()).x() << "," << test::serverPosition(overlay.window()).y();
+    overlay.controller.panel()->onCancel();
+    ASSERT_TRUE(test::waitUntil([&] { return !overlay.controller.panel()->isVisible(); }));
+    overlay.show();
+    EXPECT_TRUE(test::waitUntil([&] { return test::serverPosition(overlay.window()) == dragged; }));
+    EXPECT_EQ(platform::WindowHints::hasUserPosition(overlay.window()), std::optional<bool>(true));
+    overlay.controller.hideOverlay();
+}
+
+TEST(OverlayX11, AWindowManagerCloseIsACancel) {
+    OverlayOnDesktop overlay;
+    const std::pair<const char*, std::function<void()>> closes[] = {
+        {"Alt+F4", [] { pressHeld(QStringLiteral("alt+F4")); }},
+        {"WM_DELETE_WINDOW", [&overlay] { sendDeleteWindow(overlay.window()); }},
+    };
+    int expected = 0;
+    for (const auto& [how, close] : closes) {
+        SCOPED_TRACE(how);
+        overlay.show();
+        ASSERT_TRUE(test::waitUntil([&] { return overlay.hasKeyboard(); }));
+        close();
+        ++expected;
+        EXPECT_TRUE(test::waitUntil([&] { return overlay.cancels == expected && !overlay.controller.panel()->isVisible(); }))
+            << "cancels: " << overlay.cancels;
+    }
+    // And the panel shows again for the next capture.
+    overlay.show();
+    EXPECT_TRUE(test::waitUntil([&] { return overlay.hasKeyboard(); }));
+    EXPECT_EQ(overlay.cancels, expected);
+    overlay.controller.hideOverlay();
+}
+
+TEST(OverlayX11, WithoutACompositorTheBandCornersAndTipBoxShowTheDesktop) {
+    if (platform::compositingManagerRunning()) GTEST_SKIP() << "a compositing manager runs";
+    test::Backdrop backdrop;
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    const QColor desktop = test::Backdrop::colour();
+
+    OverlayOnDesktop overlay;
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel()));
+    const QPoint at = overlay.controller.panel()->mapToGlobal(QPoint(0, 0));
+    const int top = int(overlay_geometry::topInset);
+    const int height = overlay.controller.panel()->height();
+    // Where the desktop must show, and where the slab must be drawn.
+    const QPoint see[] = {{320, 20}, {5, top - 10}, {1, top + 1}, {638, top + 1}, {1, height - 2}, {638, height - 2}};
+    const QPoint slab[] = {{320, top + 40}, {24, height - 24}};
+    // Once the slab has risen into place.
+    EXPECT_TRUE(test::waitUntil([&] {
+        for (const QPoint& p : see)
+            if (!test::sameColour(test::screenPixel(at + p), desktop)) return false;
+        for (const QPoint& p : slab)
+            if (test::sameColour(test::screenPixel(at + p), desktop, 10)) return false;
+        return true;
+    })) << "the band above the slab is " << test::screenPixel(at + QPoint(320, 20)).name().toStdString();
+    for (const QPoint& p : slab) {
+        const QColor c = test::screenPixel(at + p);
+        EXPECT_FALSE(test::sameColour(c, desktop, 10)) << p.x() << "," << p.y();
+        EXPECT_GT(c.lightness(), 40) << "the slab is black at " << p.x() << "," << p.y();
+    }
+    overlay.controller.hideOverlay();
+
+    TipWindowController tip;
+    tip.showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text first"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.panel()));
+    ASSERT_TRUE(test::waitUntil([&] { return tip.pill() && tip.pill()->offsetY() == 0; }));
+    const QPoint tipAt = tip.panel()->mapToGlobal(QPoint(0, 0));
+    const QRectF pill = tip.pill()->pillRect();
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::sameColour(test::screenPixel(tipAt + QPoint(2, 2)), desktop) &&
+               test::sameColour(test::screenPixel(tipAt + pill.topLeft().toPoint() + QPoint(1, 1)), desktop) &&
+               test::sameColour(test::screenPixel(tipAt + QPoint(int(pill.center().x()), 2)), desktop);
+    })) << "the tip's box is " << test::screenPixel(tipAt + QPoint(2, 2)).name().toStdString();
+    EXPECT_FALSE(test::sameColour(test::screenPixel(tipAt + pill.center().toPoint()), desktop, 10));
+    tip.dismiss();
+}
+
+TEST(OverlayX11, PanelsStayOnEveryDesktop) {
+    OverlayOnDesktop overlay;
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel()));
+    TipWindowController tip;
+    tip.showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text first"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.panel()));
+    const quint32 windows[] = {overlay.window(), quint32(tip.panel()->winId())};
+    for (quint32 w : windows) EXPECT_TRUE(platform::WindowHints::isOnAllDesktops(w));
+    EXPECT_EQ(overlay.controller.panel()->windowTitle(), QStringLiteral("Quillory Overlay"));
+
+    xdotool({QStringLiteral("set_desktop"), QStringLiteral("1")});
+    const quint32 desktopAtom = platform::X11Connection::atom("_NET_CURRENT_DESKTOP");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return platform::X11Connection::cardinal(platform::X11Connection::rootWindow(), desktopAtom, XCB_ATOM_CARDINAL) == 1u;
+    })) << "the window manager did not switch desktops";
+    for (quint32 w : windows) EXPECT_TRUE(test::waitUntil([&] { return test::isViewable(w); }, 2000)) << w;
+    xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")});
+    test::waitUntil([&] {
+        return platform::X11Connection::cardinal(platform::X11Connection::rootWindow(), desktopAtom, XCB_ATOM_CARDINAL) == 0u;
+    });
+    tip.dismiss();
+    overlay.controller.hideOverlay();
 }

@@ -9,6 +9,8 @@
 #include "FixtureService.h"
 #include "QtTestSupport.h"
 #include "core/Scheduler.h"
+#include "design/CVButton.h"
+#include "design/CVText.h"
 #include "shell/FeedbackWindowController.h"
 
 using namespace corvane;

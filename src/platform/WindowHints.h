@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace corvane::platform {
+
+// What a top-level window tells the window manager about itself beyond what
+// Qt sets: on which desktops it shows, and whose choice its position is.
+class WindowHints {
+public:
+    // Shows `window` on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF and the
+    // sticky state). Call it before the window is mapped; when it is mapped
+    // already, the window manager is asked instead. False without X11.
+    static bool setOnAllDesktops(quint32 window, bool mapped);
+    // True when the window asks to be on every desktop.
+    static bool isOnAllDesktops(quint32 window);
+
+    // Marks the position in WM_NORMAL_HINTS as the program's choice, not the
+    // user's (Qt marks every position it sets as the user's). False without
+    // X11 or without hints.
+    static bool markPositionAsProgramChosen(quint32 window);
+    // Whether WM_NORMAL_HINTS carry a user-specified position; nullopt
+    // without X11 or without hints.
+    static std::optional<bool> hasUserPosition(quint32 window);
+};
+
+}  // namespace corvane::platform
