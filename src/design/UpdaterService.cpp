@@ -1,6 +1,7 @@
 #include "design/UpdaterService.h"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -34,8 +35,8 @@ bool isSparkleAttribute(const QXmlStreamAttribute& a, const char* name) {
 QUrl webUrl(const QString& text) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return {};
+    // A download page is only ever a secure web page.
+    if (!url.isValid() || url.host().isEmpty() || scheme != QLatin1String("https")) return {};
     return url;
 }
 
@@ -106,6 +107,8 @@ QCoro::Task<UpdaterService::CheckResult> UpdaterService::check() {
     request.url = QUrl(feedUrl_);
     request.timeoutSeconds = 30;
     request.setHeader("Accept", "application/rss+xml, application/xml, text/xml");
+    // The feed carries no credentials and may move to another host (a mirror).
+    request.followRedirectsToOtherOrigins = true;
     const HttpResult reply = co_await HttpSession::shared().send(std::move(request));
     if (!reply) {
         log().error(QStringLiteral("Update check failed: %1").arg(reply.error().description()));
@@ -190,22 +193,35 @@ int UpdaterService::compareVersions(const QString& a, const QString& b) {
     return 0;
 }
 
+std::unique_ptr<QMessageBox> UpdaterService::updateAvailableBox(const CheckResult& result) {
+    const QString app = QStringLiteral("Quillory");
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(QMessageBox::Information);
+    box->setWindowTitle(QStringLiteral("Software Update"));
+    box->setText(QStringLiteral("A new version of %1 is available!").arg(app));
+    box->setInformativeText(QStringLiteral("%1 %2 is now available \u2014 you have %3. Would you like to open the download page?")
+                                .arg(app, result.release ? result.release->version : QString(), result.runningVersion));
+    // QMessageBox's text format reaches only its main label, and its labels open
+    // links: every label shows plain text and opens nothing.
+    box->setTextFormat(Qt::PlainText);
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    QPushButton* download = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+    box->setDefaultButton(download);
+    return box;
+}
+
 void UpdaterService::presentWithDialogs(const CheckResult& result, bool userInitiated) {
     const QString app = QStringLiteral("Quillory");
     switch (result.outcome) {
     case Outcome::UpdateAvailable: {
-        QMessageBox box;
-        box.setIcon(QMessageBox::Information);
-        box.setWindowTitle(QStringLiteral("Software Update"));
-        box.setText(QStringLiteral("A new version of %1 is available!").arg(app));
-        box.setInformativeText(QStringLiteral("%1 %2 is now available \u2014 you have %3. Would you like to open the download page?")
-                                   .arg(app, result.release->version, result.runningVersion));
-        box.setTextFormat(Qt::PlainText);
-        QPushButton* download = box.addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
-        box.setDefaultButton(download);
-        box.exec();
-        if (box.clickedButton() == download) QDesktopServices::openUrl(result.release->downloadPage);
+        const auto box = updateAvailableBox(result);
+        box->exec();
+        if (box->clickedButton() == box->defaultButton()) QDesktopServices::openUrl(result.release->downloadPage);
         break;
     }
     case Outcome::UpToDate:
