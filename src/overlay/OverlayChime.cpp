@@ -13,6 +13,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/PrivateFolder.h"
+
 namespace corvane {
 
 OverlayChime& OverlayChime::instance() {
@@ -66,7 +68,7 @@ void OverlayChime::ensureEffect() {
     triedEffect_ = true;
     if (QMediaDevices::audioOutputs().isEmpty()) return;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(dir);
+    makePrivateFolder(dir);
     const QString path = dir + QStringLiteral("/overlay-chime.wav");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
