@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 
@@ -12,6 +13,7 @@
 #include "capture/ImprovementCache.h"
 #include "capture/MainHotkeyAccess.h"
 #include "capture/TransformStore.h"
+#include "core/BuildConfig.h"
 #include "core/Task.h"
 #include "core/UserDefaults.h"
 #include "design/AppearancePreference.h"
@@ -84,6 +86,20 @@ void AppDelegate::applicationDidFinishLaunching() {
     registerMainHotkey();
     registerTransformHotkeys();
     decideMainWindow();
+    reportAddressProblems();
+}
+
+void AppDelegate::reportAddressProblems() {
+    const QStringList problems = BuildConfig::addressProblems();
+    if (problems.isEmpty()) return;
+    for (const QString& problem : problems) log_.error(problem);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillory"), problems.join(QStringLiteral("\n\n")));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    // The main window may open on a later turn of the event loop; stay in front of it.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->show();
 }
 
 void AppDelegate::decideMainWindow() {

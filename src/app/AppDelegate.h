@@ -50,6 +50,8 @@ public:
 
 private:
     void decideMainWindow();
+    // Says once, at launch, which configured address is unusable.
+    void reportAddressProblems();
 
     Log log_{"app"};
     HotkeyService hotkey_;
