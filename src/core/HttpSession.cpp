@@ -40,6 +40,19 @@ bool isTransportFailure(QNetworkReply::NetworkError code, int status) {
     return code == QNetworkReply::ProtocolFailure || code == QNetworkReply::ProtocolUnknownError;
 }
 
+// Only an answer sent as is declares the length of what is read (Qt unpacks
+// compressed answers).
+bool isShortOfItsLength(const HttpRequest& request, const HttpResponse& response) {
+    if (request.method == "HEAD" || response.status == 204 || response.status == 304) return false;
+    const auto encoding = response.header("Content-Encoding");
+    if (encoding && !encoding->trimmed().isEmpty() && encoding->trimmed().toLower() != "identity") return false;
+    const auto length = response.header("Content-Length");
+    if (!length) return false;
+    bool ok = false;
+    const qint64 declared = length->trimmed().toLongLong(&ok);
+    return ok && response.body.size() < declared;
+}
+
 }  // namespace
 
 void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
@@ -165,6 +178,11 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
     if (response.body.size() > maxBytes)
         co_return std::unexpected(TransportError{TransportError::Kind::TooLarge, QNetworkReply::UnknownContentError, QStringLiteral("answer too large")});
     for (const auto& pair : reply->rawHeaderPairs()) response.headers.append({pair.first, pair.second});
+    // Qt can finish a reply whose connection was reset mid-body without an
+    // error; a body shorter than its declared length is such a reply.
+    if (isShortOfItsLength(request, response))
+        co_return std::unexpected(TransportError{TransportError::Kind::Other, QNetworkReply::RemoteHostClosedError,
+                                                 QStringLiteral("the answer was cut off")});
     co_return response;
 }
 

@@ -288,7 +288,8 @@ TEST_F(ImprovementClientTest, AnswerThatDidNotFinishIsANetworkFailureAndNotCache
         fixture.scriptOnce("POST", "/api/improve", reply);
         auto r = test::await(client.improve(input(QStringLiteral("cut"))));
         ASSERT_FALSE(r.has_value()) << int(ending);
-        EXPECT_TRUE(std::holds_alternative<TransportError>(r.error())) << int(ending);
+        EXPECT_TRUE(std::holds_alternative<TransportError>(r.error()))
+            << int(ending);
     }
     auto whole = test::await(client.improve(input(QStringLiteral("cut"))));
     ASSERT_TRUE(whole.has_value());

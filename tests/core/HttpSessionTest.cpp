@@ -146,7 +146,8 @@ TEST(HttpSessionTest, AnswersThatDoNotEndCleanlyAreTransportErrors) {
         for (int status : {200, 500}) {
             auto reply = FixtureService::json(status, complete);
             reply.ending = ending;
-            fixture.scriptOnce("GET", "/cut", reply);
+            // A standing answer: Qt may send a GET again on a fresh connection.
+            fixture.script("GET", "/cut", reply);
             HttpRequest req;
             req.url = QUrl(fixture.baseUrl() + QStringLiteral("/cut"));
             const auto result = test::await(HttpSession::shared().send(req));
@@ -161,7 +162,7 @@ TEST(HttpSessionTest, AnswersThatDoNotEndCleanlyAreTransportErrors) {
         }
     }
     // The same route answering in full still works.
-    fixture.scriptOnce("GET", "/cut", FixtureService::json(200, complete));
+    fixture.script("GET", "/cut", FixtureService::json(200, complete));
     HttpRequest req;
     req.url = QUrl(fixture.baseUrl() + QStringLiteral("/cut"));
     const auto whole = test::await(HttpSession::shared().send(req));

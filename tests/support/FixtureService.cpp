@@ -59,12 +59,15 @@ void setBody(const FixtureService::Reply& reply, int localPort, int peerPort, ht
                                  });
         return;
     case Ending::Reset:
-        res.set_chunked_content_provider(
-            reply.contentType, [body = reply.body, localPort, peerPort](size_t offset, httplib::DataSink& sink) {
+        res.set_content_provider(
+            reply.body.size(), reply.contentType,
+            [body = reply.body, localPort, peerPort](size_t offset, size_t, httplib::DataSink& sink) {
                 if (offset == 0) {
                     sink.write(body.data(), body.size() / 2);
                     return true;
                 }
+                // Let the client read the first half, so the reset comes mid-body.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 // A zero linger time makes the close that follows a reset (RST).
                 const int fd = socketOfPeer(localPort, peerPort);
                 if (fd >= 0) {

@@ -46,8 +46,8 @@ public:
         double delaySeconds = 0;
         std::string contentType = "application/json";
         // How the answer ends: in full; cut off (the connection closes after the
-        // body while Content-Length promised more); or reset (half the body in a
-        // chunk, then the connection is reset).
+        // body while Content-Length promised more); or reset (half the body, then
+        // the connection is reset).
         enum class Ending { Complete, CutOff, Reset };
         Ending ending = Ending::Complete;
     };
