@@ -17,6 +17,8 @@ packages=(
   fonts-dejavu-core fonts-inter
   # tests and benchmarks
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev libbenchmark-dev
+  # libFuzzer's runtime for the fuzz targets (scripts/sanitize.sh)
+  libclang-rt-14-dev
   xvfb xauth openbox trayer dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
   at-spi2-core python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
   xdotool xclip x11-utils procps

@@ -4,7 +4,8 @@
 # gnome-keyring and the AT-SPI bus, all in temporary folders that are removed
 # afterwards. Extra arguments go to ctest (e.g. -L unit, -R Cache); with
 # --run, the rest of the line is run in the session instead of ctest
-# (e.g. --run build/bench/bench_e2e).
+# (e.g. --run build/bench/bench_e2e). In CI the sanitizer and fuzz stages
+# follow the tests (see scripts/sanitize.sh).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,6 +24,13 @@ if [ "${QUILLORY_IN_SESSION:-}" = 1 ]; then
   if [ "${1:-}" = "--run" ]; then
     shift
     exec "$@"
+  fi
+  # CI (CI=true, or QUILLORY_SANITIZER_STAGES=1) then runs the unit tests
+  # under the sanitizers and each fuzz target for a bounded time
+  # (scripts/sanitize.sh); a run with ctest arguments stays a plain ctest.
+  if [ $# -eq 0 ] && { [ "${CI:-}" = true ] || [ "${QUILLORY_SANITIZER_STAGES:-}" = 1 ]; }; then
+    (cd "$build" && ctest --output-on-failure -j "${QUILLORY_TEST_JOBS:-$jobs}")
+    exec bash "$root/scripts/sanitize.sh"
   fi
   cd "$build"
   exec ctest --output-on-failure -j "${QUILLORY_TEST_JOBS:-$jobs}" "$@"

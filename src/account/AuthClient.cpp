@@ -63,9 +63,9 @@ std::optional<double> parseExpiry(const QString& text) {
 
 AuthClient& AuthClient::shared() {
     static AuthClient* client = [] {
-        const QString base = BuildConfig::authBaseUrl();
-        if (base.isEmpty()) qFatal("Invalid Supabase URL in Constants");
-        auto* c = new AuthClient(SessionKeychain::standard(), {base, BuildConfig::publishableKey()});
+        // An unusable address leaves the base empty: every call then fails as a
+        // network failure, and the app says why once at launch.
+        auto* c = new AuthClient(SessionKeychain::standard(), {BuildConfig::authBaseUrl(), BuildConfig::publishableKey()});
         c->installAsAccessTokenProvider();
         return c;
     }();
@@ -78,8 +78,6 @@ AuthClient::AuthClient(SessionKeychain& keychain, AuthBackendClient::Config back
       backend_(std::move(backend)),
       linkScheme_(BuildConfig::linkScheme()),
       linkCallback_(BuildConfig::linkCallbackHost()) {
-    if (!QUrl(backend_.config().baseUrl).isValid() || backend_.config().baseUrl.isEmpty())
-        qFatal("Invalid Supabase URL in Constants");
     // The stored session is published when the keychain answers (at once
     // when it answers without waiting), before any backend call is made; the
     // keychain is never blocked on here.

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -16,6 +17,7 @@
 #include "capture/MainHotkeyAccess.h"
 #include "capture/TransformStore.h"
 #include "core/AppBus.h"
+#include "core/BuildConfig.h"
 #include "core/Task.h"
 #include "core/UserDefaults.h"
 #include "design/AppearancePreference.h"
@@ -100,6 +102,20 @@ void AppDelegate::applicationDidFinishLaunching() {
     registerMainHotkey();
     registerTransformHotkeys();
     decideMainWindow();
+    reportAddressProblems();
+}
+
+void AppDelegate::reportAddressProblems() {
+    const QStringList problems = BuildConfig::addressProblems();
+    if (problems.isEmpty()) return;
+    for (const QString& problem : problems) log_.error(problem);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillory"), problems.join(QStringLiteral("\n\n")));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    // The main window may open on a later turn of the event loop; stay in front of it.
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->show();
 }
 
 void AppDelegate::decideMainWindow() {

@@ -64,6 +64,8 @@ private:
     // Asks before a link that answers no sign-in started here is used.
     QCoro::Task<bool> confirmUnrequestedLink(std::optional<QString> email);
     void setMainHotkeyActive(bool active);
+    // Says once, at launch, which configured address is unusable.
+    void reportAddressProblems();
 
     Log log_{"app"};
     HotkeyService hotkey_;

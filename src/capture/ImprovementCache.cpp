@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include "account/AuthClient.h"
+#include "core/PrivateFolder.h"
 #include "core/Scheduler.h"
 
 namespace corvane {
@@ -67,7 +68,7 @@ QString ImprovementCache::defaultPath() {
 ImprovementCache::ImprovementCache(std::optional<QString> dbPath, int maxEntries, double ttl)
     : dbPath_(dbPath.value_or(defaultPath())), maxEntries_(maxEntries), ttl_(ttl), worker_(std::make_shared<Worker>()) {
     worker_->path = dbPath_;
-    if (!dbPath) QDir().mkpath(QFileInfo(dbPath_).absolutePath());  // failures show up when opening
+    if (!dbPath) makePrivateFolder(QFileInfo(dbPath_).absolutePath());  // failures show up when opening
 }
 
 ImprovementCache::~ImprovementCache() {
@@ -175,7 +176,12 @@ QCoro::Task<> ImprovementCache::clear() {
     auto job = [worker]() -> QString {
         auto db = worker->database();
         if (!db) return db.error().description();
-        auto r = (*db)->write([](SqliteDatabase& d) { return d.execute(QStringLiteral("delete from cache")); });
+        // Cleared answers must not stay readable on disk: freed pages are
+        // overwritten, and the write-ahead log is folded in and emptied.
+        auto r = (*db)->execute(QStringLiteral("pragma secure_delete = on"));
+        if (r) r = (*db)->write([](SqliteDatabase& d) { return d.execute(QStringLiteral("delete from cache")); });
+        (*db)->execute(QStringLiteral("pragma secure_delete = off"));
+        if (r) r = (*db)->execute(QStringLiteral("pragma wal_checkpoint(truncate)"));
         return r ? QString() : r.error().description();
     };
     const QString error = co_await queue_.run(std::move(job));

@@ -17,6 +17,17 @@ QString checkedBase(const char* envName, const char* builtIn) {
     return text;
 }
 
+QString problemWith(const char* envName, const char* builtIn, const QString& what) {
+    if (!checkedBase(envName, builtIn).isEmpty()) return {};
+    if (!qEnvironmentVariable(envName).trimmed().isEmpty())
+        return QStringLiteral("%1 is not a usable address: only https addresses are accepted, or http to this "
+                              "computer. Quillory cannot reach its %2 until it is changed.")
+            .arg(QString::fromLatin1(envName), what);
+    return QStringLiteral("This copy of Quillory was built without a usable %1 address (only https addresses are "
+                          "accepted). Quillory cannot reach its %1.")
+        .arg(what);
+}
+
 }  // namespace
 
 QString version() { return QStringLiteral(QUILLORY_VERSION_STRING); }
@@ -35,6 +46,14 @@ QString updateFeedUrl() {
     if (text.isEmpty()) return {};
     const QUrl url(text, QUrl::StrictMode);
     return url.isValid() && isAcceptableServiceUrl(url) ? text : QString();
+}
+
+QStringList addressProblems() {
+    QStringList problems;
+    for (const QString& p : {problemWith("QUILLORY_SERVICE_URL", QUILLORY_CFG_SERVICE_URL, QStringLiteral("service")),
+                             problemWith("QUILLORY_AUTH_URL", QUILLORY_CFG_AUTH_URL, QStringLiteral("sign-in service"))})
+        if (!p.isEmpty()) problems.append(p);
+    return problems;
 }
 
 bool isAcceptableServiceUrl(const QUrl& url) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace corvane {
@@ -26,6 +27,11 @@ QString updateFeedUrl();
 
 // True for https URLs, and for http URLs whose host is a loopback address.
 bool isAcceptableServiceUrl(const QUrl& url);
+
+// One sentence for each base URL that is not acceptable (and so left empty
+// above), saying which setting is wrong and what stops working. Empty when
+// both are fine.
+QStringList addressProblems();
 
 }  // namespace BuildConfig
 }  // namespace corvane

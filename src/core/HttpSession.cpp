@@ -15,6 +15,44 @@ std::optional<QByteArray> findHeader(const QList<std::pair<QByteArray, QByteArra
     return std::nullopt;
 }
 
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1;
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort) == b.port(defaultPort);
+}
+
+bool mayFollow(const HttpRequest& request, const QUrl& target) {
+    if (!target.isValid()) return false;
+    if (sameOrigin(request.url, target)) return true;
+    if (!request.followRedirectsToOtherOrigins) return false;
+    const QString scheme = target.scheme().toLower();
+    return scheme == u"https" || (scheme == u"http" && request.url.scheme().toLower() == u"http");
+}
+
+// Errors that mean the exchange itself failed, as opposed to the codes Qt
+// derives from an HTTP status (403, 404, 500...), which still carry an answer.
+bool isTransportFailure(QNetworkReply::NetworkError code, int status) {
+    if (code == QNetworkReply::NoError) return false;
+    if (code < QNetworkReply::ProxyConnectionRefusedError) return true;  // connection, TLS, redirect failures
+    if (code == QNetworkReply::ProxyAuthenticationRequiredError) return status != 407;
+    if (code < QNetworkReply::ContentAccessDenied) return true;  // other proxy failures
+    return code == QNetworkReply::ProtocolFailure || code == QNetworkReply::ProtocolUnknownError;
+}
+
+// Only an answer sent as is declares the length of what is read (Qt unpacks
+// compressed answers).
+bool isShortOfItsLength(const HttpRequest& request, const HttpResponse& response) {
+    if (request.method == "HEAD" || response.status == 204 || response.status == 304) return false;
+    const auto encoding = response.header("Content-Encoding");
+    if (encoding && !encoding->trimmed().isEmpty() && encoding->trimmed().toLower() != "identity") return false;
+    const auto length = response.header("Content-Length");
+    if (!length) return false;
+    bool ok = false;
+    const qint64 declared = length->trimmed().toLongLong(&ok);
+    return ok && response.body.size() < declared;
+}
+
 }  // namespace
 
 void HttpRequest::setHeader(const QByteArray& name, const QByteArray& value) {
@@ -48,7 +86,7 @@ HttpSession& HttpSession::shared() {
 
 HttpSession::HttpSession() : manager_(new QNetworkAccessManager) {
     manager_->setAutoDeleteReplies(false);
-    manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    manager_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 HttpSession::~HttpSession() { delete manager_; }
@@ -71,6 +109,17 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
 
     bool timedOut = false;
     bool tooLarge = false;
+    // A redirect that is not followed: its status becomes the answer.
+    std::optional<int> refusedRedirect;
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&refusedRedirect, &request, guard](const QUrl& target) {
+        if (!guard) return;
+        if (mayFollow(request, target)) {
+            Q_EMIT guard->redirectAllowed();
+            return;
+        }
+        refusedRedirect = guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        guard->abort();
+    });
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, guard] {
@@ -106,6 +155,11 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
         co_return std::unexpected(TransportError{TransportError::Kind::TooLarge, QNetworkReply::UnknownContentError, QStringLiteral("answer too large")});
     if (request.cancel.isCancelled())
         co_return std::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError, QStringLiteral("cancelled")});
+    if (refusedRedirect) {
+        HttpResponse response;
+        response.status = *refusedRedirect > 0 ? *refusedRedirect : 300;
+        co_return response;
+    }
 
     if (!statusAttr.isValid()) {
         if (reply->error() != QNetworkReply::NoError)
@@ -115,12 +169,20 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
         co_return response;
     }
 
+    if (isTransportFailure(reply->error(), statusAttr.toInt()))
+        co_return std::unexpected(TransportError{TransportError::Kind::Other, reply->error(), reply->errorString()});
+
     HttpResponse response;
     response.status = statusAttr.toInt();
     response.body = reply->readAll();
     if (response.body.size() > maxBytes)
         co_return std::unexpected(TransportError{TransportError::Kind::TooLarge, QNetworkReply::UnknownContentError, QStringLiteral("answer too large")});
     for (const auto& pair : reply->rawHeaderPairs()) response.headers.append({pair.first, pair.second});
+    // Qt can finish a reply whose connection was reset mid-body without an
+    // error; a body shorter than its declared length is such a reply.
+    if (isShortOfItsLength(request, response))
+        co_return std::unexpected(TransportError{TransportError::Kind::Other, QNetworkReply::RemoteHostClosedError,
+                                                 QStringLiteral("the answer was cut off")});
     co_return response;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/PrivateFolder.h"
 
 namespace corvane {
 
@@ -23,7 +24,7 @@ QString UserDefaults::standardPath() {
 
 UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(parent) {
     const QFileInfo info(filePath);
-    QDir().mkpath(info.absolutePath());
+    makePrivateFolder(info.absolutePath());
     if (!info.exists()) {
         // Create the file with owner-only permissions before anything is written;
         // QSettings' atomic writes keep the permissions of the file they replace.

@@ -34,8 +34,8 @@ bool isSparkleAttribute(const QXmlStreamAttribute& a, const char* name) {
 QUrl webUrl(const QString& text) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        return {};
+    // A download page is only ever a secure web page.
+    if (!url.isValid() || url.host().isEmpty() || scheme != QLatin1String("https")) return {};
     return url;
 }
 
@@ -106,6 +106,8 @@ QCoro::Task<UpdaterService::CheckResult> UpdaterService::check() {
     request.url = QUrl(feedUrl_);
     request.timeoutSeconds = 30;
     request.setHeader("Accept", "application/rss+xml, application/xml, text/xml");
+    // The feed carries no credentials and may move to another host (a mirror).
+    request.followRedirectsToOtherOrigins = true;
     const HttpResult reply = co_await HttpSession::shared().send(std::move(request));
     if (!reply) {
         log().error(QStringLiteral("Update check failed: %1").arg(reply.error().description()));
@@ -190,6 +192,21 @@ int UpdaterService::compareVersions(const QString& a, const QString& b) {
     return 0;
 }
 
+std::unique_ptr<CVAlert> UpdaterService::updateAvailableBox(const CheckResult& result) {
+    const QString app = QStringLiteral("Quillory");
+    // The alert draws its texts as they stand (never as markup), so a version
+    // string from the feed cannot become a link.
+    auto alert = std::make_unique<CVAlert>(
+        QStringLiteral("A new version of %1 is available!").arg(app),
+        QStringLiteral("%1 %2 is now available \u2014 you have %3. Would you like to open the download page?")
+            .arg(app, result.release ? result.release->version : QString(), result.runningVersion));
+    alert->setWindowTitle(QStringLiteral("Software Update"));
+    CVButton* download = alert->addButton(QStringLiteral("Open Download Page"), CVAlert::Role::normal);
+    alert->addButton(QStringLiteral("Later"), CVAlert::Role::cancel);
+    alert->setDefaultButton(download);
+    return alert;
+}
+
 void UpdaterService::presentWithDialogs(const CheckResult& result, bool userInitiated) {
     const QString app = QStringLiteral("Quillory");
     auto notice = [](const QString& title, const QString& message) {
@@ -200,15 +217,10 @@ void UpdaterService::presentWithDialogs(const CheckResult& result, bool userInit
     };
     switch (result.outcome) {
     case Outcome::UpdateAvailable: {
-        CVAlert alert(QStringLiteral("A new version of %1 is available!").arg(app),
-                      QStringLiteral("%1 %2 is now available \u2014 you have %3. Would you like to open the download page?")
-                          .arg(app, result.release->version, result.runningVersion));
-        alert.setWindowTitle(QStringLiteral("Software Update"));
-        CVButton* download = alert.addButton(QStringLiteral("Open Download Page"), CVAlert::Role::normal);
-        alert.addButton(QStringLiteral("Later"), CVAlert::Role::cancel);
-        alert.setDefaultButton(download);
-        alert.exec();
-        if (alert.clickedButton() == download) QDesktopServices::openUrl(result.release->downloadPage);
+        const auto alert = updateAvailableBox(result);
+        alert->exec();
+        if (alert->clickedButton() && alert->clickedButton() == alert->defaultButton())
+            QDesktopServices::openUrl(result.release->downloadPage);
         break;
     }
     case Outcome::UpToDate:

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "design/CVAlert.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/Scheduler.h"
@@ -23,7 +27,7 @@ class UpdaterService : public QObject {
 public:
     struct Release {
         QString version;      // shown to the user ("1.4.2")
-        QUrl downloadPage;    // http(s) only
+        QUrl downloadPage;    // https only
         QString title;
         friend bool operator==(const Release&, const Release&) = default;
     };
@@ -58,6 +62,9 @@ public:
 
     void setPresenter(Presenter presenter);
     static void presentWithDialogs(const CheckResult& result, bool userInitiated);
+    // The question shown for an available update. Text from the feed is shown
+    // as plain text and nothing in it is a link.
+    static std::unique_ptr<CVAlert> updateAvailableBox(const CheckResult& result);
 
     // The newest release of an appcast; absent when it names none. `error`
     // says why the feed could not be read.

@@ -23,6 +23,13 @@ CVMemoriesModalLayer::CVMemoriesModalLayer(MemoriesStore& store, MemoriesSheetSt
     sync();
 }
 
+CVMemoriesModalLayer::~CVMemoriesModalLayer() {
+    // The backdrops are children and die in QWidget's destructor, after this
+    // object's members: nothing of theirs may call back into this object then.
+    for (CVModalBackdrop* backdrop : findChildren<CVModalBackdrop*>(Qt::FindDirectChildrenOnly))
+        disconnect(backdrop, nullptr, this, nullptr);
+}
+
 bool CVMemoriesModalLayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);

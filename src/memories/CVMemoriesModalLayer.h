@@ -29,6 +29,7 @@ public:
     static constexpr int labelLimit = 80;
 
     CVMemoriesModalLayer(MemoriesStore& store, MemoriesSheetState& sheets, QWidget* parent);
+    ~CVMemoriesModalLayer() override;
 
     // The first sentence or line of an instruction, at most 80 characters.
     static QString labelFromInstruction(const QString& text);

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/PrivateFolder.h"
+
 namespace corvane {
 
 namespace {
@@ -86,7 +88,7 @@ void OverlayChime::ensureEffect() {
     const CreateEffect create = loadChimeModule();
     if (!create) return;
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(dir);
+    makePrivateFolder(dir);
     const QString path = dir + QStringLiteral("/overlay-chime.wav");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;

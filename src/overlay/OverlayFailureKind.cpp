@@ -1,5 +1,6 @@
 #include "overlay/OverlayFailureKind.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -100,7 +101,9 @@ QString retryAfterText(double seconds) {
 
 std::optional<QString> retryAfterLine(const std::optional<double>& seconds) {
     if (!seconds || !std::isfinite(*seconds) || !(*seconds > 0)) return std::nullopt;
-    return QStringLiteral("Try again in %1.").arg(retryAfterText(*seconds));
+    // A server may ask for any wait; more than a day is shown as a day.
+    constexpr double longestShown = 24 * 60 * 60;
+    return QStringLiteral("Try again in %1.").arg(retryAfterText(std::min(*seconds, longestShown)));
 }
 
 }  // namespace corvane

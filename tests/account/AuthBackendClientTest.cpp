@@ -55,6 +55,20 @@ TEST(AuthBackendClientTest, RefreshAnswersAndTheirErrors) {
     fixture.scriptOnce("POST", "/auth/v1/token", limited);
     EXPECT_EQ(test::await(backend.refreshSession(rt)).error().description(), u"Request rate limit reached"_qs);
 
+    // A redirect to another host is an error of the backend; the refresh token
+    // never reaches the other host.
+    FixtureService elsewhere;
+    fixture.scriptOnce("POST", "/auth/v1/token", FixtureService::redirect(308, elsewhere.baseUrl().toStdString() + "/auth/v1/token"));
+    const auto redirected = test::await(backend.refreshSession(rt));
+    ASSERT_FALSE(redirected);
+    EXPECT_EQ(redirected.error().kind(), AuthBackendError::Kind::api);
+    EXPECT_TRUE(elsewhere.requests().empty());
+    // An answer cut off after its status line is a transport failure.
+    auto cut = FixtureService::json(200, routes::verifyOtpAnswer(u"a@example.com"_qs));
+    cut.ending = FixtureService::Reply::Ending::CutOff;
+    fixture.scriptOnce("POST", "/auth/v1/token", cut);
+    EXPECT_EQ(test::await(backend.refreshSession(rt)).error().kind(), AuthBackendError::Kind::transport);
+
     AuthBackendClient offline({u"http://127.0.0.1:1"_qs, u"pk"_qs});
     EXPECT_EQ(test::await(offline.refreshSession(rt)).error().kind(), AuthBackendError::Kind::transport);
     EXPECT_EQ(test::await(offline.currentUser()).error().kind(), AuthBackendError::Kind::sessionMissing) << "no live session";

@@ -489,3 +489,14 @@ TEST(DeepLinkParametersTest, QueryAndFragmentRules) {
     };
     for (const auto& c : cases) EXPECT_EQ(AuthClient::deepLinkParameters(QUrl(QString::fromLatin1(c.url))), c.expected) << c.url;
 }
+
+// An unusable sign-in address (left empty by the build settings) does not stop
+// the app: the stored session stays, and calls fail as network failures.
+TEST_F(AuthClientTest, UnusableBackendAddressKeepsRunningAndSendsNothing) {
+    const auto stored = test::fixtureSession(ada, realNow() + 3600);
+    keychain.save(stored);
+    auto client = launch(keychain, AuthBackendClient::Config{QString(), u"pk"_qs});
+    EXPECT_EQ(client->session(), stored);
+    EXPECT_EQ(test::await(client->validAccessToken()), stored.accessToken);
+    EXPECT_TRUE(fixture.requests().empty());
+}

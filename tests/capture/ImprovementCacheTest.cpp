@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "FileMode.h"
 #include "QtTestSupport.h"
 #include "capture/ImprovementCache.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "core/UserDefaults.h"
 
 using namespace corvane;
 
@@ -164,4 +166,48 @@ TEST_F(ImprovementCacheTest, ClearRemovesEveryRow) {
     test::await(cache.clear());
     EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
     EXPECT_EQ(rowCount(path()), 0);
+}
+
+TEST_F(ImprovementCacheTest, ClearLeavesNoAnswerInTheLogOrTheFile) {
+    const QString secret = QStringLiteral("Only-in-this-answer-7d1f");
+    ImprovementCache cache(path());
+    test::await(cache.put(result(secret), key(QStringLiteral("a"))));
+    const QString wal = path() + QStringLiteral("-wal");
+    ASSERT_GT(QFileInfo(wal).size(), 0) << "the answer is written ahead into the log";
+    test::await(cache.clear());
+
+    EXPECT_EQ(QFileInfo(wal).size(), 0);
+    for (const QString& file : {path(), wal}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_FALSE(f.readAll().contains(secret.toUtf8())) << file.toStdString();
+    }
+    // The cache goes on working after the clear.
+    test::await(cache.put(result(QStringLiteral("B")), key(QStringLiteral("b"))));
+    EXPECT_TRUE(test::await(cache.get(key(QStringLiteral("b")))).has_value());
+}
+
+// The app's folders (settings, cache) are its own, whatever the umask; one that
+// an earlier version left open to others is closed.
+TEST_F(ImprovementCacheTest, TheAppsFoldersAreOwnerOnlyUnderAnOpenUmask) {
+    const QString data = dir.path() + QStringLiteral("/share/deeper");
+    const QString config = dir.path() + QStringLiteral("/config");
+    QDir().mkpath(config + QStringLiteral("/corvane"));
+    QFile::setPermissions(config + QStringLiteral("/corvane"), QFile::Permissions(0x7755));
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    const mode_t before = ::umask(0);
+    {
+        ImprovementCache cache;
+        test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+        UserDefaults defaults(UserDefaults::standardPath());
+        defaults.sync();
+    }
+    ::umask(before);
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    for (const QString& folder : {dir.path() + QStringLiteral("/share"), data, data + QStringLiteral("/Corvane"),
+                                  config + QStringLiteral("/corvane")})
+        EXPECT_EQ(test::fileMode(folder), 0700) << folder.toStdString();
+    EXPECT_EQ(test::fileMode(data + QStringLiteral("/Corvane/improve-cache.sqlite")), 0600);
 }

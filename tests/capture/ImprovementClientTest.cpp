@@ -292,3 +292,32 @@ TEST_F(ImprovementClientTest, CancellingAbortsTheRequestAndKeepsNoLateAnswer) {
     EXPECT_FALSE(again->cached);
     EXPECT_EQ(fixture.count("/api/improve"), 2);
 }
+
+TEST_F(ImprovementClientTest, RedirectElsewhereIsAServerErrorAndTheOtherHostSeesNothing) {
+    FixtureService elsewhere;
+    fixture.scriptOnce("POST", "/api/improve", FixtureService::redirect(307, elsewhere.baseUrl().toStdString() + "/api/improve"));
+    auto r = test::await(client.improve(input(QStringLiteral("captured words"))));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(improvementError(r.error()), ImprovementError::server(307));
+    EXPECT_TRUE(elsewhere.requests().empty());
+    // Nothing was cached: the next call asks the service again.
+    auto again = test::await(client.improve(input(QStringLiteral("captured words"))));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_FALSE(again->cached);
+}
+
+TEST_F(ImprovementClientTest, AnswerThatDidNotFinishIsANetworkFailureAndNotCached) {
+    for (auto ending : {FixtureService::Reply::Ending::CutOff, FixtureService::Reply::Ending::Reset}) {
+        auto reply = FixtureService::json(200, FixtureService::cannedImprovement(QStringLiteral("cut")));
+        reply.ending = ending;
+        fixture.scriptOnce("POST", "/api/improve", reply);
+        auto r = test::await(client.improve(input(QStringLiteral("cut"))));
+        ASSERT_FALSE(r.has_value()) << int(ending);
+        EXPECT_TRUE(std::holds_alternative<TransportError>(r.error()))
+            << int(ending);
+    }
+    auto whole = test::await(client.improve(input(QStringLiteral("cut"))));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_FALSE(whole->cached);
+    EXPECT_EQ(fixture.count("/api/improve"), 3);
+}

@@ -33,3 +33,23 @@ TEST(BuildConfigTest, EnvironmentOverridesTheServiceUrlWhenAcceptable) {
     qunsetenv("QUILLORY_SERVICE_URL");
     EXPECT_TRUE(BuildConfig::serviceBaseUrl().startsWith(QStringLiteral("https://")));
 }
+
+TEST(BuildConfigTest, UnusableAddressesAreNamedOnce) {
+    qputenv("QUILLORY_SERVICE_URL", "http://127.0.0.1:4321");
+    qputenv("QUILLORY_AUTH_URL", "http://127.0.0.1:4322");
+    EXPECT_TRUE(BuildConfig::addressProblems().isEmpty());
+
+    qputenv("QUILLORY_AUTH_URL", "http://auth.example.com");
+    QStringList problems = BuildConfig::addressProblems();
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("QUILLORY_AUTH_URL is not a usable address"))) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("sign-in service")));
+    EXPECT_FALSE(problems[0].contains(QStringLiteral("auth.example.com"))) << "addresses are not repeated into logs";
+
+    qputenv("QUILLORY_SERVICE_URL", "not a url");
+    problems = BuildConfig::addressProblems();
+    ASSERT_EQ(problems.size(), 2);
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("QUILLORY_SERVICE_URL")));
+    qunsetenv("QUILLORY_SERVICE_URL");
+    qunsetenv("QUILLORY_AUTH_URL");
+}

@@ -93,3 +93,79 @@ TEST(HttpSessionTest, RefusedConnectionIsATransportError) {
     EXPECT_EQ(result.error().kind, TransportError::Kind::Other);
     EXPECT_EQ(result.error().code, QNetworkReply::ConnectionRefusedError);
 }
+
+// The other server stands for another host: a redirect there must not carry
+// the request (its credentials, its body) along.
+TEST(HttpSessionTest, RedirectsStayWithinTheRequestsOrigin) {
+    FixtureService service;
+    FixtureService other;
+    service.script("POST", "/moved", FixtureService::redirect(307, other.baseUrl().toStdString() + "/stolen"));
+    service.script("POST", "/here", FixtureService::redirect(307, service.baseUrl().toStdString() + "/there"));
+    service.script("POST", "/there", FixtureService::json(200, std::string(R"({"ok":true})")));
+
+    auto post = [](const QString& url) {
+        HttpRequest req;
+        req.url = QUrl(url);
+        req.method = "POST";
+        req.setHeader("Authorization", "Bearer secret-token");
+        req.setJsonBody(R"({"prompt":"captured words"})");
+        return req;
+    };
+    for (int status : {301, 302, 303, 307, 308}) {
+        service.script("POST", "/moved", FixtureService::redirect(status, other.baseUrl().toStdString() + "/stolen"));
+        const auto refused = test::await(HttpSession::shared().send(post(service.baseUrl() + QStringLiteral("/moved"))));
+        ASSERT_TRUE(refused.has_value()) << status;
+        EXPECT_EQ(refused->status, status);
+        EXPECT_FALSE(refused->isSuccess());
+    }
+    EXPECT_TRUE(other.requests().empty()) << "the other host was contacted";
+
+    const auto followed = test::await(HttpSession::shared().send(post(service.baseUrl() + QStringLiteral("/here"))));
+    ASSERT_TRUE(followed.has_value());
+    EXPECT_EQ(followed->status, 200);
+    ASSERT_EQ(service.count("/there"), 1);
+    EXPECT_EQ(service.requests("/there").front().header("Authorization"), std::optional<std::string>("Bearer secret-token"));
+    EXPECT_EQ(service.requests("/there").front().body, R"({"prompt":"captured words"})");
+
+    // A request without credentials (the update feed) may move to another host.
+    other.script("GET", "/feed", FixtureService::json(200, std::string("{}")));
+    service.script("GET", "/feed", FixtureService::redirect(302, other.baseUrl().toStdString() + "/feed"));
+    HttpRequest feed;
+    feed.url = QUrl(service.baseUrl() + QStringLiteral("/feed"));
+    feed.followRedirectsToOtherOrigins = true;
+    const auto moved = test::await(HttpSession::shared().send(feed));
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->status, 200);
+    EXPECT_EQ(other.count("/feed"), 1);
+}
+
+TEST(HttpSessionTest, AnswersThatDoNotEndCleanlyAreTransportErrors) {
+    FixtureService fixture;
+    const std::string complete = R"({"improved_prompt":"whole document"})";
+    for (auto ending : {FixtureService::Reply::Ending::CutOff, FixtureService::Reply::Ending::Reset}) {
+        for (int status : {200, 500}) {
+            auto reply = FixtureService::json(status, complete);
+            reply.ending = ending;
+            // A standing answer: Qt may send a GET again on a fresh connection.
+            fixture.script("GET", "/cut", reply);
+            HttpRequest req;
+            req.url = QUrl(fixture.baseUrl() + QStringLiteral("/cut"));
+            const auto result = test::await(HttpSession::shared().send(req));
+            if (status != 200 && result) {
+                // Qt may keep the error it derived from the status: still no usable answer.
+                EXPECT_FALSE(result->isSuccess());
+                continue;
+            }
+            ASSERT_FALSE(result.has_value()) << int(ending) << " " << status << ": status " << result->status;
+            EXPECT_EQ(result.error().kind, TransportError::Kind::Other);
+            EXPECT_NE(result.error().code, QNetworkReply::NoError);
+        }
+    }
+    // The same route answering in full still works.
+    fixture.script("GET", "/cut", FixtureService::json(200, complete));
+    HttpRequest req;
+    req.url = QUrl(fixture.baseUrl() + QStringLiteral("/cut"));
+    const auto whole = test::await(HttpSession::shared().send(req));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->body, QByteArray::fromStdString(complete));
+}

@@ -1,4 +1,8 @@
 // The updater against the fixture's appcast.
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+
 #include <gtest/gtest.h>
 
 #include "FixtureService.h"
@@ -131,4 +135,36 @@ TEST(UpdaterService, AppcastReadingAndVersionOrder) {
     EXPECT_EQ(newest->version, QStringLiteral("1.10"));
     EXPECT_EQ(newest->downloadPage, QUrl(QStringLiteral("https://q.app/b.tgz")));
     EXPECT_EQ(newest->title, QStringLiteral("B"));
+}
+
+// Feed text is shown as it is written: markup in a version stays text, and no
+// label of the question opens a link.
+TEST(UpdaterService, FeedTextIsShownAsPlainTextAndOnlyHttpsPagesAreOffered) {
+    FixtureService fixture;
+    const QString hostile = QStringLiteral("99 <a href=\"file:///etc/passwd\">release notes</a><img src=\"x\">");
+    FixtureService::Reply feed = appcast(hostile.toHtmlEscaped());
+    fixture.script("GET", "/appcast.xml", feed);
+    UpdaterService updater(fixture.baseUrl() + QStringLiteral("/appcast.xml"), QStringLiteral("0.1.0"));
+    const auto result = test::await(updater.check());
+    ASSERT_EQ(result.outcome, Outcome::UpdateAvailable);
+    ASSERT_EQ(result.release->version, hostile);
+
+    auto withRunning = result;
+    withRunning.runningVersion = QStringLiteral("0.1.0");
+    const auto box = UpdaterService::updateAvailableBox(withRunning);
+    // No label of the question reads markup or opens links; the version is
+    // shown as it stands.
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        EXPECT_FALSE(label->openExternalLinks()) << label->objectName().toStdString();
+        EXPECT_FALSE(label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+    }
+    EXPECT_TRUE(box->message().contains(hostile));
+    box->adjustSize();
+    if (const QByteArray out = qgetenv("QUILLORY_PICTURES"); !out.isEmpty())
+        box->grab().save(QString::fromUtf8(out) + QStringLiteral("/update-available.png"));
+
+    // A plain-http download page is never offered.
+    fixture.script("GET", "/appcast.xml", appcast(QStringLiteral("99.0.0"), QStringLiteral("http://quillory.app/download")));
+    EXPECT_EQ(test::await(updater.check()).outcome, Outcome::UpToDate);
 }

@@ -82,7 +82,7 @@ TEST(OverlayFailure, RetryAfterTexts) {
         {90, "Try again in 1m 30s."},  {3600, "Try again in 60m."},   {3661, "Try again in 61m 1s."},
         {0.5, "Try again in 1s."},     {std::nan(""), std::nullopt},  {std::numeric_limits<double>::infinity(), std::nullopt},
         {0, std::nullopt},             {-5, std::nullopt},            {std::nullopt, std::nullopt},
-        {huge, "Try again in 153722867280912930m 7s."},
+        {86400, "Try again in 1440m."},   {86401, "Try again in 1440m."}, {huge, "Try again in 1440m."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(retryAfterLine(c.seconds), c.line) << (c.seconds ? *c.seconds : -999);

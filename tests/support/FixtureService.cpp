@@ -6,8 +6,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <netinet/in.h>
 #include <strings.h>
+#include <sys/socket.h>
 
 namespace corvane::test {
 
@@ -26,6 +29,55 @@ QJsonObject toJson(const FixtureService::Request& r) {
                        {QStringLiteral("query"), QString::fromStdString(r.query)},
                        {QStringLiteral("headers"), headers},
                        {QStringLiteral("body"), QString::fromStdString(r.body)}};
+}
+
+// The accepted socket that talks to `peerPort` on loopback. httplib does not
+// hand its sockets to handlers; a reset needs one.
+int socketOfPeer(int localPort, int peerPort) {
+    for (int fd = 3; fd < 4096; ++fd) {
+        sockaddr_in local{}, peer{};
+        socklen_t n = sizeof local, m = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &n) != 0 || local.sin_family != AF_INET) continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &m) != 0) continue;
+        if (ntohs(local.sin_port) == localPort && ntohs(peer.sin_port) == peerPort) return fd;
+    }
+    return -1;
+}
+
+void setBody(const FixtureService::Reply& reply, int localPort, int peerPort, httplib::Response& res) {
+    using Ending = FixtureService::Reply::Ending;
+    switch (reply.ending) {
+    case Ending::Complete:
+        res.set_content(reply.body, reply.contentType);
+        return;
+    case Ending::CutOff:
+        // Declares more than it sends; returning false closes the connection.
+        res.set_content_provider(reply.body.size() + 64, reply.contentType,
+                                 [body = reply.body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset < body.size()) sink.write(body.data() + offset, body.size() - offset);
+                                     return offset < body.size();
+                                 });
+        return;
+    case Ending::Reset:
+        res.set_content_provider(
+            reply.body.size(), reply.contentType,
+            [body = reply.body, localPort, peerPort](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    sink.write(body.data(), body.size() / 2);
+                    return true;
+                }
+                // Let the client read the first half, so the reset comes mid-body.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                // A zero linger time makes the close that follows a reset (RST).
+                const int fd = socketOfPeer(localPort, peerPort);
+                if (fd >= 0) {
+                    const linger hard{1, 0};
+                    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                }
+                return false;
+            });
+        return;
+    }
 }
 
 }  // namespace
@@ -71,7 +123,7 @@ void FixtureService::start(int port) {
         sleepFor(reply.delaySeconds);
         res.status = reply.status;
         for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-        res.set_content(reply.body, reply.contentType);
+        setBody(reply, port_, req.remote_port, res);
     };
     const std::string any = ".*";
     server_->Get(any, handler);
@@ -194,6 +246,13 @@ FixtureService::Reply FixtureService::json(int status, const std::string& body) 
     return r;
 }
 
+FixtureService::Reply FixtureService::redirect(int status, const std::string& location) {
+    Reply r;
+    r.status = status;
+    r.headers.emplace("Location", location);
+    return r;
+}
+
 QJsonObject FixtureService::cannedImprovement(const QString& prompt) { return routes::cannedImprovement(prompt); }
 
 std::optional<FixtureService::Reply> FixtureService::defaultReply(const Request& request) const {
@@ -206,7 +265,8 @@ std::optional<FixtureService::Reply> FixtureService::defaultReply(const Request&
 }
 
 // Control routes for a fixture running as its own process:
-//   POST /__fixture/script   {"method","path","status","body","headers":{},"delay","once"}
+//   POST /__fixture/script   {"method","path","status","body","headers":{},"delay","once",
+//                             "ending": "cutOff" | "reset"}
 //   POST /__fixture/reset    clears scripts and recorded requests
 //   GET  /__fixture/requests the recorded requests as a JSON array
 FixtureService::Reply FixtureService::control(const Request& request) {
@@ -231,6 +291,9 @@ FixtureService::Reply FixtureService::control(const Request& request) {
         for (auto it = headers.begin(); it != headers.end(); ++it)
             reply.headers.emplace(it.key().toStdString(), it.value().toString().toStdString());
         reply.delaySeconds = o.value(QStringLiteral("delay")).toDouble(0);
+        const QString ending = o.value(QStringLiteral("ending")).toString();
+        if (ending == u"cutOff") reply.ending = Reply::Ending::CutOff;
+        if (ending == u"reset") reply.ending = Reply::Ending::Reset;
         const std::string method = o.value(QStringLiteral("method")).toString(QStringLiteral("POST")).toStdString();
         const std::string path = o.value(QStringLiteral("path")).toString().toStdString();
         if (o.value(QStringLiteral("once")).toBool(false))

@@ -45,6 +45,11 @@ public:
         std::multimap<std::string, std::string> headers;
         double delaySeconds = 0;
         std::string contentType = "application/json";
+        // How the answer ends: in full; cut off (the connection closes after the
+        // body while Content-Length promised more); or reset (half the body, then
+        // the connection is reset).
+        enum class Ending { Complete, CutOff, Reset };
+        Ending ending = Ending::Complete;
     };
 
     using Handler = std::function<Reply(const Request&)>;
@@ -77,6 +82,8 @@ public:
     // Canned answers of the service routes.
     static Reply json(int status, const QJsonObject& body);
     static Reply json(int status, const std::string& body);
+    // A redirect to `location` (e.g. another server's URL).
+    static Reply redirect(int status, const std::string& location);
     static QJsonObject cannedImprovement(const QString& prompt);
 
 private:
