@@ -9,44 +9,19 @@
 
 #include "ClipboardProcesses.h"
 #include "EndToEndProcesses.h"
+#include "EndToEndSuite.h"
 #include "account/SessionKeychain.h"
 #include "core/UserDefaults.h"
 
 namespace corvane::test {
 namespace {
 
-class ClipboardEndToEndTest : public ::testing::Test {
+class ClipboardEndToEndTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
-        QCoro::waitFor(SessionKeychain::standard().clear());
-        dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-clip-e2e-XXXXXX"));
-        fixture = new FixtureProcess;
-        ASSERT_TRUE(fixture->start());
-        app = new QuilloryProcess(dir->path() + QStringLiteral("/app"), fixture->baseUrl());
-        // A short watchdog, for the case whose request hangs.
-        app->setEnvironment(QStringLiteral("QUILLORY_WATCHDOG_SECONDS"), QStringLiteral("3"));
-        {
-            UserDefaults defaults(app->configFile());
-            defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
-        }
-        ASSERT_TRUE(app->start()) << app->log().toStdString();
-        ASSERT_TRUE(app->signInWithLink()) << app->log().toStdString();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete app;
-        app = nullptr;
-        delete fixture;
-        fixture = nullptr;
-        delete dir;
-        dir = nullptr;
-        QCoro::waitFor(SessionKeychain::standard().clear());
-    }
-    void TearDown() override {
-        if (HasFailure() && app && app->running()) {
-            pressKeys(QStringLiteral("Escape"));
-            pump(500);
-        }
+        beginSuite(QStringLiteral("clip-e2e"));
+        if (HasFatalFailure()) return;
+        startSignedIn(3);
     }
     // A folder of this case's own.
     QString caseDir() {
@@ -55,14 +30,7 @@ protected:
         QDir().mkpath(path);
         return path;
     }
-
-    static QTemporaryDir* dir;
-    static FixtureProcess* fixture;
-    static QuilloryProcess* app;
 };
-QTemporaryDir* ClipboardEndToEndTest::dir = nullptr;
-FixtureProcess* ClipboardEndToEndTest::fixture = nullptr;
-QuilloryProcess* ClipboardEndToEndTest::app = nullptr;
 
 TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExactlyAsItWas) {
     enum class End { accept, escape, serverError, timeout };

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "EndToEndProcesses.h"
+#include "EndToEndSuite.h"
 #include "TargetAppProcess.h"
 #include "account/SessionKeychain.h"
 #include "core/UserDefaults.h"
@@ -20,40 +21,11 @@
 namespace corvane::test {
 namespace {
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public EndToEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        QCoro::waitFor(SessionKeychain::standard().clear());
-        dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-e2e-XXXXXX"));
-        fixture = new FixtureProcess;
-        ASSERT_TRUE(fixture->start());
-    }
-    static void TearDownTestSuite() {
-        delete app;
-        app = nullptr;
-        delete fixture;
-        fixture = nullptr;
-        delete dir;
-        dir = nullptr;
-        // Nobody stays signed in after the run.
-        QCoro::waitFor(SessionKeychain::standard().clear());
-    }
-
-    // A case that failed half-way must not leave its overlay open for the next one.
-    void TearDown() override {
-        if (HasFailure() && app && app->running()) {
-            pressKeys(QStringLiteral("Escape"));
-            pump(500);
-        }
-    }
-
-    static QTemporaryDir* dir;
-    static FixtureProcess* fixture;
-    static QuilloryProcess* app;
+    // Its cases start quillory themselves: the first one watches the first run.
+    static void SetUpTestSuite() { beginSuite(QStringLiteral("e2e")); }
 };
-QTemporaryDir* EndToEndTest::dir = nullptr;
-FixtureProcess* EndToEndTest::fixture = nullptr;
-QuilloryProcess* EndToEndTest::app = nullptr;
 
 // A target application on the test's display with a known clipboard.
 struct Target {

@@ -10,6 +10,7 @@
 
 #include "AccessibleLookup.h"
 #include "EndToEndProcesses.h"
+#include "EndToEndSuite.h"
 #include "GtkTarget.h"
 #include "account/SessionKeychain.h"
 #include "core/UserDefaults.h"
@@ -63,58 +64,25 @@ bool activateLargestWindow(qint64 pid) {
     return waitForActive(pid);
 }
 
-class PersonEndToEndTest : public ::testing::Test {
+class PersonEndToEndTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
-        QCoro::waitFor(SessionKeychain::standard().clear());
-        dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-person-XXXXXX"));
-        fixture = new FixtureProcess;
-        ASSERT_TRUE(fixture->start());
-        app = new QuilloryProcess(dir->path() + QStringLiteral("/app"), fixture->baseUrl());
-        {
-            UserDefaults defaults(app->configFile());
-            defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
-        }
-        // A short watchdog, so a hanging request ends within the run.
-        app->setEnvironment(QStringLiteral("QUILLORY_WATCHDOG_SECONDS"), QStringLiteral("4"));
-        ASSERT_TRUE(app->start()) << app->log().toStdString();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
-        ASSERT_TRUE(app->signInWithLink()) << app->log().toStdString();
+        beginSuite(QStringLiteral("person"));
+        if (HasFatalFailure()) return;
+        startSignedIn(4);
         // Signing in opens no window once onboarding is done; close any that did.
         pump(500);
-    }
-    static void TearDownTestSuite() {
-        delete app;
-        app = nullptr;
-        delete fixture;
-        fixture = nullptr;
-        delete dir;
-        dir = nullptr;
-        QCoro::waitFor(SessionKeychain::standard().clear());
     }
     void SetUp() override {
         ASSERT_TRUE(app && app->running());
         fixture->reset();
-    }
-    void TearDown() override {
-        if (HasFailure() && app && app->running()) {
-            pressKeys(QStringLiteral("Escape"));
-            pump(500);
-        }
     }
 
     // The overlay's result is up and has the keyboard.
     static bool waitForResult(int before) {
         return app->waitForLog(QStringLiteral("improve done"), 10000, before + 1) && app->waitForKeyboard();
     }
-
-    static QTemporaryDir* dir;
-    static FixtureProcess* fixture;
-    static QuilloryProcess* app;
 };
-QTemporaryDir* PersonEndToEndTest::dir = nullptr;
-FixtureProcess* PersonEndToEndTest::fixture = nullptr;
-QuilloryProcess* PersonEndToEndTest::app = nullptr;
 
 QString lastPrompt(FixtureProcess& fixture) {
     const QJsonArray requests = fixture.requests(QStringLiteral("/api/improve"));

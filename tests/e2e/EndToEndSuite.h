@@ -1,0 +1,60 @@
+#pragma once
+
+// What the end-to-end suites share: a folder of the run's own, the fixture
+// service and one quillory for all of a suite's cases; nobody stays signed in
+// after the run, and a case that failed half-way leaves no overlay open.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "EndToEndProcesses.h"
+#include "account/SessionKeychain.h"
+#include "core/UserDefaults.h"
+
+namespace corvane::test {
+
+class EndToEndSuite : public ::testing::Test {
+protected:
+    // The keychain emptied, the run's folder made and the fixture started.
+    static void beginSuite(const QString& name) {
+        QCoro::waitFor(SessionKeychain::standard().clear());
+        dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-%1-XXXXXX").arg(name));
+        fixture = new FixtureProcess;
+        ASSERT_TRUE(fixture->start());
+    }
+    // quillory past its first run, with a short watchdog so a hanging request
+    // ends within the run, started and signed in through a link.
+    static void startSignedIn(int watchdogSeconds) {
+        app = new QuilloryProcess(dir->path() + QStringLiteral("/app"), fixture->baseUrl());
+        {
+            UserDefaults defaults(app->configFile());
+            defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
+        }
+        app->setEnvironment(QStringLiteral("QUILLORY_WATCHDOG_SECONDS"), QString::number(watchdogSeconds));
+        ASSERT_TRUE(app->start()) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
+        ASSERT_TRUE(app->signInWithLink()) << app->log().toStdString();
+    }
+    static void TearDownTestSuite() {
+        delete app;
+        app = nullptr;
+        delete fixture;
+        fixture = nullptr;
+        delete dir;
+        dir = nullptr;
+        QCoro::waitFor(SessionKeychain::standard().clear());
+    }
+    void TearDown() override {
+        if (HasFailure() && app && app->running()) {
+            pressKeys(QStringLiteral("Escape"));
+            pump(500);
+        }
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+    static inline FixtureProcess* fixture = nullptr;
+    static inline QuilloryProcess* app = nullptr;
+};
+
+}  // namespace corvane::test
