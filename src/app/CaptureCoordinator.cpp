@@ -283,6 +283,7 @@ QCoro::Task<> CaptureCoordinator::improveTask(QPointer<CaptureCoordinator> self,
             self->log_.info(QStringLiteral("improve done intent=%1 cached=%2")
                                 .arg(result->result.intent)
                                 .arg(result->cached ? 1 : 0));
+        if (self) Q_EMIT self->milestone(QStringLiteral("result-received"));
         if (model) {
             model->setImproveStage(Stage::ready(result->result, result->cached));
             if (self) Q_EMIT self->milestone(QStringLiteral("result-shown"));
@@ -390,6 +391,7 @@ QCoro::Task<> CaptureCoordinator::refineTask(QPointer<CaptureCoordinator> self, 
     auto result = co_await env->refine(std::move(input));
     if (result) {
         if (token.isCancelled()) co_return;
+        if (self) Q_EMIT self->milestone(QStringLiteral("result-received"));
         if (model) model->setImproveStage(Stage::refined(result->prompt, result->explanation));
         AppBus::instance().postRewriteCompleted();
         if (self) {
