@@ -184,26 +184,31 @@ public:
     // Polls until a viewable window of `pid` at least `minimum` big shows
     // pixels that differ from `before` (the whole screen grabbed earlier) in
     // at least a hundredth of its area; the moment it saw them, or < 0.
-    // Rows at a quarter, half and three quarters of the window's height are
-    // compared.
+    // Columns at a third, half and two thirds of the window's width, its
+    // whole height, are compared: a slab centred in a taller window, wherever
+    // it is, crosses them.
     double firstPixels(qint64 pid, const QImage& before, QSize minimum, double timeoutSeconds) {
         const double end = monotonicNow() + timeoutSeconds;
-        std::optional<QRect> shown;
+        xcb_window_t shown = 0;
         while (monotonicNow() < end) {
             if (!shown) {
                 for (const Window& w : windowsOf(pid, 2))
-                    if (w.area.width() >= minimum.width() && w.area.height() >= minimum.height()) shown = w.area;
+                    if (w.area.width() >= minimum.width() && w.area.height() >= minimum.height()) shown = w.id;
                 if (!shown) {
                     QThread::usleep(500);
                     continue;
                 }
             }
-            const QRect area = shown->intersected(before.rect());
-            if (area.isEmpty()) return -1;
+            // Where it is now: it may be placed or sized after it was mapped.
+            const QRect area = areaOf(shown).intersected(before.rect());
+            if (area.isEmpty()) {
+                QThread::usleep(500);
+                continue;
+            }
             qint64 differing = 0;
             qint64 compared = 0;
-            for (const double at : {0.25, 0.5, 0.75}) {
-                const QRect rows(area.x(), area.y() + int(area.height() * at), area.width(), 4);
+            for (const double at : {1.0 / 3, 0.5, 2.0 / 3}) {
+                const QRect rows(area.x() + int(area.width() * at), area.y(), 4, area.height());
                 const QImage now = grab(rows);
                 if (now.isNull()) continue;
                 for (int y = 0; y < rows.height(); ++y) {
@@ -486,14 +491,13 @@ int main(int argc, char** argv) {
                 const double seen = watch.firstPixels(peer.process.processId(), before, QSize(100, 40), 3);
                 if (seen > 0) spans[QStringLiteral("copyq: click sent -> first-pixels (outside)")].push_back((seen - sent) * 1000);
                 pump(400);
-                // Hidden again the way it was shown.
-                watch.click(icon->center());
+                QProcess::execute(QStringLiteral("copyq"), {QStringLiteral("hide")});
                 waitUntil([&] {
                     for (const auto& w : watch.windowsOf(peer.process.processId()))
                         if (w.area.width() > 64 && w.area.height() > 64) return false;
                     return true;
                 }, 3000);
-                pump(300);
+                pump(700);
             }
         }
     }
