@@ -186,8 +186,10 @@ public:
     // at least a hundredth of its area; the moment it saw them, or < 0.
     // Columns at a third, half and two thirds of the window's width, its
     // whole height, are compared: a slab centred in a taller window, wherever
-    // it is, crosses them.
-    double firstPixels(qint64 pid, const QImage& before, QSize minimum, double timeoutSeconds) {
+    // it is, crosses them. With `shot`, the window's area as first seen is
+    // saved there (a PNG).
+    double firstPixels(qint64 pid, const QImage& before, QSize minimum, double timeoutSeconds,
+                       const QString& shot = {}) {
         const double end = monotonicNow() + timeoutSeconds;
         xcb_window_t shown = 0;
         while (monotonicNow() < end) {
@@ -219,7 +221,10 @@ public:
                 }
             }
             const double seen = monotonicNow();
-            if (compared && differing * 100 >= compared) return seen;
+            if (compared && differing * 100 >= compared) {
+                if (!shot.isEmpty()) grab(area).save(shot);
+                return seen;
+            }
             QThread::usleep(500);
         }
         return -1;
@@ -403,7 +408,11 @@ int main(int argc, char** argv) {
                 const double sent = monotonicNow();
                 watch.hotkey(true);
                 if (!held) watch.hotkey(false);
-                const double seen = watch.firstPixels(quillory.pid(), before, QSize(100, 40), 3);
+                // QUILLORY_BENCH_FRAMES=<folder>: the first frame seen of each run's first press.
+                const QString frames = qEnvironmentVariable("QUILLORY_BENCH_FRAMES");
+                const QString shot = frames.isEmpty() || i ? QString()
+                                                           : QStringLiteral("%1/%2.png").arg(frames, QString(run).replace(QStringLiteral(", "), QStringLiteral("-")));
+                const double seen = watch.firstPixels(quillory.pid(), before, QSize(100, 40), 3, shot);
                 if (held) {
                     const double rest = 0.15 - (monotonicNow() - sent);
                     if (rest > 0) QThread::usleep(useconds_t(rest * 1e6));
