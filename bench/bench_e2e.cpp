@@ -466,6 +466,8 @@ int main(int argc, char** argv) {
                 }
                 if (has("hotkey") && has("first-visible") && has("result-painted")) {
                     const QString which = first ? QStringLiteral("first press") : QStringLiteral("later presses");
+                    if (has("captured")) spans[QStringLiteral("%1: hotkey -> captured").arg(which)].push_back(ms("hotkey", "captured"));
+                    spans[QStringLiteral("%1: captured -> first-visible").arg(which)].push_back(ms("captured", "first-visible"));
                     spans[QStringLiteral("%1: hotkey -> first-visible").arg(which)].push_back(ms("hotkey", "first-visible"));
                     spans[QStringLiteral("%1: hotkey -> result-painted").arg(which)].push_back(ms("hotkey", "result-painted"));
                 }
