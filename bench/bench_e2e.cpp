@@ -1,19 +1,33 @@
 // End-to-end timing run: quillory, the fixture service and the target
 // applications (the Qt helper and a GTK 3 window) as separate processes on
-// the session's X display. Prints, over 20 presses per target and way of
-// pressing (tapped, or held about 0.15 s like a person), the median time from
-// the hotkey to the overlay's first paint and from the result's arrival to its
-// paint, and the idle memory of quillory next to two other tray applications.
+// the session's X display. Prints, over 25 presses per target and way of
+// pressing (tapped, or held about 0.15 s like a person), the median times from
+// the hotkey to the panel's first paint, to its first visible frame (from the
+// app's own marks and, from outside, the first changed pixels a second X
+// connection sees) and to the request, from the answer's arrival to its paint
+// (cache misses and hits apart), the first press after start against later
+// ones, and memory after 10 and 100 presses. Next to them, CopyQ's window timed
+// the same way from a click on its tray icon, start -> tray icon for both,
+// and the idle memory (signed in at launch, no window) of quillory and of two
+// other tray applications, each started alone.
 //
 // Run inside the private session: bash scripts/test.sh --run build/bench/bench_e2e
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "EndToEndProcesses.h"
@@ -29,6 +43,7 @@ namespace {
 struct Memory {
     double pssKb = -1;
     double privateKb = -1;
+    double privateDirtyKb = -1;
 };
 
 // PSS and private memory of a process from its smaps_rollup.
@@ -37,37 +52,17 @@ Memory memoryOf(qint64 pid) {
     QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!file.open(QIODevice::ReadOnly)) return m;
     double priv = 0;
+    double dirty = 0;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QList<QByteArray> parts = line.simplified().split(' ');
         if (parts.size() < 2) continue;
         if (parts[0] == "Pss:") m.pssKb = parts[1].toDouble();
         if (parts[0] == "Private_Clean:" || parts[0] == "Private_Dirty:") priv += parts[1].toDouble();
+        if (parts[0] == "Private_Dirty:") dirty += parts[1].toDouble();
     }
     m.privateKb = priv;
+    m.privateDirtyKb = dirty;
     return m;
-}
-
-// Idle memory of another tray program started on the same display.
-Memory idleMemoryOf(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForStarted(5000)) return {};
-    pump(4000);
-    const Memory m = memoryOf(process.processId());
-    process.terminate();
-    if (!process.waitForFinished(3000)) process.kill();
-    process.waitForFinished(1000);
-    return m;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The timing lines of the log after `from`, in order.
@@ -82,12 +77,244 @@ std::vector<std::pair<QString, double>> timings(const QString& log, qsizetype fr
     return out;
 }
 
+double monotonicNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// A second connection to the X server that presses keys and clicks (XTest,
+// without a process started in between) and watches what a person would
+// see: the windows of a process as they become viewable, and the first pixels
+// on the screen that differ from what was there before. It polls gently
+// (about every half millisecond, a few rows of pixels at a time) so the
+// server stays free for the application being timed.
+class ScreenWatch {
+public:
+    struct Window {
+        xcb_window_t id = 0;
+        QRect area;  // root coordinates
+    };
+
+    ScreenWatch() : connection_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(connection_)) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        auto* atom = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, 11, "_NET_WM_PID"), nullptr);
+        if (atom) pidAtom_ = atom->atom;
+        std::free(atom);
+        symbols_ = xcb_key_symbols_alloc(connection_);
+    }
+    ~ScreenWatch() {
+        if (symbols_) xcb_key_symbols_free(symbols_);
+        xcb_disconnect(connection_);
+    }
+
+    // Ctrl+Alt+Space down (or up, in reverse); returns once the server has the events.
+    void hotkey(bool down) {
+        const xcb_keysym_t keys[] = {0xffe3 /* Control_L */, 0xffe9 /* Alt_L */, 0x20 /* space */};
+        for (int i = 0; i < 3; ++i) fakeKey(keys[down ? i : 2 - i], down);
+        sync();
+    }
+    void click(const QPoint& at) {
+        xcb_warp_pointer(connection_, XCB_NONE, root_, 0, 0, 0, 0, int16_t(at.x()), int16_t(at.y()));
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+
+    // The viewable windows of `pid` (by _NET_WM_PID) anywhere in the tree.
+    // `depth` levels below the root at most (top-level windows and the
+    // clients in window-manager frames are within two).
+    std::vector<Window> windowsOf(qint64 pid, int depth = 64) {
+        std::vector<Window> found;
+        std::vector<xcb_window_t> level{root_};
+        for (int d = 0; d < depth && !level.empty(); ++d) {
+            std::vector<xcb_query_tree_cookie_t> trees;
+            for (xcb_window_t w : level) trees.push_back(xcb_query_tree(connection_, w));
+            std::vector<xcb_window_t> next;
+            for (auto cookie : trees) {
+                auto* tree = xcb_query_tree_reply(connection_, cookie, nullptr);
+                if (!tree) continue;
+                const xcb_window_t* children = xcb_query_tree_children(tree);
+                next.insert(next.end(), children, children + xcb_query_tree_children_length(tree));
+                std::free(tree);
+            }
+            std::vector<xcb_get_property_cookie_t> pids;
+            std::vector<xcb_get_window_attributes_cookie_t> attributes;
+            for (xcb_window_t w : next) {
+                pids.push_back(xcb_get_property(connection_, 0, w, pidAtom_, XCB_ATOM_CARDINAL, 0, 1));
+                attributes.push_back(xcb_get_window_attributes(connection_, w));
+            }
+            for (size_t i = 0; i < next.size(); ++i) {
+                auto* property = xcb_get_property_reply(connection_, pids[i], nullptr);
+                auto* attribute = xcb_get_window_attributes_reply(connection_, attributes[i], nullptr);
+                const bool ours = property && xcb_get_property_value_length(property) == 4 &&
+                                  *static_cast<const uint32_t*>(xcb_get_property_value(property)) == uint32_t(pid);
+                const bool viewable = attribute && attribute->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(property);
+                std::free(attribute);
+                if (ours && viewable) found.push_back(Window{next[i], areaOf(next[i])});
+            }
+            level = std::move(next);
+        }
+        return found;
+    }
+
+    // The screen as it is now (32 bits a pixel).
+    QImage grab(const QRect& area) {
+        auto* reply = xcb_get_image_reply(
+            connection_,
+            xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(area.x()), int16_t(area.y()),
+                          uint16_t(area.width()), uint16_t(area.height()), ~0u),
+            nullptr);
+        if (!reply) return {};
+        QImage image(xcb_get_image_data(reply), area.width(), area.height(), QImage::Format_RGB32);
+        QImage copy = image.copy();
+        std::free(reply);
+        return copy;
+    }
+    QRect screen() {
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr);
+        if (!geometry) return {};
+        const QRect area(0, 0, geometry->width, geometry->height);
+        std::free(geometry);
+        return area;
+    }
+
+    // Polls until a viewable window of `pid` at least `minimum` big shows
+    // pixels that differ from `before` (the whole screen grabbed earlier) in
+    // at least a hundredth of its area; the moment it saw them, or < 0.
+    // Columns at a third, half and two thirds of the window's width, its
+    // whole height, are compared: a slab centred in a taller window, wherever
+    // it is, crosses them. With `shot`, the window's area as first seen is
+    // saved there (a PNG).
+    double firstPixels(qint64 pid, const QImage& before, QSize minimum, double timeoutSeconds,
+                       const QString& shot = {}) {
+        const double end = monotonicNow() + timeoutSeconds;
+        xcb_window_t shown = 0;
+        while (monotonicNow() < end) {
+            if (!shown) {
+                for (const Window& w : windowsOf(pid, 2))
+                    if (w.area.width() >= minimum.width() && w.area.height() >= minimum.height()) shown = w.id;
+                if (!shown) {
+                    QThread::usleep(500);
+                    continue;
+                }
+            }
+            // Where it is now: it may be placed or sized after it was mapped.
+            const QRect area = areaOf(shown).intersected(before.rect());
+            if (area.isEmpty()) {
+                QThread::usleep(500);
+                continue;
+            }
+            qint64 differing = 0;
+            qint64 compared = 0;
+            for (const double at : {1.0 / 3, 0.5, 2.0 / 3}) {
+                const QRect rows(area.x() + int(area.width() * at), area.y(), 4, area.height());
+                const QImage now = grab(rows);
+                if (now.isNull()) continue;
+                for (int y = 0; y < rows.height(); ++y) {
+                    const auto* a = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+                    const auto* b = reinterpret_cast<const QRgb*>(before.constScanLine(rows.y() + y)) + rows.x();
+                    for (int x = 0; x < rows.width(); ++x, ++compared)
+                        if ((a[x] & 0xffffff) != (b[x] & 0xffffff)) ++differing;
+                }
+            }
+            const double seen = monotonicNow();
+            if (compared && differing * 100 >= compared) {
+                if (!shot.isEmpty()) grab(area).save(shot);
+                return seen;
+            }
+            QThread::usleep(500);
+        }
+        return -1;
+    }
+
+    // Polls until `pid` has a small viewable window (a tray icon); its area.
+    std::optional<QRect> trayIcon(qint64 pid, double timeoutSeconds, double* seenAt = nullptr) {
+        const double end = monotonicNow() + timeoutSeconds;
+        while (monotonicNow() < end) {
+            for (const Window& w : windowsOf(pid)) {
+                if (w.area.width() <= 64 && w.area.height() <= 64 && w.area.width() > 1 && w.area.height() > 1) {
+                    if (seenAt) *seenAt = monotonicNow();
+                    return w.area;
+                }
+            }
+            QThread::msleep(1);
+        }
+        return std::nullopt;
+    }
+
+private:
+    void fakeKey(xcb_keysym_t symbol, bool down) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, symbol);
+        if (!codes) return;
+        xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME, XCB_NONE,
+                            0, 0, 0);
+        std::free(codes);
+    }
+    void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+    QRect areaOf(xcb_window_t w) {
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr);
+        auto* at = xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, w, root_, 0, 0), nullptr);
+        QRect area;
+        if (geometry && at) area = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+        std::free(geometry);
+        std::free(at);
+        return area;
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
+    xcb_key_symbols_t* symbols_ = nullptr;
+};
+
+// Another tray program on the same display, as a user starts it; ended when
+// it goes out of scope.
+struct Peer {
+    QProcess process;
+    bool start(const QString& program) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        return process.waitForStarted(5000);
+    }
+    ~Peer() {
+        process.terminate();
+        if (!process.waitForFinished(3000)) process.kill();
+        process.waitForFinished(1000);
+    }
+};
+
+void printSpan(const QString& name, std::vector<double> values) {
+    if (values.empty()) {
+        std::printf("  %-52s (none)\n", qPrintable(name));
+        return;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    std::printf("  %-52s median %8.2f ms  (min %.2f, max %.2f, n=%zu)\n", qPrintable(name), median, values.front(),
+                values.back(), n);
+}
+
+void printMemory(const char* name, const Memory& m) {
+    std::printf("  %-12s %8.1f PSS MB  %8.1f private MB  %8.1f private-dirty MB\n", name, m.pssKb / 1024.0,
+                m.privateKb / 1024.0, m.privateDirtyKb / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-bench-XXXXXX"));
-    const int presses = qEnvironmentVariableIsSet("QUILLORY_BENCH_PRESSES") ? qEnvironmentVariableIntValue("QUILLORY_BENCH_PRESSES") : 20;
+    const int presses = qEnvironmentVariableIsSet("QUILLORY_BENCH_PRESSES") ? qEnvironmentVariableIntValue("QUILLORY_BENCH_PRESSES") : 25;
+    ScreenWatch watch;
+    const QRect screen = watch.screen();
 
     FixtureProcess fixture;
     if (!fixture.start()) {
@@ -99,6 +326,8 @@ int main(int argc, char** argv) {
         UserDefaults defaults(quillory.configFile());
         defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
     }
+    // Signed in once and quit: the launch measured below starts signed in,
+    // with no window open, as a user's every later login does.
     if (!quillory.start() || !quillory.waitForLog(QStringLiteral("Registered hotkey"))) {
         std::fprintf(stderr, "bench_e2e: quillory did not start\n%s\n", qPrintable(quillory.log()));
         return 1;
@@ -107,11 +336,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_e2e: sign-in failed\n%s\n", qPrintable(quillory.log()));
         return 1;
     }
-    pump(3000);
+    pump(1000);
+    quillory.stop();
+
+    std::map<QString, std::vector<double>> spans;
+    const double launched = monotonicNow();
+    if (!quillory.start()) {
+        std::fprintf(stderr, "bench_e2e: quillory did not start again\n%s\n", qPrintable(quillory.log()));
+        return 1;
+    }
+    double trayAt = -1;
+    if (watch.trayIcon(quillory.pid(), 10, &trayAt)) spans[QStringLiteral("quillory: start -> tray icon")].push_back((trayAt - launched) * 1000);
+    if (!quillory.waitForLog(QStringLiteral("Registered hotkey"))) {
+        std::fprintf(stderr, "bench_e2e: quillory did not register its hotkey\n%s\n", qPrintable(quillory.log()));
+        return 1;
+    }
+    pump(4000);
     const Memory ours = memoryOf(quillory.pid());
+    int openWindows = 0;
+    for (const auto& w : watch.windowsOf(quillory.pid()))
+        if (w.area.width() > 64 || w.area.height() > 64) ++openWindows;
 
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    TargetAppProcess target;
+    auto targetProcess = std::make_unique<TargetAppProcess>();
+    TargetAppProcess& target = *targetProcess;
     if (!target.start()) {
         std::fprintf(stderr, "bench_e2e: the target application did not start\n");
         return 1;
@@ -121,16 +369,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_e2e: the GTK target did not start\n");
         return 1;
     }
-    std::map<QString, std::vector<double>> spans;
     std::map<QString, int> completed;
+    Memory after10;
+    Memory after100;
+    int cycles = 0;
+    bool first = true;
     for (const bool onGtk : {false, true}) {
         for (const bool held : {false, true}) {
-            const QString run = QStringLiteral("%1, %2").arg(onGtk ? QStringLiteral("GTK") : QStringLiteral("Qt"),
-                                                             held ? QStringLiteral("held") : QStringLiteral("tap"));
+            const QString way = held ? QStringLiteral("held") : QStringLiteral("tap");
+            const QString run = QStringLiteral("%1, %2").arg(onGtk ? QStringLiteral("GTK") : QStringLiteral("Qt"), way);
+            QString previous;
             for (int i = 0; i < presses; ++i) {
-                // A selection of its own each time: a cached answer is painted
-                // without a request, which this run does not time.
-                const QString text = QStringLiteral("%1 press %2: tighten this prompt").arg(run).arg(i);
+                // Every other press selects the text of the one before: its
+                // answer comes from the cache. The others are new to it.
+                const QString text = (i % 2 && !previous.isEmpty())
+                                         ? previous
+                                         : QStringLiteral("%1 press %2: tighten this prompt").arg(run).arg(i);
+                previous = text;
                 const int selected = int(text.indexOf(u':'));
                 if (onGtk) {
                     gtk.focus(QStringLiteral("entry"));
@@ -143,14 +398,26 @@ int main(int argc, char** argv) {
                     target.select(QStringLiteral("single"), 0, selected);
                     target.activate();
                 }
+                pump(100);
+                const QImage before = watch.grab(screen);
                 const qsizetype from = quillory.log().size();
                 const int written = quillory.count(QStringLiteral("timing written"));
                 const int captures = quillory.count(QStringLiteral("AX capture from"));
                 const int painted = quillory.count(QStringLiteral("timing result-painted"));
-                if (held)
-                    holdHotkey();
-                else
-                    pressHotkey();
+                // A tap lets go at once; a held press after about 0.15 s.
+                const double sent = monotonicNow();
+                watch.hotkey(true);
+                if (!held) watch.hotkey(false);
+                // QUILLORY_BENCH_FRAMES=<folder>: the first frame seen of each run's first press.
+                const QString frames = qEnvironmentVariable("QUILLORY_BENCH_FRAMES");
+                const QString shot = frames.isEmpty() || i ? QString()
+                                                           : QStringLiteral("%1/%2.png").arg(frames, QString(run).replace(QStringLiteral(", "), QStringLiteral("-")));
+                const double seen = watch.firstPixels(quillory.pid(), before, QSize(100, 40), 3, shot);
+                if (held) {
+                    const double rest = 0.15 - (monotonicNow() - sent);
+                    if (rest > 0) QThread::usleep(useconds_t(rest * 1e6));
+                    watch.hotkey(false);
+                }
                 if (!quillory.waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1)) {
                     std::fprintf(stderr, "bench_e2e: %s press %d: no result\n", qPrintable(run), i);
                     pressKeys(QStringLiteral("Escape"));
@@ -163,46 +430,107 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "bench_e2e: %s press %d: nothing written\n", qPrintable(run), i);
                     continue;
                 }
+                ++cycles;
+                if (cycles == 10) after10 = memoryOf(quillory.pid());
+                if (cycles == 100) after100 = memoryOf(quillory.pid());
                 // Only presses read over accessibility count for this road.
                 if (quillory.count(QStringLiteral("AX capture from")) == captures) {
                     std::fprintf(stderr, "bench_e2e: %s press %d: not read over accessibility\n", qPrintable(run), i);
+                    first = false;
                     continue;
                 }
+                const QString log = quillory.log();
+                const bool hit = log.indexOf(QStringLiteral("cached=1"), from) >= 0;
                 std::map<QString, double> at;
-                for (const auto& [name, t] : timings(quillory.log(), from))
+                for (const auto& [name, t] : timings(log, from))
                     if (!at.count(name)) at[name] = t;
-                auto span = [&](const char* a, const char* b) {
-                    if (at.count(QString::fromLatin1(a)) && at.count(QString::fromLatin1(b)))
-                        spans[QStringLiteral("%1: %2 -> %3").arg(run, QLatin1String(a), QLatin1String(b))].push_back(
-                            (at[QString::fromLatin1(b)] - at[QString::fromLatin1(a)]) * 1000.0);
+                auto has = [&](const char* a) { return at.count(QString::fromLatin1(a)) > 0; };
+                auto ms = [&](const char* a, const char* b) { return (at[QString::fromLatin1(b)] - at[QString::fromLatin1(a)]) * 1000.0; };
+                auto span = [&](const char* a, const char* b, const QString& suffix = {}) {
+                    if (!has(a) || !has(b)) return;
+                    const QString name = QStringLiteral("%1 -> %2%3").arg(QLatin1String(a), QLatin1String(b), suffix);
+                    spans[QStringLiteral("%1: %2").arg(run, name)].push_back(ms(a, b));
+                    spans[QStringLiteral("all %1: %2").arg(way, name)].push_back(ms(a, b));
                 };
                 span("hotkey", "captured");
                 span("hotkey", "overlay-painted");
+                span("hotkey", "first-visible");
                 span("hotkey", "request-sent");
-                span("result-received", "result-painted");
+                span("result-received", "result-painted", hit ? QStringLiteral(" (hit)") : QStringLiteral(" (miss)"));
+                span("hotkey", "result-painted", hit ? QStringLiteral(" (hit)") : QStringLiteral(" (miss)"));
                 span("hotkey", "written");
+                if (seen > 0 && has("hotkey")) {
+                    spans[QStringLiteral("%1: hotkey -> first-pixels (outside)").arg(run)].push_back((seen - at[QStringLiteral("hotkey")]) * 1000);
+                    spans[QStringLiteral("all %1: hotkey -> first-pixels (outside)").arg(way)].push_back((seen - at[QStringLiteral("hotkey")]) * 1000);
+                    spans[QStringLiteral("all %1: key sent -> first-pixels (outside)").arg(way)].push_back((seen - sent) * 1000);
+                }
+                if (has("hotkey") && has("first-visible") && has("result-painted")) {
+                    const QString which = first ? QStringLiteral("first press") : QStringLiteral("later presses");
+                    if (has("captured")) spans[QStringLiteral("%1: hotkey -> captured").arg(which)].push_back(ms("hotkey", "captured"));
+                    spans[QStringLiteral("%1: captured -> first-visible").arg(which)].push_back(ms("captured", "first-visible"));
+                    spans[QStringLiteral("%1: hotkey -> first-visible").arg(which)].push_back(ms("hotkey", "first-visible"));
+                    spans[QStringLiteral("%1: hotkey -> result-painted").arg(which)].push_back(ms("hotkey", "result-painted"));
+                }
+                first = false;
                 ++completed[run];
                 pump(300);
             }
         }
     }
     quillory.stop();
+    // The peers below are measured with nothing else of ours running.
+    targetProcess.reset();
+    gtk.stop();
+    pump(500);
 
-    const Memory copyq = idleMemoryOf(QStringLiteral("copyq"), {});
-    const Memory flameshot = idleMemoryOf(QStringLiteral("flameshot"), {});
+    // CopyQ alone: start -> tray icon, idle memory, and its window's first
+    // pixels after a click on its tray icon, timed from outside as above.
+    Memory copyq;
+    {
+        Peer peer;
+        const double started = monotonicNow();
+        if (peer.start(QStringLiteral("copyq"))) {
+            double iconAt = -1;
+            const auto icon = watch.trayIcon(peer.process.processId(), 10, &iconAt);
+            if (icon) spans[QStringLiteral("copyq: start -> tray icon")].push_back((iconAt - started) * 1000);
+            pump(4000);
+            copyq = memoryOf(peer.process.processId());
+            for (int i = 0; icon && i < 10; ++i) {
+                const QImage before = watch.grab(screen);
+                const double sent = monotonicNow();
+                watch.click(icon->center());
+                const double seen = watch.firstPixels(peer.process.processId(), before, QSize(100, 40), 3);
+                if (seen > 0) spans[QStringLiteral("copyq: click sent -> first-pixels (outside)")].push_back((seen - sent) * 1000);
+                pump(400);
+                QProcess::execute(QStringLiteral("copyq"), {QStringLiteral("hide")});
+                waitUntil([&] {
+                    for (const auto& w : watch.windowsOf(peer.process.processId()))
+                        if (w.area.width() > 64 && w.area.height() > 64) return false;
+                    return true;
+                }, 3000);
+                pump(700);
+            }
+        }
+    }
+    Memory flameshot;
+    {
+        Peer peer;
+        if (peer.start(QStringLiteral("flameshot"))) {
+            pump(4000);
+            flameshot = memoryOf(peer.process.processId());
+        }
+    }
 
     std::printf("End-to-end timing, accessibility road (presses read over accessibility, of %d per run)\n", presses);
-    for (const auto& [run, n] : completed) std::printf("  %-44s %d\n", qPrintable(run), n);
-    for (const auto& [name, values] : spans)
-        std::printf("  %-44s median %8.2f ms  (min %.2f, max %.2f, n=%zu)\n", qPrintable(name), median(values),
-                    *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
-                    values.size());
-    std::printf("Idle memory (smaps_rollup)            PSS          private\n");
-    auto row = [](const char* name, const Memory& m) {
-        std::printf("  %-34s %8.1f MB  %8.1f MB\n", name, m.pssKb / 1024.0, m.privateKb / 1024.0);
-    };
-    row("quillory", ours);
-    row("copyq", copyq);
-    row("flameshot", flameshot);
+    for (const auto& [run, n] : completed) std::printf("  %-52s %d\n", qPrintable(run), n);
+    for (const auto& [name, values] : spans) printSpan(name, values);
+    std::printf("Idle memory, signed in at launch%s (smaps_rollup; each started alone)\n",
+                openWindows ? " (a window was open!)" : ", no window");
+    printMemory("quillory", ours);
+    printMemory("copyq", copyq);
+    printMemory("flameshot", flameshot);
+    std::printf("Memory of quillory over use\n");
+    printMemory("after-10", after10);
+    printMemory("after-100", after100);
     return 0;
 }

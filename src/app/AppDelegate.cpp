@@ -54,8 +54,14 @@ AppDelegate::AppDelegate()
             auto& probe = TimingProbe::shared();
             if (name == QLatin1String("overlay-shown")) {
                 probe.markNextPaint(overlay_->panel(), QStringLiteral("overlay-painted"));
+                // The first frame in which the slab can be seen (its entry
+                // fades it in from nothing).
+                QPointer<OverlayWindowController> overlay(overlay_.get());
+                probe.markNextPaint(overlay_->panel(), QStringLiteral("first-visible"), [overlay] {
+                    const OverlayView* view = overlay ? overlay->hostingView() : nullptr;
+                    return view && view->presentation() > 0;
+                });
             } else if (name == QLatin1String("result-shown")) {
-                probe.mark(QStringLiteral("result-received"));
                 probe.markNextPaint(overlay_->panel(), QStringLiteral("result-painted"));
             } else {
                 probe.mark(name);

@@ -89,7 +89,7 @@ QCoro::Task<> CaptureCoordinator::capture() {
         if (read->pid) source_.pid = read->pid;
         sourceWindowTitle_ = env->windowTitleContext(sourceBundleId_);
         Q_EMIT milestone(QStringLiteral("captured"));
-        beginImprovement(read->text, read->attachments);
+        beginImprovement(read->text, read->attachments, read->readAttachments);
         co_return;
     }
     co_await pasteboardCapture();
@@ -207,7 +207,8 @@ void CaptureCoordinator::showNoSelectionOverlay(const ImprovementError& error) {
     Q_EMIT milestone(QStringLiteral("overlay-shown"));
 }
 
-void CaptureCoordinator::beginImprovement(const QString& text, const AttachmentList& attachments) {
+void CaptureCoordinator::beginImprovement(const QString& text, const AttachmentList& attachments,
+                                          std::function<AttachmentList()> readAttachments) {
     // Object replacement characters stand for embedded objects, not text.
     if (QString(text).remove(QChar(0xFFFC)).trimmed().isEmpty()) {
         log_.info(QStringLiteral("Captured text is empty/whitespace; showing no-selection overlay"));
@@ -244,7 +245,31 @@ void CaptureCoordinator::beginImprovement(const QString& text, const AttachmentL
     };
     env_->showOverlay(model, std::move(callbacks));
     Q_EMIT milestone(QStringLiteral("overlay-shown"));
-    if (weakModel) runImprove(text, attachments, weakModel);
+    if (!weakModel) return;
+    if (!readAttachments) {
+        runImprove(text, attachments, weakModel);
+        return;
+    }
+    // The panel goes up first; the walk for attachments, which only the
+    // request needs, follows its first frame.
+    CancelToken token;
+    attachmentTask_ = token;
+    auto env = env_;
+    startTask([self, weakModel, env, text, readAttachments = std::move(readAttachments), token]() mutable {
+        return improveAfterFrame(self, weakModel, env, text, std::move(readAttachments), token);
+    });
+}
+
+QCoro::Task<> CaptureCoordinator::improveAfterFrame(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
+                                                    std::shared_ptr<const Environment> env, QString text,
+                                                    std::function<AttachmentList()> readAttachments, CancelToken token) {
+    if (env->waitForOverlayFrame) co_await env->waitForOverlayFrame();
+    // Cancelled, or another capture took the panel, in the meantime.
+    if (!self || !model || token.isCancelled()) co_return;
+    self->attachmentTask_.reset();
+    self->lastAttachments_ = readAttachments();
+    if (!self || !model || token.isCancelled()) co_return;
+    self->runImprove(text, self->lastAttachments_, model);
 }
 
 // --- Improve run, refinement, retry, accept and cancel ------------------------
@@ -283,6 +308,7 @@ QCoro::Task<> CaptureCoordinator::improveTask(QPointer<CaptureCoordinator> self,
             self->log_.info(QStringLiteral("improve done intent=%1 cached=%2")
                                 .arg(result->result.intent)
                                 .arg(result->cached ? 1 : 0));
+        if (self) Q_EMIT self->milestone(QStringLiteral("result-received"));
         if (model) {
             model->setImproveStage(Stage::ready(result->result, result->cached));
             if (self) Q_EMIT self->milestone(QStringLiteral("result-shown"));
@@ -390,6 +416,7 @@ QCoro::Task<> CaptureCoordinator::refineTask(QPointer<CaptureCoordinator> self, 
     auto result = co_await env->refine(std::move(input));
     if (result) {
         if (token.isCancelled()) co_return;
+        if (self) Q_EMIT self->milestone(QStringLiteral("result-received"));
         if (model) model->setImproveStage(Stage::refined(result->prompt, result->explanation));
         AppBus::instance().postRewriteCompleted();
         if (self) {
@@ -452,6 +479,8 @@ void CaptureCoordinator::cancel() {
 }
 
 void CaptureCoordinator::reset() {
+    if (attachmentTask_) attachmentTask_->cancel();
+    attachmentTask_.reset();
     if (watchdogTask_) watchdogTask_->cancel();
     watchdogTask_.reset();
     capturedElement_.reset();

@@ -47,6 +47,9 @@ public:
     struct AccessibilityRead {
         QString text;
         AttachmentList attachments;
+        // When set, the attachments are read by calling it, after the panel
+        // is on the screen (only the request needs them).
+        std::function<AttachmentList()> readAttachments;
         std::optional<QString> sourceBundleId;
         QString sourceName;  // "selection" or "field-value"
         std::optional<qint64> pid;
@@ -107,6 +110,9 @@ public:
         // The overlay controller takes ownership of the model.
         std::function<void(OverlayViewModel* model, OverlayCallbacks callbacks)> showOverlay;
         std::function<void()> hideOverlay;
+        // Resolves once the panel's next frame is on the screen (or after a
+        // short bound). Optional: without it nothing waits for the frame.
+        std::function<QCoro::Task<>()> waitForOverlayFrame;
         std::function<void(const QString& icon, const QString& message)> showTip;
 
         std::function<QCoro::Task<ReplaceOutcome>(QString text, std::shared_ptr<void> target,
@@ -157,7 +163,11 @@ private:
     QCoro::Task<> pasteboardCapture();
     void terminalCapture(const QString& appId);
     static QCoro::Task<> selectAllAndCopy(std::shared_ptr<const Environment> env, std::optional<QString> appId);
-    void beginImprovement(const QString& text, const AttachmentList& attachments);
+    void beginImprovement(const QString& text, const AttachmentList& attachments,
+                          std::function<AttachmentList()> readAttachments = {});
+    static QCoro::Task<> improveAfterFrame(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
+                                           std::shared_ptr<const Environment> env, QString text,
+                                           std::function<AttachmentList()> readAttachments, CancelToken token);
     void showNoSelectionOverlay(const ImprovementError& error);
     void runImprove(const QString& text, const AttachmentList& attachments, OverlayViewModel* model);
     void startWatchdog(OverlayViewModel* model);
@@ -200,6 +210,7 @@ private:
     bool inFlight_ = false;
     std::optional<CancelToken> streamTask_;
     std::optional<CancelToken> watchdogTask_;
+    std::optional<CancelToken> attachmentTask_;
     double watchdogDeadline_ = defaultWatchdogDeadline;
     QString lastCapturedText_;
     AttachmentList lastAttachments_;

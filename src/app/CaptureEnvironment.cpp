@@ -1,6 +1,9 @@
 #include "app/CaptureEnvironment.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
 
 #include "app/TimingProbe.h"
 #include "app/WindowManager.h"
@@ -12,6 +15,7 @@
 #include "capture/ReplaceWriter.h"
 #include "capture/SyntheticKeystrokes.h"
 #include "capture/WindowTitleContext.h"
+#include "core/Scheduler.h"
 #include "data/MemoriesStore.h"
 #include "overlay/OverlayPanel.h"
 #include "overlay/OverlayView.h"
@@ -40,12 +44,43 @@ std::optional<CaptureCoordinator::AccessibilityRead> accessibilityRead(std::opti
     CaptureCoordinator::AccessibilityRead read;
     read.text = selection->text;
     read.attachments = selection->attachments;
+    read.readAttachments = selection->readAttachments;
     read.sourceBundleId = selection->sourceBundleId;
     read.sourceName = sourceDisplayName(selection->source);
     read.pid = selection->elementRef.processId();
     read.target = std::make_shared<WriteTarget>(
         WriteTarget{selection->elementRef, selection->source, selection->selectedRange});
     return read;
+}
+
+// Notes the first paint of any widget in a window.
+class FrameWatch : public QObject {
+public:
+    explicit FrameWatch(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    bool painted() const { return painted_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && window_) {
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == window_) painted_ = true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool painted_ = false;
+};
+
+// Resolves once `window` was painted and the frame handed to the server (the
+// wait resumes from a later turn of the event loop than the paint), or after
+// `bound` seconds.
+QCoro::Task<> nextFrame(QPointer<QWidget> window, double bound) {
+    if (!window || !window->isVisible()) co_return;
+    FrameWatch watch(window);
+    Scheduler& clock = Scheduler::current();
+    const double end = clock.now() + bound;
+    while (!watch.painted() && clock.now() < end) co_await clock.sleep(0.001);
 }
 
 std::optional<QString> nonEmpty(const QString& text) {
@@ -107,12 +142,12 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     // focused element in it: only then is a second read worth waiting for.
     auto noFocusedElement = std::make_shared<bool>(false);
     env.captureAccessibilitySelection = [noFocusedElement] {
-        return accessibilityRead(captureAccessibilitySelection(noFocusedElement.get()));
+        return accessibilityRead(captureAccessibilitySelection(noFocusedElement.get(), AttachmentReading::later));
     };
     env.rereadAccessibilitySelection = [noFocusedElement]() -> QCoro::Task<std::optional<CaptureCoordinator::AccessibilityRead>> {
         if (!*noFocusedElement) co_return std::nullopt;
         *noFocusedElement = false;
-        auto selection = co_await captureAccessibilitySelectionOnceKeysAreUp();
+        auto selection = co_await captureAccessibilitySelectionOnceKeysAreUp(0.3, AttachmentReading::later);
         co_return accessibilityRead(std::move(selection));
     };
     env.windowTitleContext = [](const std::optional<QString>& id) { return windowTitleContext(id); };
@@ -140,6 +175,7 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
                             std::move(cb.onImproveSubmit), std::move(cb.onRetry));
     };
     env.hideOverlay = [&overlay] { overlay.hideOverlay(); };
+    env.waitForOverlayFrame = [&overlay] { return nextFrame(overlay.panel(), 0.1); };
     env.showTip = [&tip](const QString& icon, const QString& message) { tip.showTip(icon, message); };
     env.replaceText = &replace;
     env.activateSource = [](const CaptureCoordinator::FrontApplication& source) {

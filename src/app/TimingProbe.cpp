@@ -28,9 +28,9 @@ void TimingProbe::mark(const QString& name) {
     log.info(QStringLiteral("timing %1 %2").arg(name).arg(double(ts.tv_sec) + double(ts.tv_nsec) / 1e9, 0, 'f', 6));
 }
 
-void TimingProbe::markNextPaint(QWidget* window, const QString& name) {
+void TimingProbe::markNextPaint(QWidget* window, const QString& name, std::function<bool()> when) {
     if (!enabled() || !window) return;
-    pending_.append(Pending{window, name});
+    pending_.append(Pending{window, name, std::move(when)});
     if (!filtering_) {
         QCoreApplication::instance()->installEventFilter(this);
         filtering_ = true;
@@ -47,7 +47,7 @@ bool TimingProbe::eventFilter(QObject* watched, QEvent* event) {
     for (qsizetype i = 0; i < pending_.size();) {
         if (!pending_[i].window) {
             pending_.removeAt(i);
-        } else if (pending_[i].window == window) {
+        } else if (pending_[i].window == window && (!pending_[i].when || pending_[i].when())) {
             mark(pending_[i].name);
             pending_.removeAt(i);
         } else {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 namespace corvane {
@@ -18,8 +20,9 @@ public:
 
     void mark(const QString& name);
     // Marks `name` at the next paint in `window` (the window or any widget in
-    // it, including ones made after this call).
-    void markNextPaint(QWidget* window, const QString& name);
+    // it, including ones made after this call); with `when`, the first paint
+    // at which it holds (e.g. the first frame that shows something).
+    void markNextPaint(QWidget* window, const QString& name, std::function<bool()> when = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,6 +32,7 @@ private:
     struct Pending {
         QPointer<QWidget> window;
         QString name;
+        std::function<bool()> when;
     };
     QList<Pending> pending_;
     bool filtering_ = false;

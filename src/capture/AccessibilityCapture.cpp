@@ -60,6 +60,14 @@ AttachmentList attachmentsFor(const QString& countedText, const platform::Access
     return Attachments::dedupeAttachments(all);
 }
 
+void setAttachments(CapturedSelection& result, const QString& countedText, AttachmentReading reading) {
+    if (reading == AttachmentReading::now) {
+        result.attachments = attachmentsFor(countedText, result.elementRef);
+        return;
+    }
+    result.readAttachments = [countedText, element = result.elementRef] { return attachmentsFor(countedText, element); };
+}
+
 }  // namespace
 
 bool isAccessibilityTrusted() {
@@ -135,7 +143,7 @@ SourceApplication frontmostSourceApplication() {
     return application;
 }
 
-std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedElement) {
+std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedElement, AttachmentReading reading) {
     if (noFocusedElement) *noFocusedElement = false;
     if (!isAccessibilityTrusted()) {
         captureLog().debug(QStringLiteral("AX not trusted; skipping selection read"));
@@ -150,16 +158,17 @@ std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedEl
         if (noFocusedElement && application.processId) *noFocusedElement = exposesWidgets(*application.processId);
         return std::nullopt;
     }
-    return captureSelectionFrom(element, application);
+    return captureSelectionFrom(element, application, reading);
 }
 
-QCoro::Task<std::optional<CapturedSelection>> captureAccessibilitySelectionOnceKeysAreUp(double settleSeconds) {
+QCoro::Task<std::optional<CapturedSelection>> captureAccessibilitySelectionOnceKeysAreUp(double settleSeconds,
+                                                                                        AttachmentReading reading) {
     co_await platform::SyntheticKeys::waitForUserKeysUp();
     Scheduler& clock = Scheduler::current();
     const double deadline = clock.now() + settleSeconds;
     for (;;) {
         bool noElement = false;
-        auto read = captureAccessibilitySelection(&noElement);
+        auto read = captureAccessibilitySelection(&noElement, reading);
         if (!noElement || clock.now() >= deadline) {
             captureLog().debug(QStringLiteral("AX read after the keys were up (element=%1)").arg(noElement ? 0 : 1));
             co_return read;
@@ -169,11 +178,14 @@ QCoro::Task<std::optional<CapturedSelection>> captureAccessibilitySelectionOnceK
 }
 
 std::optional<CapturedSelection> captureSelectionFrom(const platform::AccessibilityElement& element,
-                                                      const SourceApplication& application) {
+                                                      const SourceApplication& application, AttachmentReading reading) {
     if (element.isNull()) return std::nullopt;
 
     if (!application.isTerminal) {
-        const auto selected = copyAccessibilityString(element, QStringLiteral("AXSelectedText"));
+        // The selected text and where it lies, in one read.
+        const auto selection = element.selection();
+        const std::optional<QString> selected =
+            selection ? std::optional<QString>(selection->text) : std::nullopt;
         // A selection of embedded objects alone (a web page selected whole)
         // is no text, and the field's value is not what the user selected.
         if (selected && !selected->isEmpty() && onlyEmbeddedObjects(*selected)) {
@@ -188,8 +200,8 @@ std::optional<CapturedSelection> captureSelectionFrom(const platform::Accessibil
             result.elementRef = element;
             result.sourceBundleId = application.bundleId;
             result.source = CapturedSelection::Source::selection;
-            result.attachments = attachmentsFor(*selected, element);
-            if (const auto range = element.selectedTextRange(); range && range->length > 0) result.selectedRange = range;
+            setAttachments(result, *selected, reading);
+            if (selection->range.length > 0) result.selectedRange = selection->range;
             return result;
         }
     }
@@ -213,7 +225,7 @@ std::optional<CapturedSelection> captureSelectionFrom(const platform::Accessibil
             result.elementRef = element;
             result.sourceBundleId = application.bundleId;
             result.source = CapturedSelection::Source::fieldValue;
-            result.attachments = attachmentsFor(*value, element);
+            setAttachments(result, *value, reading);
             return result;
         }
     }

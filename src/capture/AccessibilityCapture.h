@@ -35,22 +35,30 @@ bool isAccessibilityTrusted();
 // desktop's accessibility settings where one is known.
 void openAccessibilitySettings();
 
+// When a read gathers the attachment labels around the element: at once, or
+// left to the caller (CapturedSelection::readAttachments), who may first put
+// something on the screen.
+enum class AttachmentReading { now, later };
+
 // Reads the focused element of the frontmost application, right after a
 // hotkey press (the element that had the focus before the hotkey's key grab
 // counts). `noFocusedElement`, when given, tells whether the read failed for
 // want of a focused element in an application that shows its widgets on the
 // bus.
-std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedElement = nullptr);
+std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedElement = nullptr,
+                                                               AttachmentReading reading = AttachmentReading::now);
 // The read again once the hotkey's keys are up, for applications that report
 // no focus while the grab lasts: polls for at most `settleSeconds` until the
 // application names a focused element, then reads it.
-QCoro::Task<std::optional<CapturedSelection>> captureAccessibilitySelectionOnceKeysAreUp(double settleSeconds = 0.3);
+QCoro::Task<std::optional<CapturedSelection>> captureAccessibilitySelectionOnceKeysAreUp(
+    double settleSeconds = 0.3, AttachmentReading reading = AttachmentReading::now);
 // The same for a given focused element and application (no trust check).
 // A selection or value of nothing but object replacement characters (U+FFFC,
 // embedded objects such as a web page's paragraphs) is no text: it gives
 // nothing, and the clipboard road copies the real text.
 std::optional<CapturedSelection> captureSelectionFrom(const platform::AccessibilityElement& element,
-                                                      const SourceApplication& application);
+                                                      const SourceApplication& application,
+                                                      AttachmentReading reading = AttachmentReading::now);
 
 // "AXSelectedText", "AXValue", "AXTitle", "AXDescription", "AXHelp",
 // "AXFilename", "AXRole" read as a string; none when absent or failing.

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "capture/AttachmentReference.h"
@@ -22,6 +23,10 @@ struct CapturedSelection {
     std::optional<QString> sourceBundleId;
     Source source = Source::selection;
     AttachmentList attachments;
+    // Set instead of `attachments` when the read left them for later: walks
+    // the tree around the element then and gives what `attachments` would
+    // have held.
+    std::function<AttachmentList()> readAttachments;
     // For a selection: where it was, in UTF-16 units, so the writer can select
     // it again before pasting over it.
     std::optional<platform::TextRange> selectedRange;

@@ -96,9 +96,7 @@ std::optional<QString> fullText(AtspiText* text) {
     return takeString(value).value_or(QString());
 }
 
-// Qt's AT-SPI bridge counts offsets in UTF-16 units, not characters; the
-// toolkit name tells (read once per application, libatspi keeps it).
-bool countsUtf16(AtspiAccessible* object) {
+bool askCountsUtf16(AtspiAccessible* object) {
     GError* error = nullptr;
     AtspiAccessible* application = atspi_accessible_get_application(object, &error);
     if (error) g_clear_error(&error);
@@ -108,6 +106,22 @@ bool countsUtf16(AtspiAccessible* object) {
     g_object_unref(application);
     const bool qt = name && g_ascii_strncasecmp(name, "qt", 2) == 0;
     g_free(name);
+    return qt;
+}
+
+// Qt's AT-SPI bridge counts offsets in UTF-16 units, not characters; the
+// toolkit name tells. Finding the application object costs a round trip per
+// level above the element, so the answer is kept per application (its
+// connection on the bus, and libatspi's object for it).
+bool countsUtf16(AtspiAccessible* object) {
+    const AtspiObject* base = ATSPI_OBJECT(object);
+    if (!base->app || !base->app->bus_name) return askCountsUtf16(object);
+    static QHash<QString, bool> known;
+    const QString key = QString::fromUtf8(base->app->bus_name) + QLatin1Char('@') +
+                        QString::number(reinterpret_cast<quintptr>(base->app), 16);
+    if (const auto it = known.constFind(key); it != known.constEnd()) return it.value();
+    const bool qt = askCountsUtf16(object);
+    known.insert(key, qt);
     return qt;
 }
 
@@ -374,6 +388,20 @@ std::optional<TextRange> AccessibilityElement::selectedTextRange() const {
     const auto caret = caretCharacter(iface.ptr);
     if (!caret) return std::nullopt;
     return TextRange{toUtf16(object_, *value, *caret), 0};
+}
+
+std::optional<AccessibilityElement::Selection> AccessibilityElement::selection() const {
+    if (!object_) return std::nullopt;
+    IfaceRef<AtspiText> iface{atspi_accessible_get_text_iface(object_)};
+    if (!iface) return std::nullopt;
+    const auto selection = firstSelection(iface.ptr);
+    if (!selection) return std::nullopt;
+    if (!selection->any) return Selection{};
+    const auto value = fullText(iface.ptr);
+    if (!value) return std::nullopt;
+    const int start = toUtf16(object_, *value, selection->start);
+    const int end = toUtf16(object_, *value, selection->end);
+    return Selection{value->mid(start, end - start), TextRange{start, end - start}};
 }
 
 std::optional<int> AccessibilityElement::caretOffset() const {

@@ -77,6 +77,13 @@ public:
     // The first selection, or the caret as an empty range when nothing is
     // selected; UTF-16 units.
     std::optional<TextRange> selectedTextRange() const;
+    // The selected text and its range together, in fewer calls than the two
+    // above; empty text (and an empty range) when nothing is selected.
+    struct Selection {
+        QString text;
+        TextRange range;
+    };
+    std::optional<Selection> selection() const;
     std::optional<int> caretOffset() const;
     // An attribute of the document this element is (e.g. "DocURL" / "URI").
     std::optional<QString> documentAttribute(const QString& name) const;

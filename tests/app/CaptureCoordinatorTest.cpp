@@ -34,6 +34,8 @@ struct FakeDesktop {
     bool trusted = true;
     Coordinator::FrontApplication front{QStringLiteral("gedit"), 4242, 77};
     std::optional<Coordinator::AccessibilityRead> axRead;
+    // While true, the panel's first frame has not reached the screen yet.
+    bool holdFrame = false;
     // Clipboard: what each copy chord puts there (none: the copy changes nothing).
     std::deque<std::optional<QString>> copies;
     // What a terminal has highlighted (its PRIMARY selection), by its window.
@@ -118,6 +120,9 @@ struct FakeDesktop {
         env.hideOverlay = [this] {
             events << QStringLiteral("hide");
             model.reset();
+        };
+        env.waitForOverlayFrame = [this, alive = alive]() -> QCoro::Task<> {
+            while (*alive && holdFrame) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
         };
         env.showTip = [this](const QString& icon, const QString& message) { tip = std::make_pair(icon, message); };
         env.replaceText = [this](QString text, std::shared_ptr<void> target,
@@ -560,6 +565,55 @@ TEST_F(CaptureCoordinatorTest, CancelAcceptAndWatchdogAbortTheRequestInFlight) {
         if (QLatin1String(how) == QLatin1String("watchdog")) desktop.callbacks.onCancel();
         settle();
     }
+}
+
+TEST_F(CaptureCoordinatorTest, AttachmentsLeftForLaterAreReadOnceThePanelIsDrawnAndSentAsBefore) {
+    const AttachmentList found = {{QStringLiteral("image"), QStringLiteral("photo.png")},
+                                  {QStringLiteral("file"), std::nullopt}};
+    auto read = desktop.selection(QStringLiteral("describe \uFFFC"));
+    read.readAttachments = [this, found] {
+        desktop.events << QStringLiteral("walk");
+        return found;
+    };
+    desktop.axRead = read;
+    desktop.holdFrame = true;
+    press();
+    ASSERT_TRUE(desktop.model);
+    EXPECT_EQ(desktop.model->improveStage(), Stage::loading(OverlayViewModel::LoadingKind::improving));
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("walk")));
+    EXPECT_TRUE(desktop.improves.empty());
+
+    desktop.holdFrame = false;
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 1; }, 2000));
+    EXPECT_LT(desktop.events.indexOf(QStringLiteral("overlay")), desktop.events.indexOf(QStringLiteral("walk")));
+    EXPECT_EQ(desktop.improves[0].text, QStringLiteral("describe \uFFFC"));
+    EXPECT_EQ(desktop.improves[0].attachments, found);
+    EXPECT_EQ(desktop.improves[0].windowTitle, QStringLiteral("title of gedit"));
+
+    // A refinement carries the same attachments.
+    answer(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("describe")), false});
+    ASSERT_TRUE(stageIs(Case::ready));
+    desktop.callbacks.onImproveRequest();
+    desktop.model->setImproveInstruction(QStringLiteral("shorter"));
+    desktop.callbacks.onImproveSubmit();
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.refines.size() == 1; }, 2000));
+    EXPECT_EQ(desktop.refines[0].attachments, found);
+    desktop.callbacks.onCancel();
+    settle();
+
+    // Cancelled before the frame: no walk and no request.
+    desktop.events.clear();
+    desktop.improves.clear();
+    desktop.holdFrame = true;
+    press();
+    ASSERT_TRUE(desktop.model);
+    desktop.callbacks.onCancel();
+    desktop.holdFrame = false;
+    settle();
+    test::waitUntil([] { return false; }, 30);
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("walk")));
+    EXPECT_TRUE(desktop.improves.empty());
+    EXPECT_FALSE(coordinator.inFlight());
 }
 
 TEST_F(CaptureCoordinatorTest, OnlyEmbeddedObjectsIsNoSelection) {

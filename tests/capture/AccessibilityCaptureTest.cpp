@@ -132,6 +132,14 @@ TEST_F(AccessibilityCaptureTest, AttachmentLabelsAroundTheField) {
     };
     // Reached from the entry's parent and grandparent alike, each label counts once.
     EXPECT_EQ(captured->attachments, expected);
+    EXPECT_FALSE(captured->readAttachments);
+
+    // Left for later, the same walk gives the same list when it runs.
+    const auto later = captureSelectionFrom(entry, ordinary, AttachmentReading::later);
+    ASSERT_TRUE(later.has_value());
+    EXPECT_TRUE(later->attachments.isEmpty());
+    ASSERT_TRUE(later->readAttachments);
+    EXPECT_EQ(later->readAttachments(), expected);
 }
 
 TEST_F(AccessibilityCaptureTest, AttachmentWalkStopsFourLevelsBelowARoot) {

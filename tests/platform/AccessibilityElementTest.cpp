@@ -47,10 +47,16 @@ TEST_F(AccessibilityElementTest, ReadsTextSelectionAndCaretInUtf16Units) {
     EXPECT_EQ(entry.text(), QStringLiteral("😀 hello wörld"));
     EXPECT_EQ(entry.selectedText(), QStringLiteral("hello"));
     EXPECT_EQ(entry.selectedTextRange(), (TextRange{3, 5}));
+    // Read together, the same text and range.
+    const auto both = entry.selection();
+    ASSERT_TRUE(both.has_value());
+    EXPECT_EQ(both->text, QStringLiteral("hello"));
+    EXPECT_EQ(both->range, (TextRange{3, 5}));
 
     target.caret(QStringLiteral("entry"), 2);
     EXPECT_EQ(entry.selectedText(), QString());
     EXPECT_EQ(entry.selectedTextRange(), (TextRange{3, 0}));
+    EXPECT_EQ(entry.selection().value_or(AccessibilityElement::Selection{QStringLiteral("?"), {}}).text, QString());
     EXPECT_EQ(entry.caretOffset(), 3);
     EXPECT_EQ(entry.processId(), target.pid());
     EXPECT_EQ(entry.name(), QStringLiteral("entry-field"));
@@ -79,6 +85,8 @@ TEST_F(AccessibilityElementTest, TextViewKeepsLinesAndMultiByteText) {
     EXPECT_EQ(view.text(), QStringLiteral("first line\nsecond 😀 line\nthird"));
     EXPECT_EQ(view.selectedText(), QStringLiteral("line"));
     EXPECT_EQ(view.selectedTextRange(), (TextRange{21, 4}));
+    EXPECT_EQ(view.selection().value_or(AccessibilityElement::Selection{}).range, (TextRange{21, 4}));
+    EXPECT_EQ(view.selection().value_or(AccessibilityElement::Selection{}).text, QStringLiteral("line"));
     ASSERT_TRUE(view.replaceSelectedText(QStringLiteral("row")));
     EXPECT_EQ(target.get(QStringLiteral("view")).value(QStringLiteral("text")).toString(),
               QStringLiteral("first line\nsecond 😀 row\nthird"));
@@ -103,6 +111,7 @@ TEST_F(AccessibilityElementTest, StoppedTargetGivesNoneWithinTheTimeout) {
     EXPECT_FALSE(entry.text().has_value());
     EXPECT_FALSE(entry.selectedText().has_value());
     EXPECT_FALSE(entry.selectedTextRange().has_value());
+    EXPECT_FALSE(entry.selection().has_value());
     EXPECT_FALSE(entry.name().has_value());
     EXPECT_FALSE(entry.children().has_value());
     EXPECT_FALSE(entry.setTextContents(QStringLiteral("x")));
