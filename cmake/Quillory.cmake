@@ -23,7 +23,12 @@ function(quillory_test name)
     set(ARG_TIMEOUT 120)
   endif()
   # RESOURCE_LOCK: tests that need the keyboard focus of the shared X display
-  # take the same lock so they never run at the same time.
+  # take the same lock so they never run at the same time. Keyring tests show
+  # their windows on that display too, where a new window takes the keyboard
+  # from whoever had it: they take the lock as well.
+  if("keyring" IN_LIST ARG_LABELS AND NOT "desktop" IN_LIST ARG_RESOURCE_LOCK)
+    list(APPEND ARG_RESOURCE_LOCK desktop)
+  endif()
   list(LENGTH ARG_RESOURCE_LOCK lock_count)
   set(extra)
   if(lock_count EQUAL 1)
