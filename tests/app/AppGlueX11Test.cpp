@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 
 #include "AccountTestSupport.h"
+#include "MenuText.h"
 #include "QtTestSupport.h"
 #include "TargetAppProcess.h"
 #include "account/AccountStore.h"
@@ -68,21 +69,8 @@ constexpr quint32 keyTab = 48;
 const QString refusalText = u"Couldn't register that shortcut. It may be reserved by your desktop or already used by "
                             u"another app. Choose another combo, or quit the app that owns it and try again."_s;
 
-QStringList itemsOf(const QMenu& menu) {
-    QStringList items;
-    for (QAction* a : menu.actions()) {
-        if (a->isSeparator()) items << u"-"_s;
-        else if (a->menu()) items << a->text() + u">"_s;
-        else items << a->text();
-    }
-    return items;
-}
-
-QAction* item(const QMenu& menu, const QString& text) {
-    for (QAction* a : menu.actions())
-        if (a->text() == text) return a;
-    return nullptr;
-}
+using test::item;
+using test::itemsOf;
 
 QMenu* modelMenu(const QMenu& menu) {
     QAction* a = item(menu, u"Model"_s);
@@ -292,6 +280,8 @@ TEST_F(AppGlueX11Test, AShortcutHeldByAnotherProgramIsShownAndLeadsToChangingIt)
     app.delegate().setTrayAvailability([] { return true; });
     app.start();
     EXPECT_FALSE(app.delegate().isMainHotkeyActive());
+    // The keyring answers in its own time on a busy machine.
+    ASSERT_TRUE(test::waitUntil([] { return AuthClient::shared().isSignedIn(); }, 15000));
 
     QMenu& menu = *app.menuContent().menu();
     ASSERT_TRUE(test::waitUntil([&] { return item(menu, u"Shortcut Ctrl+Alt+U is not active"_s) != nullptr; }))

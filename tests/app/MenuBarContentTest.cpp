@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MenuText.h"
 #include "app/MenuBarContent.h"
 
 using namespace corvane;
@@ -10,22 +11,8 @@ using State = MenuBarContent::State;
 
 namespace {
 
-// The menu as text: items by title, "-" for dividers, submenus as "Title>".
-QStringList itemsOf(const QMenu& menu) {
-    QStringList items;
-    for (QAction* a : menu.actions()) {
-        if (a->isSeparator()) items << QStringLiteral("-");
-        else if (a->menu()) items << a->text() + QStringLiteral(">");
-        else items << a->text();
-    }
-    return items;
-}
-
-QAction* item(const QMenu& menu, const QString& text) {
-    for (QAction* a : menu.actions())
-        if (a->text() == text) return a;
-    return nullptr;
-}
+using test::item;
+using test::itemsOf;
 
 struct Recorder {
     QStringList calls;
