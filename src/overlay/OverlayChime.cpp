@@ -19,10 +19,13 @@ namespace {
 
 using CreateEffect = QObject* (*)(const QString&, QObject*);
 
-// The installed module first, then the one of the build tree.
+// The installed module beside the program (<prefix>/bin and <prefix>/<libdir>,
+// wherever the prefix is), then the one of the build tree.
 QString chimeModulePath() {
-    for (const char* path : {QUILLORY_CHIME_MODULE_INSTALLED, QUILLORY_CHIME_MODULE_BUILD})
-        if (QFile::exists(QString::fromUtf8(path))) return QString::fromUtf8(path);
+    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../") +
+                              QString::fromUtf8(QUILLORY_CHIME_MODULE_INSTALLED);
+    for (const QString& path : {installed, QString::fromUtf8(QUILLORY_CHIME_MODULE_BUILD)})
+        if (QFile::exists(path)) return path;
     return {};
 }
 
