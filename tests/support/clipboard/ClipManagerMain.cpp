@@ -94,15 +94,7 @@ int main() {
                         Target t;
                         if (fetch(target, &t)) saved.push_back(t);
                     }
-                    xcb_selection_notify_event_t n{};
-                    n.response_type = XCB_SELECTION_NOTIFY;
-                    n.time = r->time;
-                    n.requestor = r->requestor;
-                    n.selection = r->selection;
-                    n.target = r->target;
-                    n.property = r->property ? r->property : r->target;
-                    xcb_send_event(c, 0, r->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
-                    xcb_flush(c);
+                    notify(c, r, r->property ? r->property : r->target);
                     std::printf("saved %zu\n", saved.size());
                     std::fflush(stdout);
                 } else {

@@ -44,16 +44,23 @@ inline xcb_window_t makeWindow(xcb_connection_t* c) {
     return window;
 }
 
-// Answers one SelectionRequest from `targets` (whole properties, no INCR:
-// the test data is small). Returns the name of the target asked for.
-inline std::string serve(xcb_connection_t* c, const xcb_selection_request_event_t* r, const std::vector<Target>& targets) {
+// Tells the requestor of `r` that its answer is in `property` (none: refused).
+inline void notify(xcb_connection_t* c, const xcb_selection_request_event_t* r, xcb_atom_t property) {
     xcb_selection_notify_event_t n{};
     n.response_type = XCB_SELECTION_NOTIFY;
     n.time = r->time;
     n.requestor = r->requestor;
     n.selection = r->selection;
     n.target = r->target;
-    n.property = XCB_ATOM_NONE;
+    n.property = property;
+    xcb_send_event(c, 0, r->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+    xcb_flush(c);
+}
+
+// Answers one SelectionRequest from `targets` (whole properties, no INCR:
+// the test data is small). Returns the name of the target asked for.
+inline std::string serve(xcb_connection_t* c, const xcb_selection_request_event_t* r, const std::vector<Target>& targets) {
+    xcb_atom_t answered = XCB_ATOM_NONE;
     const xcb_atom_t property = r->property == XCB_ATOM_NONE ? r->target : r->property;
     const std::string asked = atomName(c, r->target);
     if (asked == "TARGETS") {
@@ -61,18 +68,17 @@ inline std::string serve(xcb_connection_t* c, const xcb_selection_request_event_
         for (const auto& t : targets) list.push_back(atom(c, t.name));
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32, uint32_t(list.size()),
                             list.data());
-        n.property = property;
+        answered = property;
     } else {
         for (const auto& t : targets) {
             if (t.name != asked) continue;
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, atom(c, t.type), t.format,
                                 uint32_t(t.bytes.size() / (t.format / 8)), t.bytes.data());
-            n.property = property;
+            answered = property;
             break;
         }
     }
-    xcb_send_event(c, 0, r->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
-    xcb_flush(c);
+    notify(c, r, answered);
     return asked;
 }
 
