@@ -27,7 +27,7 @@
 #include "core/AppBus.h"
 #include "core/Task.h"
 #include "design/UpdaterService.h"
-#include "shell/FeedbackWindowController.h"
+#include "shell/feedback/FeedbackWindowController.h"
 #include "shell/SessionBridge.h"
 
 #include <algorithm>

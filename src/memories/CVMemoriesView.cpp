@@ -27,7 +27,7 @@
 #include "memories/MemoriesFieldFrame.h"
 #include "memories/MemoriesMenuChip.h"
 #include "memories/MemoriesPill.h"
-#include "memories/MemoriesSymbol.h"
+#include "design/SymbolView.h"
 #include "memories/MemoriesSheetState.h"
 #include "memories/MemoryRowView.h"
 
@@ -112,7 +112,7 @@ QWidget* CVMemoriesView::buildToolbar() {
     auto* search = new MemoriesFieldFrame(MemoriesFieldFrame::searchField());
     auto* searchRow = tight(new QHBoxLayout(search), 8);
     searchRow->setContentsMargins(13, 10, 13, 10);
-    searchRow->addWidget(new MemoriesSymbol(QStringLiteral("magnifyingglass"), brandFont(13)));
+    searchRow->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 13, FontWeight::Regular, theme::tertiary));
     searchField_ = new QLineEdit;
     searchField_->setFrame(false);
     searchField_->setFont(brandFont(13));
@@ -168,7 +168,7 @@ QWidget* CVMemoriesView::buildEmpty() {
     box->setMinimumHeight(360);
     auto* outer = tight(new QVBoxLayout(box), 20);
     outer->setContentsMargins(18, 38, 18, 0);
-    outer->addWidget(new MemoriesSymbol(QStringLiteral("text.badge.checkmark"), brandFont(22, FontWeight::Medium)), 0,
+    outer->addWidget(new SymbolView(QStringLiteral("text.badge.checkmark"), 22, FontWeight::Medium, theme::tertiary), 0,
                      Qt::AlignHCenter);
     auto* texts = tight(new QVBoxLayout, 8);
     auto* title = text(QStringLiteral("Add standing instructions"), brandFont(16, FontWeight::Semibold),

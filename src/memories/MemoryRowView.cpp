@@ -12,7 +12,7 @@
 #include "design/Theme.h"
 #include "memories/CVMemoriesView.h"
 #include "memories/MemoriesPill.h"
-#include "memories/MemoriesSymbol.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 namespace {
@@ -55,7 +55,7 @@ MemoryRowView::MemoryRowView(const CustomMemory& memory, bool saving, QWidget* p
     auto* meta = tight(new QHBoxLayout, 8);
     auto* dateLabel = tight(new QHBoxLayout, 4);
     const QFont dateFont = brandFont(11);
-    dateLabel->addWidget(new MemoriesSymbol(QStringLiteral("calendar"), dateFont));
+    dateLabel->addWidget(new SymbolView(QStringLiteral("calendar"), 11, FontWeight::Regular, theme::tertiary));
     date_ = new CVText(CVMemoriesView::createdDateText(memory.createdAt));
     date_->setFont(dateFont);
     date_->setColorRole(CVText::tertiaryStyle());

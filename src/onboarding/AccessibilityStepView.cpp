@@ -7,7 +7,7 @@
 #include "onboarding/OnboardingStepPage.h"
 #include "onboarding/OnboardingStyle.h"
 #include "onboarding/OnboardingViewModel.h"
-#include "onboarding/StepSymbol.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 
@@ -25,7 +25,7 @@ AccessibilityStepView::AccessibilityStepView(OnboardingViewModel& model, std::fu
     auto* notGrantedColumn = column(notGranted_, 12);
     open_ = new LabelButton(glass::glassProminentButtonStyle(), LabelButton::largePadding(), 6, notGranted_);
     open_->labelRow()->addStretch(1);
-    open_->labelRow()->addWidget(new StepSymbol(QStringLiteral("gearshape"), 13, FontWeight::Medium, open_->labelRole()));
+    open_->labelRow()->addWidget(new SymbolView(QStringLiteral("gearshape"), 13, FontWeight::Medium, open_->labelRole()));
     open_->labelRow()->addWidget(text(QStringLiteral("Open Settings…"), LabelButton::controlFont(), open_->labelRole()));
     open_->labelRow()->addStretch(1);
     open_->setAccessibleName(QStringLiteral("Open Settings…"));

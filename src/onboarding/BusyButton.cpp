@@ -4,7 +4,7 @@
 
 #include "design/GlassStyle.h"
 #include "design/CVSpinner.h"
-#include "onboarding/StepSymbol.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 
@@ -12,7 +12,7 @@ BusyButton::BusyButton(const QString& symbolName, const QString& title, const QS
     : LabelButton(glass::glassProminentButtonStyle(), largePadding() + QMargins(0, 3, 0, 3), 8, parent),
       idleTitle_(title),
       busyTitle_(busyTitle) {
-    symbol_ = new StepSymbol(symbolName, 12 * brandFontScale,
+    symbol_ = new SymbolView(symbolName, 12 * brandFontScale,
                              FontWeight::Semibold, labelRole(), this);
     spinner_ = new CVSpinner(CVSpinner::inButton(14, Qt::white), this);
     spinner_->setFixedSize(14, 14);

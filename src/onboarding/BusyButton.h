@@ -5,7 +5,7 @@
 namespace corvane {
 
 class CVSpinner;
-class StepSymbol;
+class SymbolView;
 
 // The sign-in form's full-width prominent button: a symbol and a title at
 // the leading edge; while its operation runs a spinner and the busy title.
@@ -19,7 +19,7 @@ public:
     QString title() const;
 
 private:
-    StepSymbol* symbol_;
+    SymbolView* symbol_;
     CVSpinner* spinner_;
     CVText* title_;
     QString idleTitle_;

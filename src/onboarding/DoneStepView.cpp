@@ -5,7 +5,7 @@
 #include "onboarding/FilledBox.h"
 #include "onboarding/IconTile.h"
 #include "onboarding/OnboardingStyle.h"
-#include "onboarding/StepSymbol.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 
@@ -19,7 +19,7 @@ QWidget* tipRow(const DoneStepView::Tip& tip) {
     row->setStroke(fixedRole(theme::white(0.06)));
     auto* tile = new FilledBox(10, accentRole(0.13), QMargins(0, 0, 0, 0), Qt::Horizontal, 0);
     tile->setFixedSize(34, 34);
-    tile->contentLayout()->addWidget(new StepSymbol(tip.symbol, 15, FontWeight::Regular, accentRole()), 0,
+    tile->contentLayout()->addWidget(new SymbolView(tip.symbol, 15, FontWeight::Regular, accentRole()), 0,
                                      Qt::AlignCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -5,12 +5,12 @@
 
 #include "design/Theme.h"
 #include "onboarding/OnboardingStyle.h"
-#include "onboarding/StepSymbol.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 
 IconTile::IconTile(const QString& symbolName, QWidget* parent)
-    : QWidget(parent), symbol_(new StepSymbol(symbolName, 24, FontWeight::Medium, onboarding::accentRole(), this)) {
+    : QWidget(parent), symbol_(new SymbolView(symbolName, 24, FontWeight::Medium, onboarding::accentRole(), this)) {
     setFixedSize(58, 58);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

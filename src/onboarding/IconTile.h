@@ -4,7 +4,7 @@
 
 namespace corvane {
 
-class StepSymbol;
+class SymbolView;
 
 // The step icon of the first-run window: a symbol (24, medium, accent) on a
 // 58 by 58 rounded square of the accent colour at 12 %.
@@ -19,7 +19,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    StepSymbol* symbol_;
+    SymbolView* symbol_;
 };
 
 }  // namespace corvane

@@ -6,7 +6,7 @@
 #include "design/GlassStyle.h"
 #include "onboarding/LabelButton.h"
 #include "onboarding/OnboardingStyle.h"
-#include "onboarding/StepSymbol.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 
@@ -20,7 +20,7 @@ LabelButton* prominent(const QString& title, const QString& symbol, CVText** tit
     auto* button = new LabelButton(glass::glassProminentButtonStyle(), LabelButton::largePadding(), 5, parent);
     auto* label = text(title, LabelButton::controlFont(), button->labelRole());
     button->labelRow()->addWidget(label);
-    button->labelRow()->addWidget(new StepSymbol(symbol, 10, FontWeight::Bold, button->labelRole()));
+    button->labelRow()->addWidget(new SymbolView(symbol, 10, FontWeight::Bold, button->labelRole()));
     button->setAccessibleName(title);
     if (titleOut) *titleOut = label;
     return button;
@@ -39,7 +39,7 @@ OnboardingFooter::OnboardingFooter(QWidget* parent) : QWidget(parent) {
 
     timeHint_ = new QWidget(this);
     auto* hint = row(timeHint_, 4);
-    hint->addWidget(new StepSymbol(QStringLiteral("clock"), 11, FontWeight::Regular, CVText::secondaryStyle()));
+    hint->addWidget(new SymbolView(QStringLiteral("clock"), 11, FontWeight::Regular, CVText::secondaryStyle()));
     hint->addWidget(text(QStringLiteral("Takes about 30 seconds"), brandFont(11), CVText::secondaryStyle()));
 
     skip_ = new CVButton(CVProminentButtonStyle{}, QStringLiteral("Skip practice"), this);

@@ -105,14 +105,14 @@ void fadeIn(QWidget* widget, int ms) {
 
 }  // namespace corvane::onboarding
 
-#include "onboarding/StepSymbol.h"
+#include "design/SymbolView.h"
 
 namespace corvane::onboarding {
 
 QWidget* statusRow(const QString& symbolName, CVText::ColorRole color, const QString& message, CVText** textOut) {
     auto* box = new QWidget;
     auto* layout = row(box, 7);
-    layout->addWidget(new StepSymbol(symbolName, 13, FontWeight::Regular, std::move(color)));
+    layout->addWidget(new SymbolView(symbolName, 13, FontWeight::Regular, std::move(color)));
     auto* label = text(message, brandFont(12.5));
     layout->addWidget(label);
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

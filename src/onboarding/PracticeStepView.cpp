@@ -8,7 +8,7 @@
 #include "onboarding/LabelButton.h"
 #include "onboarding/OnboardingStepPage.h"
 #include "onboarding/OnboardingStyle.h"
-#include "onboarding/StepSymbol.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 
@@ -71,7 +71,7 @@ PracticeStepView::PracticeStepView(OnboardingViewModel& model, const QStringList
     panel_ = new FilledBox(14, secondaryRole(0.06), QMargins(14, 14, 14, 14), Qt::Vertical, 10, body);
     auto* header = new QHBoxLayout;
     header->setSpacing(9);
-    header->addWidget(new StepSymbol(QStringLiteral("wand.and.stars"), 16, FontWeight::Regular, accentRole()), 0,
+    header->addWidget(new SymbolView(QStringLiteral("wand.and.stars"), 16, FontWeight::Regular, accentRole()), 0,
                       Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);

@@ -8,7 +8,7 @@
 #include "design/GlassStyle.h"
 #include "design/Shadow.h"
 #include "onboarding/OnboardingStyle.h"
-#include "onboarding/StepSymbol.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 
@@ -55,7 +55,7 @@ ShowcaseCard::ShowcaseCard(const SignInShowcase::Slide& slide, QWidget* parent) 
 
     auto* divider = new QHBoxLayout;
     divider->setSpacing(8);
-    divider->addWidget(new StepSymbol(QStringLiteral("arrow.down"), 10 * brandFontScale, FontWeight::Bold, accentRole()));
+    divider->addWidget(new SymbolView(QStringLiteral("arrow.down"), 10 * brandFontScale, FontWeight::Bold, accentRole()));
     divider->addWidget(new Rule, 1);
     layout->addLayout(divider);
 
@@ -65,7 +65,7 @@ ShowcaseCard::ShowcaseCard(const SignInShowcase::Slide& slide, QWidget* parent) 
     auto* caption = new QHBoxLayout;
     caption->setContentsMargins(0, 2, 0, 0);
     caption->setSpacing(5);
-    caption->addWidget(new StepSymbol(QStringLiteral("sparkles"), 11 * brandFontScale, FontWeight::Regular, accentRole()));
+    caption->addWidget(new SymbolView(QStringLiteral("sparkles"), 11 * brandFontScale, FontWeight::Regular, accentRole()));
     caption->addWidget(text(slide.caption, scaledBrandFont(12, FontWeight::Medium), CVText::secondaryStyle()));
     caption->addStretch(1);
     layout->addLayout(caption);

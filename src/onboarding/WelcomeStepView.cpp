@@ -5,7 +5,7 @@
 #include "onboarding/FilledBox.h"
 #include "onboarding/IconTile.h"
 #include "onboarding/OnboardingStyle.h"
-#include "onboarding/StepSymbol.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 
@@ -32,7 +32,7 @@ QWidget* howItWorks(const QStringList& keyCaps) {
 
 QWidget* pill(const QString& symbol, const QString& title) {
     auto* box = new FilledBox(100, secondaryRole(0.12), QMargins(13, 8, 13, 8), Qt::Horizontal, 8);
-    box->contentLayout()->addWidget(new StepSymbol(symbol, 13, FontWeight::Regular, accentRole()));
+    box->contentLayout()->addWidget(new SymbolView(symbol, 13, FontWeight::Regular, accentRole()));
     box->contentLayout()->addWidget(text(title, brandFont(12.5, FontWeight::Medium), CVText::secondaryStyle()));
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;

@@ -20,7 +20,7 @@
 #include "pages/PageColumn.h"
 #include "pages/RewriteRows.h"
 #include "pages/RoundedPanel.h"
-#include "pages/SymbolView.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 
@@ -259,13 +259,13 @@ void CVHistoryView::refresh() {
         stateSubtitle_->setText({});
         break;
     case State::historyOff:
-        stateSymbol_->setSymbol(u"clock.badge.xmark"_s);
+        stateSymbol_->setSymbolName(u"clock.badge.xmark"_s);
         stateTitle_->setText(u"History is off"_s);
         stateSubtitle_->setText(
             u"Turn on “Save rewrite history” in Settings to keep a 30-day, encrypted log of your rewrites."_s);
         break;
     case State::empty:
-        stateSymbol_->setSymbol(u"tray"_s);
+        stateSymbol_->setSymbolName(u"tray"_s);
         stateTitle_->setText(u"No rewrites yet"_s);
         stateSubtitle_->setText(u"Improvements you run with the hotkey show up here so you can copy or reuse them."_s);
         break;

@@ -18,8 +18,8 @@ namespace corvane {
 namespace pages {
 class Divider;
 class PageColumn;
-class SymbolView;
 }  // namespace pages
+class SymbolView;
 class CVButton;
 class CVCardStyle;
 class CVText;
@@ -101,7 +101,7 @@ private:
 
     CVCardStyle* stateCard_ = nullptr;
     CVSpinner* spinner_ = nullptr;
-    pages::SymbolView* stateSymbol_ = nullptr;
+    SymbolView* stateSymbol_ = nullptr;
     CVText* stateTitle_ = nullptr;
     CVText* stateSubtitle_ = nullptr;
 

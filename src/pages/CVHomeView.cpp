@@ -21,7 +21,7 @@
 #include "pages/Divider.h"
 #include "pages/PageColumn.h"
 #include "pages/RoundedPanel.h"
-#include "pages/SymbolView.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 
@@ -314,8 +314,8 @@ void CVHomeView::refresh() {
     const CVText::ColorRole badgeRole = active ? accentRole() : CVText::ColorRole([](ColorScheme s) {
         return theme::systemRed(s);
     });
-    badgeIcon_->setSymbol(active ? u"bolt.fill"_s : u"exclamationmark.triangle.fill"_s);
-    badgeIcon_->setTint(badgeRole);
+    badgeIcon_->setSymbolName(active ? u"bolt.fill"_s : u"exclamationmark.triangle.fill"_s);
+    badgeIcon_->setColorRole(badgeRole);
     badgeText_->setText(active ? u"Ready in any app"_s : u"Shortcut not active"_s);
     badgeText_->setColorRole(badgeRole);
     copyLabel_->setText(copiedSample() ? u"Sample copied"_s : u"Copy sample text"_s);
@@ -325,7 +325,7 @@ void CVHomeView::refresh() {
     const auto rec = recommendation();
     recommendation_->setVisible(rec.has_value());
     if (rec) {
-        recIcon_->setSymbol(rec->icon);
+        recIcon_->setSymbolName(rec->icon);
         recTitle_->setText(rec->title);
         recDetail_->setText(rec->detail);
         recAction_->setText(rec->actionTitle);
@@ -338,15 +338,15 @@ void CVHomeView::refresh() {
         const HealthRowParts& parts = rows_[i];
         const bool ok = row.ok;
         const auto tint = [ok](ColorScheme s) { return ok ? theme::accent(s) : theme::secondary(s); };
-        parts.icon->setSymbol(row.icon);
-        parts.icon->setTint(tint);
+        parts.icon->setSymbolName(row.icon);
+        parts.icon->setColorRole(tint);
         parts.icon->setTileFill([tint](ColorScheme s) { return theme::withOpacity(tint(s), 0.12); });
         parts.title->setText(row.title);
         parts.detail->setText(row.detail);
         // Status: a green check when ok, else a small chevron.
-        parts.status->setSymbol(ok ? u"checkmark.circle.fill"_s : u"chevron.right"_s);
+        parts.status->setSymbolName(ok ? u"checkmark.circle.fill"_s : u"chevron.right"_s);
         parts.status->setPointSize(ok ? 13 : 10);
-        parts.status->setTint([ok](ColorScheme s) { return ok ? theme::systemGreen(s) : theme::secondary(s); });
+        parts.status->setColorRole([ok](ColorScheme s) { return ok ? theme::systemGreen(s) : theme::secondary(s); });
         parts.button->setAccessibleName(row.title + u", "_s + row.detail);
     }
 }

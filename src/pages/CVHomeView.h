@@ -12,8 +12,8 @@ namespace corvane {
 namespace pages {
 class CopyFeedback;
 class PageColumn;
-class SymbolView;
 }  // namespace pages
+class SymbolView;
 class AuthClient;
 class CVButton;
 class CVKeyCap;
@@ -83,10 +83,10 @@ public:
     QString recommendationActionTitle() const;
     struct HealthRowParts {
         CVButton* button;
-        pages::SymbolView* icon;
+        SymbolView* icon;
         CVText* title;
         CVText* detail;
-        pages::SymbolView* status;
+        SymbolView* status;
     };
     QList<HealthRowParts> healthRows() const { return rows_; }
 
@@ -109,14 +109,14 @@ private:
     pages::PageColumn* page_ = nullptr;
     CVViewHeader* header_ = nullptr;
     QWidget* hero_ = nullptr;
-    pages::SymbolView* badgeIcon_ = nullptr;
+    SymbolView* badgeIcon_ = nullptr;
     CVText* badgeText_ = nullptr;
     CVButton* copyButton_ = nullptr;
     CVText* copyLabel_ = nullptr;
     CVButton* customize_ = nullptr;
     QList<CVKeyCap*> caps_;
     CVButton* recommendation_ = nullptr;
-    pages::SymbolView* recIcon_ = nullptr;
+    SymbolView* recIcon_ = nullptr;
     CVText* recTitle_ = nullptr;
     CVText* recDetail_ = nullptr;
     CVText* recAction_ = nullptr;

@@ -16,7 +16,7 @@
 #include "pages/Divider.h"
 #include "pages/PageColumn.h"
 #include "pages/RoundedPanel.h"
-#include "pages/SymbolView.h"
+#include "design/SymbolView.h"
 
 namespace corvane {
 

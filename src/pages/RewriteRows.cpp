@@ -1,7 +1,7 @@
 #include "pages/RewriteRows.h"
 
 #include "design/CVButton.h"
-#include "data/CVRewriteListRow.h"
+#include "pages/CVRewriteListRow.h"
 
 namespace corvane::pages::rewriteRows {
 

@@ -10,8 +10,8 @@
 #include "data/HistoryViewModel.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/SignInView.h"
-#include "mainshell/MainShellView.h"
-#include "shell/FeedbackWindowController.h"
+#include "shell/MainShellView.h"
+#include "shell/feedback/FeedbackWindowController.h"
 #include "shell/ShellPageFactories.h"
 
 namespace corvane {

@@ -8,7 +8,7 @@
 #include "pages/CVHistoryView.h"
 #include "pages/CVHomeView.h"
 #include "pages/CVInsightsView.h"
-#include "prompt/CVPromptEngineeringView.h"
+#include "pages/CVPromptEngineeringView.h"
 
 namespace corvane {
 namespace {

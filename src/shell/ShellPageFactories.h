@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainshell/ShellPages.h"
+#include "shell/ShellPages.h"
 
 namespace corvane {
 

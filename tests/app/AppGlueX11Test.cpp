@@ -44,8 +44,8 @@
 #include "capture/HotkeyRecorder.h"
 #include "core/UserDefaults.h"
 #include "design/CVText.h"
-#include "mainshell/MainShellView.h"
-#include "mainshell/SettingsPopup.h"
+#include "shell/MainShellView.h"
+#include "shell/settings/SettingsPopup.h"
 #include "pages/CVHomeView.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/KeyTable.h"
@@ -53,7 +53,7 @@
 #include "platform/SyntheticKeys.h"
 #include "platform/Workspace.h"
 #include "platform/X11Connection.h"
-#include "prompt/CVPromptEngineeringView.h"
+#include "pages/CVPromptEngineeringView.h"
 #include "shell/RootView.h"
 
 using namespace corvane;

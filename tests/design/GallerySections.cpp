@@ -7,7 +7,7 @@
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVIntentChip.h"
-#include "data/CVRewriteListRow.h"
+#include "pages/CVRewriteListRow.h"
 #include "design/CVRowHoverModifier.h"
 #include "design/CVText.h"
 #include "design/FlowLayout.h"

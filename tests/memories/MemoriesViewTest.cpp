@@ -23,7 +23,7 @@
 #include "design/Theme.h"
 #include "memories/CVMemoriesView.h"
 #include "memories/MemoriesSheetState.h"
-#include "memories/MemoriesSymbol.h"
+#include "design/SymbolView.h"
 #include "memories/MemoryEditorSheet.h"
 #include "memories/MemoryRowView.h"
 
@@ -273,7 +273,7 @@ TEST_F(MemoriesPageTest, SymbolsAndTheEditorFollowALightDarkSwitch) {
     MemoryEditorSheet::Config config;
     config.title = u"Edit Memory"_s;
     MemoryEditorSheet sheet(std::move(config));
-    const auto symbols = page->findChildren<MemoriesSymbol*>();
+    const auto symbols = page->findChildren<SymbolView*>();
     ASSERT_GE(symbols.size(), 3);  // search, empty state, the row's calendar (and rows on their way out)
     const auto inked = [](QWidget* w) {
         const QImage image = w->grab().toImage();
@@ -285,13 +285,13 @@ TEST_F(MemoriesPageTest, SymbolsAndTheEditorFollowALightDarkSwitch) {
             }
         return darkest;
     };
-    MemoriesSymbol* search = *std::find_if(symbols.begin(), symbols.end(),
+    SymbolView* search = *std::find_if(symbols.begin(), symbols.end(),
                                            [](auto* s) { return s->symbolName() == u"magnifyingglass"_s; });
     const QColor lightInk = inked(search);
     EXPECT_EQ(sheet.editor()->palette().color(QPalette::Text), theme::primary(ColorScheme::Light));
 
     Appearance::instance().setForcedScheme(ColorScheme::Dark);
-    for (auto* symbol : symbols) EXPECT_EQ(symbol->tint(), theme::tertiary(ColorScheme::Dark)) << symbol->symbolName().toStdString();
+    for (auto* symbol : symbols) EXPECT_EQ(symbol->color(theme::currentScheme()), theme::tertiary(ColorScheme::Dark)) << symbol->symbolName().toStdString();
     EXPECT_NE(inked(search), lightInk) << "the search symbol is painted in the new look";
     EXPECT_EQ(sheet.editor()->palette().color(QPalette::Text), theme::primary(ColorScheme::Dark));
     EXPECT_EQ(sheet.editor()->palette().color(QPalette::PlaceholderText),

@@ -7,7 +7,7 @@
 #include "design/CVText.h"
 #include "design/CVViewHeader.h"
 #include "pages/CVHomeView.h"
-#include "pages/SymbolView.h"
+#include "design/SymbolView.h"
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -169,7 +169,7 @@ TEST_F(HomeViewTest, HealthRowsReportAndOpenTheRightPage) {
         const auto row = home->healthRows().at(2);
         EXPECT_EQ(row.title->text(), u"Encrypted history"_s);
         EXPECT_EQ(row.detail->text(), c.detail);
-        EXPECT_EQ(row.status->symbol(), c.ok ? u"checkmark.circle.fill"_s : u"chevron.right"_s);
+        EXPECT_EQ(row.status->symbolName(), c.ok ? u"checkmark.circle.fill"_s : u"chevron.right"_s);
         row.button->click();
         EXPECT_EQ(calls.only(), c.reaches);
         EXPECT_EQ(calls.total(), 1);
@@ -188,8 +188,8 @@ TEST_F(HomeViewTest, HealthRowsReportAndOpenTheRightPage) {
         auto home = page(*history, *memories);
         const auto row = home->healthRows().at(1);
         EXPECT_EQ(row.detail->text(), c.detail);
-        EXPECT_EQ(row.status->symbol(), c.ok ? u"checkmark.circle.fill"_s : u"chevron.right"_s);
-        EXPECT_EQ(row.icon->tint(ColorScheme::Light), c.ok ? theme::accent(ColorScheme::Light)
+        EXPECT_EQ(row.status->symbolName(), c.ok ? u"checkmark.circle.fill"_s : u"chevron.right"_s);
+        EXPECT_EQ(row.icon->color(ColorScheme::Light), c.ok ? theme::accent(ColorScheme::Light)
                                                             : theme::secondary(ColorScheme::Light));
         row.button->click();
         EXPECT_EQ(calls.only(), u"memories"_s);
@@ -197,7 +197,7 @@ TEST_F(HomeViewTest, HealthRowsReportAndOpenTheRightPage) {
 
     auto memories = memoriesStore();
     auto home = page(*history, *memories);
-    EXPECT_EQ(home->healthRows().at(0).status->symbol(), u"checkmark.circle.fill"_s);
+    EXPECT_EQ(home->healthRows().at(0).status->symbolName(), u"checkmark.circle.fill"_s);
     home->healthRows().at(0).button->click();
     EXPECT_EQ(calls.only(), u"promptEngineering"_s);
     home->customizeButton()->click();

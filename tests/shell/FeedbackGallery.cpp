@@ -11,8 +11,8 @@
 #include "design/AppearancePreference.h"
 #include "design/BrandFont.h"
 #include "design/Theme.h"
-#include "shell/FeedbackMode.h"
-#include "shell/FeedbackView.h"
+#include "shell/feedback/FeedbackMode.h"
+#include "shell/feedback/FeedbackView.h"
 
 using namespace corvane;
 

@@ -11,7 +11,7 @@
 #include "core/Scheduler.h"
 #include "design/CVButton.h"
 #include "design/CVText.h"
-#include "shell/FeedbackWindowController.h"
+#include "shell/feedback/FeedbackWindowController.h"
 
 using namespace corvane;
 using corvane::test::FixtureService;

@@ -11,9 +11,9 @@
 #include "platform/Compositor.h"
 #include "platform/WindowHints.h"
 #include "platform/Workspace.h"
-#include "shell/FeedbackPanel.h"
-#include "shell/FeedbackView.h"
-#include "shell/FeedbackWindowController.h"
+#include "shell/feedback/FeedbackPanel.h"
+#include "shell/feedback/FeedbackView.h"
+#include "shell/feedback/FeedbackWindowController.h"
 
 using namespace corvane;
 

@@ -16,7 +16,7 @@
 #include "core/UserDefaults.h"
 #include "data/HistoryFeedCache.h"
 #include "data/HistoryViewModel.h"
-#include "mainshell/MainShellView.h"
+#include "shell/MainShellView.h"
 #include "shell/RootView.h"
 #include "shell/SessionBridge.h"
 

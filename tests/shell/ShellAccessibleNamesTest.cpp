@@ -8,10 +8,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "../mainshell/ShellTestSupport.h"
+#include "ShellTestSupport.h"
 #include "data/HistoryClient.h"
 #include "core/UserDefaults.h"
-#include "mainshell/MainShellView.h"
+#include "shell/MainShellView.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/AccessibilityElement.h"
 #include "platform/AtspiSession.h"

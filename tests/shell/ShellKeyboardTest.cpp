@@ -6,15 +6,15 @@
 
 #include <functional>
 
-#include "../mainshell/ShellTestSupport.h"
+#include "ShellTestSupport.h"
 #include "data/HistoryClient.h"
 #include "design/CVButton.h"
 #include "design/CVModalBackdrop.h"
 #include "design/CVToggle.h"
-#include "mainshell/MainShellView.h"
-#include "mainshell/NavRow.h"
-#include "prompt/CVPromptEngineeringView.h"
-#include "prompt/PromptOption.h"
+#include "shell/MainShellView.h"
+#include "shell/widgets/NavRow.h"
+#include "pages/CVPromptEngineeringView.h"
+#include "pages/PromptOption.h"
 #include "shell/ShellPageFactories.h"
 
 using namespace corvane;

@@ -2,9 +2,9 @@
 // fill shows behind the page and its top corners stay round.
 #include <QTest>
 
-#include "../mainshell/ShellTestSupport.h"
+#include "ShellTestSupport.h"
 #include "design/Appearance.h"
-#include "mainshell/MainShellView.h"
+#include "shell/MainShellView.h"
 #include "shell/ShellPageFactories.h"
 
 using namespace corvane;

@@ -1,0 +1,28 @@
+#include "shell/widgets/ShellStyle.h"
+
+#include "design/BrandFont.h"
+#include "design/CVText.h"
+#include "shell/settings/AccountTexts.h"
+
+namespace corvane {
+
+QColor ShellStyle::red() { return QColor(0xFF, 0x3B, 0x30); }
+
+QColor ShellStyle::divider(ColorScheme scheme) {
+    return scheme == ColorScheme::Dark ? theme::white(0.08) : theme::black(0.07);
+}
+
+void ShellStyle::setNameLine(CVText* line, bool loaded, const QString& name) {
+    line->setText(loaded ? name : AccountTexts::loadingProfile());
+    line->setFont(loaded ? brandFont(16, FontWeight::Semibold) : brandFont(13));
+    line->setColorRole(loaded ? CVText::primaryStyle() : CVText::secondaryStyle());
+}
+
+CVText* ShellStyle::text(const QString& value, qreal size, FontWeight weight, bool secondary, QWidget* parent) {
+    auto* label = new CVText(value, parent);
+    label->setFont(brandFont(size, weight));
+    if (secondary) label->setColorRole(CVText::secondaryStyle());
+    return label;
+}
+
+}  // namespace corvane
