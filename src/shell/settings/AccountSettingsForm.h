@@ -37,6 +37,8 @@ public:
     std::optional<QString> errorText() const;
     CVButton* signInButton() const { return signIn_; }
     CVButton* signOutButton() const { return signOut_; }
+    // The error section; hidden while the store has no error.
+    QWidget* errorSection() const { return errorSection_; }
 
 private:
     void updateSession();

@@ -3,7 +3,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "shell/settings/AccountSettings.h"
+#include "shell/settings/AccountSettingsForm.h"
 #include "shell/settings/HistoryView.h"
 #include "data/HistoryViewModel.h"
 #include "design/SymbolIcons.h"
@@ -25,7 +25,7 @@ SettingsView::SettingsView(AuthClient& auth, AccountStore& account, std::functio
     history_ = new HistoryView(std::move(historyModel), tabs_);
     const QColor tint = primary(currentScheme());
     tabs_->addTab(history_, symbols::icon(u"clock.arrow.circlepath"_s, tint), u"History"_s);
-    account_ = new AccountSettings(auth, account, std::move(showSignIn), tabs_);
+    account_ = new AccountSettingsForm(auth, account, std::move(showSignIn), tabs_);
     tabs_->addTab(account_, symbols::icon(u"person.crop.circle"_s, tint), u"Account"_s);
 }
 

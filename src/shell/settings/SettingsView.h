@@ -9,6 +9,7 @@ class QTabWidget;
 
 namespace corvane {
 
+class AccountSettingsForm;
 class AccountStore;
 class AuthClient;
 class HistoryView;
@@ -29,7 +30,7 @@ public:
     Tab selection() const;
     void setSelection(Tab tab);
     HistoryView* historyView() const { return history_; }
-    class AccountSettings* accountSettings() const { return account_; }
+    AccountSettingsForm* accountSettings() const { return account_; }
     QTabWidget* tabs() const { return tabs_; }
 
     QSize sizeHint() const override { return {640, 560}; }
@@ -38,7 +39,7 @@ public:
 private:
     QTabWidget* tabs_;
     HistoryView* history_;
-    class AccountSettings* account_;
+    AccountSettingsForm* account_;
 };
 
 }  // namespace corvane

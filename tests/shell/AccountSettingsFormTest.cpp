@@ -12,7 +12,7 @@
 #include "account/AccountStore.h"
 #include "account/AuthClient.h"
 #include "core/UserDefaults.h"
-#include "shell/settings/AccountSettings.h"
+#include "shell/settings/AccountSettingsForm.h"
 #include "design/CVButton.h"
 #include "design/CVText.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 // The account tab on a real signed-in session and a real account store,
 // against the fixture service.
-class AccountSettingsTest : public ::testing::Test {
+class AccountSettingsFormTest : public ::testing::Test {
 protected:
     void SetUp() override { qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8()); }
     void TearDown() override { qunsetenv("QUILLORY_SERVICE_URL"); }
@@ -37,7 +37,7 @@ protected:
         auth->installAsAccessTokenProvider();
         // Not following the session: only the form asks this store to refresh.
         store = std::make_unique<AccountStore>(AccountStore::Service::live(*auth), defaults, nullptr);
-        form = std::make_unique<AccountSettings>(*auth, *store, [this] { ++signInRequests; });
+        form = std::make_unique<AccountSettingsForm>(*auth, *store, [this] { ++signInRequests; });
         form->resize(480, 360);
     }
     static StoredSession session(std::optional<QString> email) {
@@ -52,11 +52,11 @@ protected:
     UserDefaults defaults{dir.path() + u"/prefs.ini"_s};
     std::unique_ptr<AuthClient> auth;
     std::unique_ptr<AccountStore> store;
-    std::unique_ptr<AccountSettings> form;
+    std::unique_ptr<AccountSettingsForm> form;
     int signInRequests = 0;
 };
 
-TEST_F(AccountSettingsTest, SignedInRowFollowsTheSession) {
+TEST_F(AccountSettingsFormTest, SignedInRowFollowsTheSession) {
     const struct {
         const char* name;
         std::optional<StoredSession> stored;
@@ -75,7 +75,7 @@ TEST_F(AccountSettingsTest, SignedInRowFollowsTheSession) {
         EXPECT_EQ(form->signedInText(), c.row);
         EXPECT_EQ(form->signInButton()->isVisible(), c.signInShown);
         EXPECT_EQ(form->signOutButton()->isEnabled(), c.signOutEnabled);
-        EXPECT_FALSE(form->errorText()->isVisible());
+        EXPECT_FALSE(form->errorText());
         if (c.signInShown) {
             form->signInButton()->click();
             EXPECT_EQ(signInRequests, 1);
@@ -88,7 +88,7 @@ TEST_F(AccountSettingsTest, SignedInRowFollowsTheSession) {
     }
 }
 
-TEST_F(AccountSettingsTest, EachAppearanceAsksTheStoreWhichFetchesOncePerSession) {
+TEST_F(AccountSettingsFormTest, EachAppearanceAsksTheStoreWhichFetchesOncePerSession) {
     start(session(u"ada@example.com"_s));
     EXPECT_FALSE(store->isProfileLoaded());
     form->show();
@@ -102,7 +102,7 @@ TEST_F(AccountSettingsTest, EachAppearanceAsksTheStoreWhichFetchesOncePerSession
     EXPECT_EQ(fixture.count("/api/profiles_user"), 1);
 }
 
-TEST_F(AccountSettingsTest, StoreErrorShowsBetweenTheRowAndSignOutUntilCleared) {
+TEST_F(AccountSettingsFormTest, StoreErrorShowsBetweenTheRowAndSignOutUntilCleared) {
     start(session(u"ada@example.com"_s));
     form->show();
     ASSERT_TRUE(test::waitUntil([&] { return store->isProfileLoaded(); }));
@@ -110,23 +110,25 @@ TEST_F(AccountSettingsTest, StoreErrorShowsBetweenTheRowAndSignOutUntilCleared) 
     fixture.scriptOnce("PATCH", "/api/profiles_user", FixtureService::json(500, std::string(R"({"error":"boom"})")));
     test::await(store->setHistoryEnabled(false));
     ASSERT_TRUE(store->inlineError());
-    EXPECT_TRUE(form->errorText()->isVisible());
-    EXPECT_EQ(form->errorText()->text(), *store->inlineError());
+    ASSERT_TRUE(form->errorText());
+    EXPECT_EQ(*form->errorText(), *store->inlineError());
+    EXPECT_TRUE(form->errorSection()->isVisible());
     // Layout order: header, signed-in row, error, sign-out.
-    const auto* column = form->layout();
-    const int error = column->indexOf(form->errorText());
-    EXPECT_GT(error, 1);
-    EXPECT_LT(error, column->indexOf(form->signOutButton()));
-    EXPECT_LT(form->errorText()->geometry().bottom(), form->signOutButton()->geometry().top());
+    const auto top = [&](QWidget* w) { return w->mapTo(form.get(), QPoint(0, 0)).y(); };
+    const auto bottom = [&](QWidget* w) { return top(w) + w->height(); };
+    QWidget* signedInRow = form->layout()->itemAt(0)->widget();
+    ASSERT_TRUE(signedInRow);
+    EXPECT_LT(bottom(signedInRow), top(form->errorSection()));
+    EXPECT_LT(bottom(form->errorSection()), top(form->signOutButton()));
     if (qEnvironmentVariableIsSet("QUILLORY_SHOT_DIR"))
         form->grab().save(qEnvironmentVariable("QUILLORY_SHOT_DIR") + u"/account-error.png"_s);
 
     test::await(store->setHistoryEnabled(false));
     EXPECT_FALSE(store->inlineError());
-    EXPECT_FALSE(form->errorText()->isVisible());
+    EXPECT_FALSE(form->errorText());
 }
 
-TEST_F(AccountSettingsTest, SignOutSwitchesTheFormWithoutReopening) {
+TEST_F(AccountSettingsFormTest, SignOutSwitchesTheFormWithoutReopening) {
     start(session(u"ada@example.com"_s));
     form->show();
     form->signOutButton()->click();
