@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "data/MemoriesStore.h"
+#include "design/ClearScrollArea.h"
 #include "design/BrandFont.h"
 #include "design/CVAlert.h"
 #include "design/CVButton.h"
@@ -84,15 +85,8 @@ CVMemoriesView::CVMemoriesView(MemoriesStore& store, MemoriesSheetState& sheets,
     column->addWidget(list_ = buildList());
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(page);
-    // setWidget turns the page's own fill on; the panel shows through instead.
-    page->setAutoFillBackground(false);
+    auto* scroll = clearScrollArea(Qt::ScrollBarAlwaysOff);
+    setClearContent(scroll, page);
     tight(new QVBoxLayout(this), 0)->addWidget(scroll);
 
     connect(&store, &MemoriesStore::customChanged, this, &CVMemoriesView::refresh);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "design/ClearScrollArea.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVIntentChip.h"
@@ -99,13 +100,7 @@ CVHistoryDetailSheet::CVHistoryDetailSheet(HistoryClient::Item item, std::functi
     root->addWidget(new Divider(Qt::Horizontal, hairline, this));
 
     // Body: scrolls under the fixed header.
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto* scroll = clearScrollArea(Qt::ScrollBarAsNeeded, this);
     auto* body = new QWidget;
     body->setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(body);
@@ -154,9 +149,8 @@ CVHistoryDetailSheet::CVHistoryDetailSheet(HistoryClient::Item item, std::functi
     column->addWidget(originalBox);
     column->addStretch(1);
 
-    scroll->setWidget(body);
-    // The slab shows through (setWidget turns the body's own fill on).
-    body->setAutoFillBackground(false);
+    // The slab shows through.
+    setClearContent(scroll, body);
     root->addWidget(scroll, 1);
 
     connect(improvedFeedback_, &CopyFeedback::changed, this, &CVHistoryDetailSheet::refreshCopyButtons);

@@ -10,6 +10,7 @@
 #include "capture/MainHotkeyAccess.h"
 #include "core/Task.h"
 #include "core/UserDefaults.h"
+#include "design/ClearScrollArea.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/CVCardStyle.h"
@@ -171,15 +172,8 @@ CVPromptEngineeringView::CVPromptEngineeringView(AccountStore& account, UserDefa
     main->addWidget(inlineErrorText_);
     main->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(page);
-    // setWidget turns the page's own fill on; the panel shows through instead.
-    page->setAutoFillBackground(false);
+    auto* scroll = clearScrollArea(Qt::ScrollBarAlwaysOff);
+    setClearContent(scroll, page);
     column(0, this)->addWidget(scroll);
 
     connect(&account, &AccountStore::outputStyleChanged, this, &CVPromptEngineeringView::syncFromStore);

@@ -3,16 +3,13 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/ClearScrollArea.h"
+
 namespace corvane::pages {
 
 PageColumn::PageColumn(int spacing, QWidget* parent) : QScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The window background shows through.
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
+    makeClearScrollArea(this, Qt::ScrollBarAsNeeded);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -34,9 +31,7 @@ PageColumn::PageColumn(int spacing, QWidget* parent) : QScrollArea(parent) {
     column_ = new QVBoxLayout(columnWidget_);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(spacing);
-    setWidget(content);
-    // setWidget turns the content's own fill on; the window background shows through instead.
-    content->setAutoFillBackground(false);
+    setClearContent(this, content);
 }
 
 }  // namespace corvane::pages

@@ -10,6 +10,7 @@
 #include "account/AuthClient.h"
 #include "core/Task.h"
 #include "core/UserDefaults.h"
+#include "design/ClearScrollArea.h"
 #include "design/CVSpinner.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
@@ -206,12 +207,7 @@ QWidget* SettingsPopup::buildRightColumn() {
     rule->addWidget(new Hairline(Qt::Horizontal));
     stack->addLayout(rule);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto* scroll = clearScrollArea(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget;
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(28, 20, 28, 28);
@@ -222,8 +218,7 @@ QWidget* SettingsPopup::buildRightColumn() {
     error_->setColorRole([](ColorScheme) { return ShellStyle::errorRed(); });
     bodyColumn->addWidget(error_);
     bodyColumn->addStretch(1);
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false);  // setWidget turns it on
+    setClearContent(scroll, body);
     stack->addWidget(scroll, 1);
     return column;
 }
