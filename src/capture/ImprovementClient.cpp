@@ -1,7 +1,6 @@
 #include "capture/ImprovementClient.h"
 
 #include <QJsonArray>
-#include <QTextBoundaryFinder>
 #include <QUrl>
 
 #include <clocale>
@@ -11,6 +10,7 @@
 
 #include "core/BuildConfig.h"
 #include "core/Json.h"
+#include "core/TextClusters.h"
 
 namespace corvane {
 
@@ -30,13 +30,6 @@ QJsonArray attachmentsJson(const AttachmentList& list) {
 
 TransportError cancelled() {
     return TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError, QStringLiteral("cancelled")};
-}
-
-int graphemeCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
-    return count;
 }
 
 }  // namespace
@@ -197,7 +190,7 @@ QCoro::Task<std::expected<ImprovementClient::RefineOutput, ImprovementClient::Fa
         log_.error(u"decode failed for %1: %2"_s.arg(path, decoded.error().description));
         co_return std::unexpected(Failure{ImprovementError::server(answer->status)});
     }
-    log_.info(u"refine: returned %1 chars"_s.arg(graphemeCount(decoded->prompt)));
+    log_.info(u"refine: returned %1 chars"_s.arg(TextClusters::count(decoded->prompt)));
     co_return *decoded;
 }
 

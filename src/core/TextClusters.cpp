@@ -29,4 +29,15 @@ bool isShorterThan(const QString& text, int limit) { return boundaryAfter(text, 
 
 QString left(const QString& text, int limit) { return text.left(boundaryAfter(text, limit).first); }
 
+QStringList split(const QString& text) {
+    QStringList out;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
+        if (next > start) out << text.mid(start, next - start);
+        start = next;
+    }
+    return out;
+}
+
 }  // namespace corvane::TextClusters

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace corvane::TextClusters {
 
@@ -12,5 +13,7 @@ int count(const QString& text);
 bool isShorterThan(const QString& text, int limit);
 // The first `limit` characters (the whole text when it is shorter).
 QString left(const QString& text, int limit);
+// The text cut into its characters, in order.
+QStringList split(const QString& text);
 
 }  // namespace corvane::TextClusters

@@ -1,7 +1,6 @@
 #include "memories/CVMemoriesModalLayer.h"
 
 #include <QEvent>
-#include <QTextBoundaryFinder>
 
 #include "core/Task.h"
 #include "data/MemoriesStore.h"
@@ -41,9 +40,7 @@ QString CVMemoriesModalLayer::labelFromInstruction(const QString& text) {
     // character and does not split.
     QString first;
     QString piece;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
-    for (qsizetype start = 0, end = finder.toNextBoundary(); end != -1; start = end, end = finder.toNextBoundary()) {
-        const QString character = trimmed.mid(start, end - start);
+    for (const QString& character : TextClusters::split(trimmed)) {
         if (character == QStringLiteral(".") || character == QStringLiteral("\n")) {
             if (!piece.isEmpty()) {
                 first = piece;

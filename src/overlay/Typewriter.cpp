@@ -1,6 +1,6 @@
 #include "overlay/Typewriter.h"
 
-#include <QTextBoundaryFinder>
+#include "core/TextClusters.h"
 
 namespace corvane::typewriter {
 
@@ -29,16 +29,7 @@ QString typewriterPhrase(int index, LoadingKind kind, const std::optional<QStrin
     return typewriterPrefix(transformName) + phrases[((index % n) + n) % n];
 }
 
-QStringList graphemes(const QString& text) {
-    QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    for (qsizetype next = finder.toNextBoundary(); next != -1; next = finder.toNextBoundary()) {
-        if (next > start) out << text.mid(start, next - start);
-        start = next;
-    }
-    return out;
-}
+QStringList graphemes(const QString& text) { return TextClusters::split(text); }
 
 QList<TypewriterFrame> typingFrames(const QString& phrase, double characterDelay, double holdDelay) {
     const QStringList chars = graphemes(phrase);
