@@ -4,19 +4,6 @@ namespace corvane {
 
 using namespace Qt::StringLiterals;
 
-MagicLinkError MagicLinkError::server(int status, QString body) {
-    MagicLinkError e(Kind::server);
-    e.status_ = status;
-    e.body_ = std::move(body);
-    return e;
-}
-
-MagicLinkError MagicLinkError::transport(TransportError error) {
-    MagicLinkError e(Kind::transport);
-    e.transport_ = std::move(error);
-    return e;
-}
-
 QString MagicLinkError::description() const {
     switch (kind_) {
     case Kind::invalidEndpoint: return u"Magic-link endpoint URL is malformed."_s;

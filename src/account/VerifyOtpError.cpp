@@ -4,19 +4,6 @@ namespace corvane {
 
 using namespace Qt::StringLiterals;
 
-VerifyOtpError VerifyOtpError::server(int status, QString body) {
-    VerifyOtpError e(Kind::server);
-    e.status_ = status;
-    e.body_ = std::move(body);
-    return e;
-}
-
-VerifyOtpError VerifyOtpError::transport(TransportError error) {
-    VerifyOtpError e(Kind::transport);
-    e.transport_ = std::move(error);
-    return e;
-}
-
 VerifyOtpError VerifyOtpError::decoding(json::DecodeError error) {
     VerifyOtpError e(Kind::decoding);
     e.decoding_ = std::move(error);
