@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "GalleryApp.h"
 #include "GalleryPicture.h"
 #include "design/AppearancePreference.h"
 #include "design/Appearance.h"
@@ -335,18 +336,9 @@ bool renderAlert(const QString& path, qreal scale) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QString out = QStringLiteral("gallery");
-    qreal scale = 1;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--scale") && i + 1 < args.size()) scale = args[++i].toDouble();
-        else out = args[i];
-    }
-    QDir().mkpath(out);
-    registerAppFonts();
-    theme::setAnimationsEnabled(false);
+    test::GalleryApp gallery(argc, argv, QStringLiteral("gallery"));
+    const QString out = gallery.folder();
+    const qreal scale = gallery.option(QStringLiteral("--scale"), QStringLiteral("1")).toDouble();
     bool ok = true;
     for (auto preference : {AppearancePreference::Light, AppearancePreference::Dark}) {
         AppearancePreference::apply(preference);

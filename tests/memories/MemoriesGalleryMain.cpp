@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "GalleryApp.h"
 #include "GalleryPicture.h"
 #include "FixtureService.h"
 #include "QtTestSupport.h"
@@ -46,14 +47,8 @@ bool render(QWidget& window, const QString& path, QSize size = QSize(980, 820)) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    const QString out = app.arguments().value(1, QStringLiteral("memories-gallery"));
-    QDir().mkpath(out);
-    registerAppFonts();
-    theme::setAnimationsEnabled(false);
+    test::GalleryApp gallery(argc, argv, QStringLiteral("memories-gallery"));
+    const QString out = gallery.folder();
 
     FixtureService fixture;
     qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8());
@@ -75,7 +70,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         const QString scheme = AppearancePreference(preference).rawValue();
         const QString user = QStringLiteral("gallery-") + scheme;
-        UserDefaults defaults(home.path() + QStringLiteral("/%1.ini").arg(scheme));
+        UserDefaults defaults(gallery.home() + QStringLiteral("/%1.ini").arg(scheme));
 
         {  // The list, with the sync notice, and the edit sheet above it.
             fixture.script("GET", "/api/memories", FixtureService::json(200, answer(memories)));
@@ -101,7 +96,7 @@ int main(int argc, char** argv) {
         }
         {  // Empty, after a failed load (local-only notice).
             fixture.script("GET", "/api/memories", FixtureService::json(500, std::string("{}")));
-            UserDefaults empty(home.path() + QStringLiteral("/empty-%1.ini").arg(scheme));
+            UserDefaults empty(gallery.home() + QStringLiteral("/empty-%1.ini").arg(scheme));
             MemoriesStore store(empty, [user] { return user + QStringLiteral("-empty"); });
             MemoriesSheetState sheets;
             CVWindowBackground window;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "GalleryApp.h"
 #include "FixtureService.h"
 #include "MemoryKeychain.h"
 #include "QtTestSupport.h"
@@ -42,14 +43,10 @@ void save(QWidget& widget, const QString& name, QSize size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillory-gallery");
-    QApplication app(argc, argv);
-    outputDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath() + u"/onboarding-gallery"_qs;
-    QDir().mkpath(outputDir);
-    registerAppFonts();
+    test::GalleryApp gallery(argc, argv, QDir::currentPath() + u"/onboarding-gallery"_qs);
+    outputDir = gallery.folder();
     Appearance::instance().install();
-    theme::setAnimationsEnabled(false);
 
     test::FixtureService fixture;
     qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8());

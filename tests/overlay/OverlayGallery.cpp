@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "GalleryApp.h"
 #include "core/Scheduler.h"
 #include "design/AppearancePreference.h"
 #include "design/BrandFont.h"
@@ -68,11 +69,8 @@ struct Shot {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("overlay-gallery");
-    QDir().mkpath(folder);
-    registerAppFonts();
+    test::GalleryApp gallery(argc, argv, QStringLiteral("overlay-gallery"));
+    const QString folder = gallery.folder();
     OverlayChime::instance().setOutputEnabled(false);
     OverlayDesktop::setReduceMotionOverride(false);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "GalleryApp.h"
 #include "GalleryPicture.h"
 #include "FixtureService.h"
 #include "QtTestSupport.h"
@@ -105,12 +106,8 @@ bool render(QWidget* content, const QSize& size, const QString& path, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString out = app.arguments().value(1, u"pages-gallery"_s);
-    QDir().mkpath(out);
-    registerAppFonts();
-    theme::setAnimationsEnabled(false);
+    test::GalleryApp gallery(argc, argv, u"pages-gallery"_s);
+    const QString out = gallery.folder();
 
     FixtureService fixture;
     qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8());

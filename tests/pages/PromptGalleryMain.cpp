@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "GalleryApp.h"
 #include "GalleryPicture.h"
 #include "FixtureService.h"
 #include "PromptTestSupport.h"
@@ -44,14 +45,8 @@ bool render(QWidget* page, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    const QString out = app.arguments().value(1, QStringLiteral("prompt-gallery"));
-    QDir().mkpath(out);
-    registerAppFonts();
-    theme::setAnimationsEnabled(false);
+    test::GalleryApp gallery(argc, argv, QStringLiteral("prompt-gallery"));
+    const QString out = gallery.folder();
 
     FixtureService fixture;
     qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8());
@@ -60,7 +55,7 @@ int main(int argc, char** argv) {
         return QStringLiteral("Couldn't register that shortcut. It may be reserved by your desktop or already used by "
                               "another app. Choose another combo, or quit the app that owns it and try again.");
     };
-    UserDefaults defaults(home.path() + QStringLiteral("/gallery.ini"));
+    UserDefaults defaults(gallery.home() + QStringLiteral("/gallery.ini"));
 
     bool ok = true;
     for (auto preference : {AppearancePreference::Light, AppearancePreference::Dark}) {

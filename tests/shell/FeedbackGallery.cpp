@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "GalleryApp.h"
 #include "design/AppearancePreference.h"
 #include "design/BrandFont.h"
 #include "design/Theme.h"
@@ -43,12 +44,8 @@ bool render(FeedbackView& view, const QString& path, qreal scale) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString out = app.arguments().value(1, QStringLiteral("feedback-gallery"));
-    QDir().mkpath(out);
-    registerAppFonts();
-    theme::setAnimationsEnabled(false);
+    test::GalleryApp gallery(argc, argv, QStringLiteral("feedback-gallery"));
+    const QString out = gallery.folder();
 
     // A service that takes the request and never answers: Send stays busy.
     QTcpServer silent;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "GalleryApp.h"
 #include "FixtureService.h"
 #include "MemoryKeychain.h"
 #include "QtTestSupport.h"
@@ -50,15 +51,9 @@ bool render(QWidget* widget, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillory-gallery");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    const QString out = app.arguments().value(1, u"shell-gallery"_s);
-    QDir().mkpath(out);
-    registerAppFonts();
-    theme::setAnimationsEnabled(false);
+    test::GalleryApp gallery(argc, argv, u"shell-gallery"_s);
+    const QString out = gallery.folder();
 
     FixtureService fixture;
     qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8());
@@ -78,7 +73,7 @@ int main(int argc, char** argv) {
     QCoro::waitFor(keychain.save(session));
     AuthClient auth(keychain, {fixture.baseUrl(), u"gallery-key"_s});
     auth.installAsAccessTokenProvider();
-    UserDefaults defaults(home.path() + u"/prefs.ini"_s);
+    UserDefaults defaults(gallery.home() + u"/prefs.ini"_s);
     AccountStore account(std::nullopt, defaults, &auth);
     MemoriesStore memories(defaults, [user] { return user; });
     HistoryViewModel history({[user]() -> std::optional<QString> { return user; },
