@@ -19,12 +19,16 @@ public:
     GalleryApp(int& argc, char** argv, const QString& defaultFolder) : app_(argc, argv) {
         const QStringList args = app_.arguments();
         folder_ = defaultFolder;
+        bool folderGiven = false;
         for (int i = 1; i < args.size(); ++i) {
             if (args[i].startsWith(QLatin1String("--"))) {
-                if (i + 1 < args.size()) options_.insert(args[i], args[++i]);
-            } else {
+                if (i + 1 < args.size()) {
+                    options_.insert(args[i], args[i + 1]);
+                    ++i;
+                }
+            } else if (!folderGiven) {
                 folder_ = args[i];
-                break;
+                folderGiven = true;
             }
         }
         QDir().mkpath(folder_);
