@@ -7,6 +7,9 @@ namespace corvane {
 
 OverlayPanel::OverlayPanel(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint) {
+    // The X server gives a window its visual when it is created: the panel
+    // asks for one with an alpha channel now, before it is first shown. The
+    // view inside makes it clear of everything else once it is in it.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_QuitOnClose, false);
     setFocusPolicy(Qt::StrongFocus);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include "design/Appearance.h"
 #include "design/BrandFont.h"
@@ -61,6 +62,16 @@ QLabel* plainLabel(const QString& text, const QFont& font, ColorFn color, QWidge
         label->setPalette(pal);
     });
     return label;
+}
+
+QWidget* padded(QWidget* child, int left, int top, int right, int bottom, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(left, top, right, bottom);
+    l->setSpacing(0);
+    child->setParent(box);
+    l->addWidget(child);
+    return box;
 }
 
 }  // namespace corvane::overlay_style

@@ -51,5 +51,8 @@ void paintGlassCard(QPainter& painter, const QPainterPath& shape);
 using ColorFn = std::function<QColor()>;
 QLabel* plainLabel(const QString& text, const QFont& font, ColorFn color, QWidget* parent);
 
+// `child` inside a box of its own with the given margins.
+QWidget* padded(QWidget* child, int left, int top, int right, int bottom, QWidget* parent);
+
 }  // namespace overlay_style
 }  // namespace corvane

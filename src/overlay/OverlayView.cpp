@@ -1,35 +1,30 @@
 #include "overlay/OverlayView.h"
 
-#include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <cmath>
 
 #include "core/Scheduler.h"
+#include "design/WindowAccessor.h"
+#include "design/WindowTransparency.h"
 #include "overlay/ArcTraceLoader.h"
 #include "overlay/ExplanationDisclosure.h"
-#include "overlay/FailureCard.h"
-#include "overlay/LoadingStatusTitle.h"
-#include "platform/AccessibleAnnouncement.h"
+#include "overlay/OverlayActionBar.h"
 #include "overlay/OverlayActionButton.h"
 #include "overlay/OverlayChime.h"
 #include "overlay/OverlayDesktop.h"
-#include "overlay/OverlayFailureKind.h"
 #include "overlay/OverlayGeometry.h"
+#include "overlay/OverlayHeader.h"
 #include "overlay/OverlaySlabMetrics.h"
+#include "overlay/OverlayStageContent.h"
 #include "overlay/OverlayStageText.h"
 #include "overlay/OverlayStyle.h"
 #include "overlay/PromptEditor.h"
 #include "overlay/RefineInstructionField.h"
-#include "overlay/ShimmerText.h"
 #include "overlay/StageIconView.h"
-#include "overlay/OverlayPanel.h"
 #include "overlay/ScaleFadeEffect.h"
 
 namespace corvane {
@@ -39,6 +34,7 @@ using Case = Stage::Case;
 using Curve = OverlayAnimation::Curve;
 namespace text = overlay_text;
 namespace metrics = slab_metrics;
+using overlay_style::padded;
 
 namespace {
 
@@ -61,95 +57,6 @@ protected:
     }
 };
 
-// The header: pressing anywhere on it drags the panel (open-hand cursor).
-class DragHeader : public QWidget {
-public:
-    explicit DragHeader(QWidget* parent) : QWidget(parent) { setCursor(Qt::OpenHandCursor); }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
-        QWidget* w = window();
-        // Only this handle moves the panel for the user: the place it ends up is remembered.
-        if (auto* panel = qobject_cast<OverlayPanel*>(w)) panel->noteUserMove();
-        // The window system moves the window; without one, follow the mouse.
-        if (w->windowHandle() && w->windowHandle()->startSystemMove()) {
-            manual_ = false;
-        } else {
-            manual_ = true;
-            pressOffset_ = e->globalPosition().toPoint() - w->pos();
-        }
-        e->accept();
-    }
-    void mouseMoveEvent(QMouseEvent* e) override {
-        if (manual_ && (e->buttons() & Qt::LeftButton)) window()->move(e->globalPosition().toPoint() - pressOffset_);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        manual_ = false;
-        QWidget::mouseReleaseEvent(e);
-    }
-
-private:
-    bool manual_ = false;
-    QPoint pressOffset_;
-};
-
-// The capsule with the detected intent.
-class IntentChip : public QWidget {
-public:
-    IntentChip(QString shown, QWidget* parent) : QWidget(parent), shown_(std::move(shown)) {
-        setFont(overlay_style::brandFont(11.5, overlay_style::Weight::Medium));
-        setAccessibleName(QStringLiteral("Intent: ") + shown_);
-        const QFontMetricsF fm(font());
-        setFixedSize(int(std::ceil(fm.horizontalAdvance(shown_) + 22)), int(std::ceil(fm.height() + 8)));
-    }
-    const QString& shown() const { return shown_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(overlay_style::capsule(rect()), overlay_style::withAlpha(overlay_style::secondary(), 0.15));
-        p.setFont(font());
-        p.setPen(overlay_style::secondary());
-        p.drawText(rect(), Qt::AlignCenter, shown_);
-    }
-
-private:
-    QString shown_;
-};
-
-// The box of the refinement field: tinted, its border accent while focused.
-class FieldBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    QWidget* field = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!field) return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(field->geometry()).adjusted(0.75, 0.75, -0.75, -0.75);
-        const QPainterPath shape = overlay_style::roundedRect(box, 10);
-        p.fillPath(shape, overlay_style::withAlpha(overlay_style::secondary(), 0.10));
-        const bool focused = field->hasFocus();
-        QPen pen(focused ? overlay_style::withAlpha(overlay_style::accent(), 0.55) : overlay_style::withAlpha(overlay_style::secondary(), 0.18));
-        pen.setWidthF(focused ? 1.5 : 1);
-        p.strokePath(shape, pen);
-    }
-};
-
-QWidget* padded(QWidget* child, int left, int top, int right, int bottom, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* l = new QVBoxLayout(box);
-    l->setContentsMargins(left, top, right, bottom);
-    l->setSpacing(0);
-    child->setParent(box);
-    l->addWidget(child);
-    return box;
-}
-
 }  // namespace
 
 OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Callbacks callbacks, double maxSlabHeight,
@@ -157,6 +64,9 @@ OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Cal
     : QWidget(parent), model_(model), layout_(layout), callbacks_(std::move(callbacks)), maxSlabHeight_(maxSlabHeight) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
+    // Behind everything: once the view is in its panel, the panel shows
+    // nothing of its own around the slab.
+    (new WindowAccessor([](QWidget* window) { makeWindowTransparent(window, true, QStringLiteral("overlay")); }, this))->lower();
 
     slab_ = new SlabCard(this);
     // The slab's rows lie on a column aligned to the slab's top. While the
@@ -172,7 +82,7 @@ OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Cal
     entry_->setPresentation(0);
     slab_->setGraphicsEffect(entry_);
 
-    header_ = new DragHeader(column_);
+    header_ = new OverlayHeader(column_);
     slabColumn_->addWidget(header_);
 
     connect(model_, &OverlayViewModel::improveStageChanged, this, [this] {
@@ -389,51 +299,7 @@ void OverlayView::rebuildStage() {
 
 void OverlayView::rebuildHeader() {
     if (!model_) return;
-    delete header_->layout();
-    for (QObject* child : header_->children())
-        if (auto* w = qobject_cast<QWidget*>(child)) w->deleteLater(), w->hide();
-    title_ = nullptr;
-    loadingTitle_ = nullptr;
-    chip_ = nullptr;
-
-    const Stage& stage = model_->improveStage();
-    auto* row = new QHBoxLayout(header_);
-    row->setContentsMargins(20, 14, 20, 14);
-    row->setSpacing(10);
-    stageIcon_ = new StageIconView(text::stageIcon(stage), stage.is(Case::loading) && !OverlayDesktop::current().reduceMotion(), header_);
-    row->addWidget(stageIcon_, 0, Qt::AlignVCenter);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    if (auto* loading = stage.asLoading()) {
-        loadingTitle_ = new LoadingStatusTitle(loading->kind, model_->transformName(), OverlayDesktop::current().reduceMotion(), header_);
-        LoadingStatusTitle* announcer = loadingTitle_;
-        connect(loadingTitle_, &LoadingStatusTitle::announced, loadingTitle_,
-                [announcer](const QString& phrase) { platform::postAccessibleAnnouncement(announcer, phrase); });
-        titleHolder_ = loadingTitle_;
-    } else {
-        QFont f = overlay_style::brandFont(17, overlay_style::Weight::Semibold);
-        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
-        title_ = overlay_style::plainLabel(text::title(stage, model_->transformName()), f, overlay_style::primary, header_);
-        titleHolder_ = title_;
-    }
-    column->addWidget(titleHolder_);
-    hint_ = overlay_style::plainLabel(text::keyHint(stage), overlay_style::brandFont(12), overlay_style::secondary, header_);
-    column->addWidget(hint_);
-    row->addLayout(column);
-    row->addStretch(1);
-    if (auto intent = text::intentChipIntent(stage, model_->transformName())) {
-        chip_ = new IntentChip(text::intentChipText(*intent), header_);
-        row->addWidget(chip_, 0, Qt::AlignVCenter);
-    }
-    // Texts and chip belong to the drag area: clicks on them move the panel.
-    // They show now, so the header is measured with them before the next
-    // turn of the event loop.
-    for (QWidget* w : {static_cast<QWidget*>(stageIcon_), titleHolder_, static_cast<QWidget*>(hint_), chip_}) {
-        if (!w) continue;
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        w->show();
-    }
+    header_->showStage(model_->improveStage(), model_->transformName(), OverlayDesktop::current().reduceMotion());
 }
 
 void OverlayView::rebuildContent() {
@@ -451,86 +317,26 @@ void OverlayView::rebuildContent() {
     field_ = nullptr;
     failureCard_ = nullptr;
 
-    const Stage& stage = model_->improveStage();
-    QWidget* content = nullptr;
-    switch (stage.stageCase()) {
-    case Case::loading: {
-        auto* shimmer = new ShimmerText(text::loadingSubtitle(stage.asLoading()->kind, model_->input()), overlay_style::brandFont(14), 5);
-        shimmer->setAccessibleName(QStringLiteral("Working"));
-        auto* box = new QWidget(column_);
-        auto* l = new QVBoxLayout(box);
-        l->setContentsMargins(20, 4, 20, 0);
-        shimmer->setParent(box);
-        l->addWidget(shimmer, 0, Qt::AlignTop);
-        l->addStretch(1);
-        content = box;
-        break;
-    }
-    case Case::ready:
-    case Case::refined: {
-        QPointer<OverlayView> self(this);
-        editor_ = new PromptEditor({[self](const QString& t) {
-                                        if (self && self->callbacks_.onAccept) self->callbacks_.onAccept(t);
-                                    },
-                                    [self] {
-                                        if (self && self->callbacks_.onCancel) self->callbacks_.onCancel();
-                                    },
-                                    [self] {
-                                        if (self && self->callbacks_.onImproveRequest) self->callbacks_.onImproveRequest();
-                                    },
-                                    [self] { return self && self->live(); }});
-        editor_->setPlainText(model_->editedImprovedPrompt());
-        // The editor scrolls: when the slab is short it is the one to give up
-        // room, down to one line, so the "What changed?" rows keep theirs.
-        editor_->setMinimumHeight(QFontMetrics(editor_->font()).lineSpacing());
-        connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
-            if (model_ && editor_) model_->setEditedImprovedPrompt(editor_->toPlainText());
-        });
-        content = padded(editor_, 19, 6, 19, 6, column_);
-        break;
-    }
-    case Case::failed: {
-        const auto kind = overlayFailureKind(stage.asFailed()->error);
-        const FailureBadge badge = failureBadge(kind);
-        failureCard_ = new FailureCard(badge.symbol, badge.title, userMessage(stage.asFailed()->error));
-        content = padded(failureCard_, 20, 8, 20, 8, column_);
-        break;
-    }
-    case Case::rateLimited: {
-        failureCard_ = FailureCard::rateLimited(stage.asRateLimited()->message, stage.asRateLimited()->retryAfter);
-        content = padded(failureCard_, 20, 12, 20, 12, column_);
-        break;
-    }
-    case Case::refining: {
-        QPointer<OverlayView> self(this);
-        field_ = new RefineInstructionField({[self] {
-                                                 return self && self->model_ &&
-                                                        text::canSubmitRefine(self->model_->improveStage(), self->model_->improveInstruction());
-                                             },
-                                             [self] {
-                                                 if (self && self->callbacks_.onImproveSubmit) self->callbacks_.onImproveSubmit();
-                                             },
-                                             [self] {
-                                                 if (self && self->callbacks_.onCancel) self->callbacks_.onCancel();
-                                             },
-                                             [self] { return self && self->live(); }});
-        field_->setPlainText(model_->improveInstruction());
-        connect(field_, &QPlainTextEdit::textChanged, this, [this] {
-            if (model_ && field_) model_->setImproveInstruction(field_->toPlainText());
-        });
-        auto* box = new FieldBox(column_);
-        box->field = field_;
-        auto* l = new QVBoxLayout(box);
-        l->setContentsMargins(20, 8, 20, 8);
-        field_->setParent(box);
-        l->addWidget(field_);
-        box->setFixedHeight(110);
-        content = box;
-        break;
-    }
-    }
-    content_ = content;
-    slabColumn_->insertWidget(1, content_, stage.is(Case::refining) ? 0 : 1);
+    QPointer<OverlayView> self(this);
+    OverlayStageContent::Hooks hooks{[self](const QString& t) {
+                                         if (self && self->callbacks_.onAccept) self->callbacks_.onAccept(t);
+                                     },
+                                     [self] {
+                                         if (self && self->callbacks_.onCancel) self->callbacks_.onCancel();
+                                     },
+                                     [self] {
+                                         if (self && self->callbacks_.onImproveRequest) self->callbacks_.onImproveRequest();
+                                     },
+                                     [self] {
+                                         if (self && self->callbacks_.onImproveSubmit) self->callbacks_.onImproveSubmit();
+                                     },
+                                     [self] { return self && self->live(); }};
+    const OverlayStageContent built = OverlayStageContent::build(*model_, std::move(hooks), column_);
+    editor_ = built.editor;
+    field_ = built.field;
+    failureCard_ = built.failureCard;
+    content_ = built.widget;
+    slabColumn_->insertWidget(1, content_, model_->improveStage().is(Case::refining) ? 0 : 1);
     content_->show();
     if (transition) startContentTransition();
 }
@@ -612,72 +418,19 @@ void OverlayView::rebuildActionBar() {
     if (stage.is(Case::loading)) return;
     if (stage.is(Case::refining)) slabColumn_->addStretch(1);
 
-    actionBar_ = new QWidget(column_);
-    auto* row = new QHBoxLayout(actionBar_);
-    row->setContentsMargins(20, 14, 20, 14);
-    row->setSpacing(10);
-    using Style = OverlayActionButton::Style;
-    auto make = [this, row](const QString& title, Style style, auto action) {
-        auto* b = new OverlayActionButton(title, style, actionBar_);
-        connect(b, &QAbstractButton::clicked, this, [this, action] {
-            if (live()) action();
-        });
-        row->addWidget(b);
-        return b;
-    };
-    auto cb = [](const std::function<void()>& f) {
-        return [f] {
-            if (f) f();
-        };
-    };
-
-    switch (stage.stageCase()) {
-    case Case::ready: {
-        row->addStretch(1);
-        auto* improve = make(QStringLiteral("Improve"), Style::bordered, cb(callbacks_.onImproveRequest));
-        improve->setKeyCap(QStringLiteral("⇥"));
-        improve->setToolTip(QStringLiteral("Improve (Tab) — describe how to improve the result further"));
-        defaultButton_ = make(QStringLiteral("Accept"), Style::prominent, [this] { accept(); });
-        defaultButton_->setKeyCap(QStringLiteral("↩"));
-        break;
-    }
-    case Case::refined:
-        row->addStretch(1);
-        defaultButton_ = make(QStringLiteral("Accept"), Style::prominent, [this] { accept(); });
-        defaultButton_->setKeyCap(QStringLiteral("↩"));
-        break;
-    case Case::refining: {
-        row->addStretch(1);
-        auto* back = make(QStringLiteral("Back"), Style::bordered, [this] { backToImproved(); });
-        back->setToolTip(QStringLiteral("Back to the improved prompt"));
-        defaultButton_ = make(QStringLiteral("Improve"), Style::prominent, cb(callbacks_.onImproveSubmit));
-        defaultButton_->setKeyCap(QStringLiteral("↩"));
-        break;
-    }
-    case Case::failed: {
-        cancelButton_ = make(QStringLiteral("Cancel"), Style::bordered, [this] { cancel(); });
-        cancelButton_->setSymbol(QStringLiteral("xmark"));
-        cancelButton_->setStretches(true);
-        const OverlayRecovery recovery = failureRecovery(overlayFailureKind(stage.asFailed()->error));
-        if (recovery != OverlayRecovery::none) {
-            const FailureBadge label = recoveryLabel(recovery);
-            std::function<void()> action;
-            if (recovery == OverlayRecovery::tryAgain) action = cb(callbacks_.onRetry);
-            else if (recovery == OverlayRecovery::openSignIn) action = [this] { runFailureAction(callbacks_.openSignIn); };
-            else action = [this] { runFailureAction(callbacks_.openAccessibilitySettings); };
-            defaultButton_ = make(label.title, Style::prominent, action);
-            defaultButton_->setSymbol(label.symbol);
-            defaultButton_->setStretches(true);
-        }
-        break;
-    }
-    case Case::rateLimited:
-        cancelButton_ = make(QStringLiteral("Cancel"), Style::bordered, [this] { cancel(); });
-        cancelButton_->setSymbol(QStringLiteral("xmark"));
-        cancelButton_->setStretches(true);
-        break;
-    case Case::loading: break;
-    }
+    OverlayActionBar::Actions actions{[this] { accept(); },
+                                      [this] { cancel(); },
+                                      [this] { backToImproved(); },
+                                      callbacks_.onImproveRequest,
+                                      callbacks_.onImproveSubmit,
+                                      callbacks_.onRetry,
+                                      [this] { runFailureAction(callbacks_.openSignIn); },
+                                      [this] { runFailureAction(callbacks_.openAccessibilitySettings); },
+                                      [this] { return live(); }};
+    auto* bar = new OverlayActionBar(stage, std::move(actions), column_);
+    defaultButton_ = bar->defaultButton();
+    cancelButton_ = bar->cancelButton();
+    actionBar_ = bar;
     slabColumn_->addWidget(actionBar_);
     actionBar_->show();
     updateActionStates();
@@ -841,8 +594,7 @@ bool OverlayView::isPromptEditorFocused() const { return editor_ && editor_->has
 bool OverlayView::isImproveInstructionFocused() const { return field_ && field_->hasFocus(); }
 
 QList<OverlayActionButton*> OverlayView::actionButtons() const {
-    if (!actionBar_) return {};
-    return actionBar_->findChildren<OverlayActionButton*>(Qt::FindDirectChildrenOnly);
+    return actionBar_ ? actionBar_->buttons() : QList<OverlayActionButton*>{};
 }
 
 OverlayActionButton* OverlayView::actionButton(const QString& title) const {
@@ -851,19 +603,17 @@ OverlayActionButton* OverlayView::actionButton(const QString& title) const {
     return nullptr;
 }
 
-QString OverlayView::titleText() const {
-    if (loadingTitle_) return loadingTitle_->visibleText();
-    return title_ ? title_->text() : QString();
-}
+QString OverlayView::titleText() const { return header_->titleText(); }
 
-QString OverlayView::hintText() const { return hint_ ? hint_->text() : QString(); }
+QString OverlayView::hintText() const { return header_->hintText(); }
 
-std::optional<QString> OverlayView::intentChipText() const {
-    if (!chip_) return std::nullopt;
-    return static_cast<IntentChip*>(chip_)->shown();
-}
+std::optional<QString> OverlayView::intentChipText() const { return header_->intentChipText(); }
 
-QString OverlayView::stageIconSymbol() const { return stageIcon_ ? stageIcon_->symbol() : QString(); }
+LoadingStatusTitle* OverlayView::loadingTitle() const { return header_->loadingTitle(); }
+
+StageIconView* OverlayView::stageIcon() const { return header_->stageIcon(); }
+
+QString OverlayView::stageIconSymbol() const { return header_->stageIcon() ? header_->stageIcon()->symbol() : QString(); }
 
 ScaleFadeEffect* OverlayView::contentTransition() const { return contentEffect_; }
 

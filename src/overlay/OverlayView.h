@@ -19,7 +19,9 @@ class ArcTraceLoader;
 class ExplanationDisclosure;
 class FailureCard;
 class LoadingStatusTitle;
+class OverlayActionBar;
 class OverlayActionButton;
+class OverlayHeader;
 class PromptEditor;
 class RefineInstructionField;
 class ScaleFadeEffect;
@@ -82,10 +84,10 @@ public:
 
     // Pieces, for the controller, tests and the gallery.
     QWidget* slab() const { return slab_; }
-    QWidget* header() const { return header_; }
+    OverlayHeader* header() const { return header_; }
     PromptEditor* promptEditor() const { return editor_; }
     RefineInstructionField* refineField() const { return field_; }
-    LoadingStatusTitle* loadingTitle() const { return loadingTitle_; }
+    LoadingStatusTitle* loadingTitle() const;
     ArcTraceLoader* arcLoader() const { return arc_; }
     FailureCard* failureCard() const { return failureCard_; }
     ExplanationDisclosure* disclosure() const { return disclosure_; }
@@ -97,7 +99,7 @@ public:
     QString hintText() const;
     std::optional<QString> intentChipText() const;
     QString stageIconSymbol() const;
-    StageIconView* stageIcon() const { return stageIcon_; }
+    StageIconView* stageIcon() const;
     QWidget* stageContent() const { return content_; }
     // The stage content's transition: the incoming content's effect (null
     // once it is fully shown) and the picture of the outgoing content fading
@@ -171,18 +173,12 @@ private:
     QWidget* slab_ = nullptr;
     QWidget* column_ = nullptr;
     QBoxLayout* slabColumn_ = nullptr;
-    QWidget* header_ = nullptr;
-    StageIconView* stageIcon_ = nullptr;
-    QWidget* titleHolder_ = nullptr;
-    QLabel* title_ = nullptr;
-    QLabel* hint_ = nullptr;
-    QWidget* chip_ = nullptr;
+    OverlayHeader* header_ = nullptr;
     QWidget* content_ = nullptr;
     QWidget* explanation_ = nullptr;
-    QWidget* actionBar_ = nullptr;
+    OverlayActionBar* actionBar_ = nullptr;
     PromptEditor* editor_ = nullptr;
     RefineInstructionField* field_ = nullptr;
-    LoadingStatusTitle* loadingTitle_ = nullptr;
     ArcTraceLoader* arc_ = nullptr;
     FailureCard* failureCard_ = nullptr;
     ExplanationDisclosure* disclosure_ = nullptr;

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "design/SymbolIcons.h"
+#include "design/WindowAccessor.h"
+#include "design/WindowTransparency.h"
 #include "overlay/OverlayStyle.h"
 
 namespace corvane {
@@ -25,6 +27,9 @@ TipPillView::TipPillView(QString icon, QString message, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(message_);
+    // Behind everything: once the pill is in its panel, the panel shows
+    // nothing of its own around the pill.
+    (new WindowAccessor([](QWidget* window) { makeWindowTransparent(window, true, QStringLiteral("TipPill")); }, this))->lower();
 }
 
 QString TipPillView::shownMessage() const {

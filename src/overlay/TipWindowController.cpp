@@ -20,6 +20,8 @@ constexpr int panelHeight = 104;
 TipWindowController::TipWindowController(QObject* parent) : QObject(parent) {
     panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                                       Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint);
+    // A visual with an alpha channel from the start (the X server picks it
+    // when the window is created); the pill makes the rest of it clear.
     panel_->setAttribute(Qt::WA_TranslucentBackground);
     panel_->setAttribute(Qt::WA_ShowWithoutActivating);
     panel_->setAttribute(Qt::WA_TransparentForMouseEvents);

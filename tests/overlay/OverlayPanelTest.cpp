@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "OverlayTestSupport.h"
+#include "core/Log.h"
 #include "design/AppearancePreference.h"
 #include "overlay/ExplanationDisclosure.h"
 #include "overlay/FailureCard.h"
@@ -411,6 +412,32 @@ TEST_F(OverlayWindow, TipPillShowsAtTheBottomAndHidesAfterTheLastCall) {
     tip.showTip(QStringLiteral("text.cursor"), QString(300, QLatin1Char('m')));
     EXPECT_TRUE(tip.pill()->shownMessage().endsWith(QStringLiteral("…")));
     EXPECT_LE(tip.pill()->pillRect().width(), 440);
+}
+
+// Each overlay's view and each tip's pill clear their window once it holds
+// them, and say so in the log under their tags.
+TEST_F(OverlayWindow, OverlayAndTipClearTheirWindowsOnceAndLogIt) {
+    LogCapture logs;
+    show(QStringLiteral("short"));
+    TipWindowController tip;
+    tip.showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text first"));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    for (const QString tag : {QStringLiteral("overlay"), QStringLiteral("TipPill")}) {
+        SCOPED_TRACE(tag.toStdString());
+        EXPECT_EQ(logs.count(Log::Level::Info, QStringLiteral("[%1] before: class=").arg(tag), QStringLiteral("window")), 1);
+        EXPECT_EQ(logs.count(Log::Level::Info, QStringLiteral("[%1] after: opaque=false bg=clear").arg(tag), QStringLiteral("window")), 1);
+    }
+    EXPECT_TRUE(controller->panel()->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(controller->panel()->palette().color(QPalette::Window).alpha(), 0);
+    EXPECT_EQ(tip.panel()->palette().color(QPalette::Window).alpha(), 0);
+
+    // A new overlay's view and a new tip's pill do it again for themselves.
+    controller->hideOverlay();
+    show(QStringLiteral("again"));
+    tip.showTip(QStringLiteral("text.cursor"), QStringLiteral("again"));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(logs.count(Log::Level::Info, QStringLiteral("[overlay] after:"), QStringLiteral("window")), 2);
+    EXPECT_EQ(logs.count(Log::Level::Info, QStringLiteral("[TipPill] after:"), QStringLiteral("window")), 2);
 }
 
 TEST_F(OverlayWindow, AnOpenOverlayRecoloursItsTextsWhenTheSchemeChanges) {
