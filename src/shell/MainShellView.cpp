@@ -22,7 +22,7 @@
 #include "shell/settings/AccountTexts.h"
 #include "shell/settings/CVAccountView.h"
 #include "shell/settings/CVSettingsView.h"
-#include "shell/widgets/Hairline.h"
+#include "pages/Divider.h"
 #include "shell/widgets/InitialsAvatar.h"
 #include "shell/widgets/NavRow.h"
 #include "shell/settings/SettingsPopup.h"
@@ -212,7 +212,7 @@ void MainShellView::buildPopovers() {
 
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(8, 0, 8, 0);
-    dividerRow->addWidget(new Hairline(Qt::Horizontal));
+    dividerRow->addWidget(new pages::Divider(Qt::Horizontal, pages::Divider::neutral(0.08, 0.07)));
     accountMenu_->contentLayout()->addLayout(dividerRow);
 
     manageAccount_ = new CVButton(CVHoverButtonStyle{7, false});

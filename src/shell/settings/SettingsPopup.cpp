@@ -21,7 +21,7 @@
 #include "design/GlassStyle.h"
 #include "shell/settings/AccountTexts.h"
 #include "shell/settings/DisplayNameField.h"
-#include "shell/widgets/Hairline.h"
+#include "pages/Divider.h"
 #include "shell/widgets/InitialsAvatar.h"
 #include "shell/widgets/NavRow.h"
 #include "shell/widgets/SegmentedControl.h"
@@ -167,7 +167,7 @@ QWidget* SettingsPopup::buildLeftColumn() {
     stack->addLayout(versionInset);
 
     outer->addLayout(stack, 1);
-    outer->addWidget(new Hairline(Qt::Vertical));
+    outer->addWidget(new pages::Divider(Qt::Vertical, pages::Divider::neutral(0.08, 0.07)));
     return column;
 }
 
@@ -204,7 +204,7 @@ QWidget* SettingsPopup::buildRightColumn() {
 
     auto* rule = new QHBoxLayout;
     rule->setContentsMargins(20, 0, 20, 0);
-    rule->addWidget(new Hairline(Qt::Horizontal));
+    rule->addWidget(new pages::Divider(Qt::Horizontal, pages::Divider::neutral(0.08, 0.07)));
     stack->addLayout(rule);
 
     auto* scroll = clearScrollArea(Qt::ScrollBarAlwaysOff);

@@ -8,10 +8,6 @@ namespace corvane {
 
 QColor ShellStyle::red() { return QColor(0xFF, 0x3B, 0x30); }
 
-QColor ShellStyle::divider(ColorScheme scheme) {
-    return scheme == ColorScheme::Dark ? theme::white(0.08) : theme::black(0.07);
-}
-
 void ShellStyle::setNameLine(CVText* line, bool loaded, const QString& name) {
     line->setText(loaded ? name : AccountTexts::loadingProfile());
     line->setFont(loaded ? brandFont(16, FontWeight::Semibold) : brandFont(13));

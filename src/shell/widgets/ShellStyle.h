@@ -18,8 +18,6 @@ struct ShellStyle {
     static QColor red();
     // Error lines: red at 90 %.
     static QColor errorRed() { return theme::withOpacity(red(), 0.9); }
-    // Hairline dividers: white 8 % dark, black 7 % light.
-    static QColor divider(ColorScheme scheme);
     // A text in the brand font at `size` and `weight`, secondary when asked.
     // A profile card's name line: the name in 16 semibold once the profile is
     // loaded, else "Loading profile…" in 13 regular, secondary.
