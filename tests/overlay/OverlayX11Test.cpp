@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopPixels.h"
+#include "OverlayOnDesktop.h"
 #include "QtTestSupport.h"
 #include "TargetAppProcess.h"
 #include "overlay/OverlayChime.h"
@@ -28,13 +29,9 @@
 #include "platform/X11Connection.h"
 
 using namespace corvane;
+using corvane::test::frontmostWindow;
 
 namespace {
-
-quint32 frontmostWindow() {
-    const auto app = platform::Workspace::frontmostApplication();
-    return app ? app->window : 0;
-}
 
 }  // namespace
 
@@ -89,16 +86,8 @@ TEST(OverlayX11, CancelGivesTheKeyboardBackToTheTarget) {
 
     OverlayWindowController controller;
     int cancels = 0;
-    controller.showOverlay(
-        new OverlayViewModel(QStringLiteral("text")), [](const QString&) {},
-        [&] {
-            ++cancels;
-            controller.hideOverlay();
-        },
-        [] {}, [] {}, [] {});
+    ASSERT_TRUE(test::showOverlayWithKeyboard(controller, cancels));
     const quint32 panel = quint32(controller.panel()->winId());
-    ASSERT_TRUE(test::waitUntil([&] { return frontmostWindow() == panel && controller.panel()->isActiveWindow(); }))
-        << "the panel did not get the keyboard";
 
     // Another window takes the keyboard for a moment, then the panel again:
     // left to itself the window manager would now fall back to that window.

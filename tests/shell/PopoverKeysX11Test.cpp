@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include "OverlayOnDesktop.h"
 #include "ShellTestSupport.h"
 #include "shell/MainShellView.h"
 #include "shell/widgets/ShellPopover.h"
@@ -16,11 +17,6 @@
 using namespace corvane;
 
 namespace {
-
-quint32 frontmostWindow() {
-    const auto app = platform::Workspace::frontmostApplication();
-    return app ? app->window : 0;
-}
 
 // Escape as a person presses it: tapped, or held for a moment.
 void pressEscape(bool held) {
@@ -50,16 +46,7 @@ TEST_F(PopoverKeysTest, EscapeInTheOverlayCancelsItAndLeavesTheOpenPopover) {
 
             OverlayWindowController controller;
             int cancels = 0;
-            controller.showOverlay(
-                new OverlayViewModel(QStringLiteral("text")), [](const QString&) {},
-                [&] {
-                    ++cancels;
-                    controller.hideOverlay();
-                },
-                [] {}, [] {}, [] {});
-            const quint32 panel = quint32(controller.panel()->winId());
-            ASSERT_TRUE(test::waitUntil([&] { return frontmostWindow() == panel && controller.panel()->isActiveWindow(); }))
-                << "the overlay did not get the keyboard";
+            ASSERT_TRUE(test::showOverlayWithKeyboard(controller, cancels));
 
             pressEscape(held);
             EXPECT_TRUE(test::waitUntil([&] { return cancels == 1; })) << "Escape did not reach the overlay";
