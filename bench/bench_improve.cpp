@@ -30,9 +30,16 @@ T runSync(QCoro::Task<T> task) {
     return std::move(*out);
 }
 
+void runSync(QCoro::Task<> task) {
+    bool done = false;
+    auto runner = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> { co_await std::move(t); *d = true; }(std::move(task), &done);
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 void BM_ImproveThroughClient(benchmark::State& state) {
     QTemporaryDir dir;
     ImprovementCache cache(dir.path() + QStringLiteral("/bench.sqlite"));
+    runSync(cache.prepare());  // as the app does at launch
     ImprovementClient client(cache, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("bench-token"); });
     int i = 0;
     for (auto _ : state) {
