@@ -111,7 +111,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_memory: the target application did not start\n");
             return 1;
         }
-        if (!quillory.start() || !quillory.waitForLog(QStringLiteral("Registered hotkey"))) return 1;
+        if (!quillory.start() || !quillory.waitForLog(QStringLiteral("Registered hotkey"))) {
+            std::fprintf(stderr, "bench_memory: run %d: quillory did not start\n%s\n", run, qPrintable(quillory.log().right(2000)));
+            return 1;
+        }
         pump(1000);
         QString previous;
         int done = 0;
@@ -122,6 +125,10 @@ int main(int argc, char** argv) {
             previous = text;
             if (!cycle(quillory, target, text)) {
                 std::fprintf(stderr, "bench_memory: run %d press %d did not complete\n", run, i);
+                if (quillory.pid() == 0 || !QFile::exists(QStringLiteral("/proc/%1").arg(quillory.pid()))) {
+                    std::fprintf(stderr, "bench_memory: quillory ended\n%s\n", qPrintable(quillory.log().right(3000)));
+                    break;
+                }
                 continue;
             }
             ++done;
