@@ -31,39 +31,16 @@
 #include <vector>
 
 #include "EndToEndProcesses.h"
+#include "ProcessMemory.h"
 #include "GtkTarget.h"
 #include "TargetAppProcess.h"
 #include "core/UserDefaults.h"
 
 using namespace corvane;
 using namespace corvane::test;
+using namespace corvane::bench;
 
 namespace {
-
-struct Memory {
-    double pssKb = -1;
-    double privateKb = -1;
-    double privateDirtyKb = -1;
-};
-
-// PSS and private memory of a process from its smaps_rollup.
-Memory memoryOf(qint64 pid) {
-    Memory m;
-    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) return m;
-    double priv = 0;
-    double dirty = 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() < 2) continue;
-        if (parts[0] == "Pss:") m.pssKb = parts[1].toDouble();
-        if (parts[0] == "Private_Clean:" || parts[0] == "Private_Dirty:") priv += parts[1].toDouble();
-        if (parts[0] == "Private_Dirty:") dirty += parts[1].toDouble();
-    }
-    m.privateKb = priv;
-    m.privateDirtyKb = dirty;
-    return m;
-}
 
 // The timing lines of the log after `from`, in order.
 std::vector<std::pair<QString, double>> timings(const QString& log, qsizetype from) {
@@ -271,25 +248,6 @@ private:
     xcb_key_symbols_t* symbols_ = nullptr;
 };
 
-// Another tray program on the same display, as a user starts it; ended when
-// it goes out of scope.
-struct Peer {
-    QProcess process;
-    bool start(const QString& program) {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-        process.setProcessEnvironment(env);
-        process.start(program, {});
-        return process.waitForStarted(5000);
-    }
-    ~Peer() {
-        process.terminate();
-        if (!process.waitForFinished(3000)) process.kill();
-        process.waitForFinished(1000);
-    }
-};
-
 void printSpan(const QString& name, std::vector<double> values) {
     if (values.empty()) {
         std::printf("  %-52s (none)\n", qPrintable(name));
@@ -300,11 +258,6 @@ void printSpan(const QString& name, std::vector<double> values) {
     const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     std::printf("  %-52s median %8.2f ms  (min %.2f, max %.2f, n=%zu)\n", qPrintable(name), median, values.front(),
                 values.back(), n);
-}
-
-void printMemory(const char* name, const Memory& m) {
-    std::printf("  %-12s %8.1f PSS MB  %8.1f private MB  %8.1f private-dirty MB\n", name, m.pssKb / 1024.0,
-                m.privateKb / 1024.0, m.privateDirtyKb / 1024.0);
 }
 
 }  // namespace

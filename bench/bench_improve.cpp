@@ -1,6 +1,7 @@
 // One improve through ImprovementClient (cache miss) against the fixture
 // service, next to a bare QNetworkAccessManager POST of the same body to the
-// same fixture, in one run.
+// same fixture, in one run; the client with its cache prepared at launch as
+// the app does, and with a cache that was not.
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -30,9 +31,17 @@ T runSync(QCoro::Task<T> task) {
     return std::move(*out);
 }
 
+void runSync(QCoro::Task<> task) {
+    bool done = false;
+    auto runner = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> { co_await std::move(t); *d = true; }(std::move(task), &done);
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 void BM_ImproveThroughClient(benchmark::State& state) {
     QTemporaryDir dir;
     ImprovementCache cache(dir.path() + QStringLiteral("/bench.sqlite"));
+    // Prepared as the app does at launch (1), or not (0: every lookup waits for the database thread).
+    if (state.range(0)) runSync(cache.prepare());
     ImprovementClient client(cache, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("bench-token"); });
     int i = 0;
     for (auto _ : state) {
@@ -65,7 +74,7 @@ void BM_BarePost(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BarePost)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ImproveThroughClient)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImproveThroughClient)->ArgName("prepared")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

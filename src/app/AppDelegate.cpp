@@ -30,11 +30,16 @@
 #include "overlay/ResizeHandleOverlay.h"
 #include "overlay/TipPillView.h"
 #include "overlay/TipWindowController.h"
+#include "platform/HeapRelease.h"
 #include "shell/RootView.h"
 #include "shell/SessionBridge.h"
 
 namespace corvane {
 namespace {
+
+// After the closing panel's views were deleted (later on the event loop).
+constexpr int kHeapReleaseAfterClose = 1000;  // ms
+
 QPointer<AppDelegate> sharedDelegate;
 
 CaptureCoordinator::TransformInfo infoOf(const Transform& transform) {
@@ -78,6 +83,9 @@ AppDelegate::AppDelegate()
     ImprovementCache::shared().setWriteFailureHandler(
         [] { WindowManager::shared().postNotice(MainWindowNotices::Kind::settingsNotSaved); });
     UpdaterService::shared().start();
+    heapRelease_.setSingleShot(true);
+    connect(&heapRelease_, &QTimer::timeout, this, [] { platform::releaseFreeHeap(); });
+    connect(overlay_.get(), &OverlayWindowController::hidden, this, [this] { heapRelease_.start(kHeapReleaseAfterClose); });
     QPointer<AppDelegate> self(this);
     MainHotkeyAccess::rebind = [self](const HotkeyBinding& binding) -> std::optional<QString> {
         if (!self) return QStringLiteral("Couldn't register that shortcut.");

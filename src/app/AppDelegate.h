@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -74,6 +75,8 @@ private:
     std::unique_ptr<CaptureCoordinator> coordinator_;
     std::map<QString, std::unique_ptr<HotkeyService>> transformHotkeys_;
     bool mainHotkeyActive_ = true;
+    // Gives what the panel's work freed back to the system once it has closed.
+    QTimer heapRelease_;
     std::function<bool()> trayAvailable_;
 };
 

@@ -20,6 +20,7 @@ const QString kCreateTable = QStringLiteral(
     "        cached_at real not null\n"
     "    )");
 const QString kCreateIndex = QStringLiteral("create index if not exists cache_cached_at on cache(cached_at)");
+const QString kSelectStored = QStringLiteral("select hash, cached_at from cache");
 const QString kSelect = QStringLiteral("select payload, cached_at from cache where hash = ?");
 const QString kInsert = QStringLiteral(
     "    insert or replace into cache (hash, payload, cached_at)\n"
@@ -107,10 +108,29 @@ QString ImprovementCache::hashKey(const QString& key) {
     return QString::fromLatin1(digest.toHex());
 }
 
+void ImprovementCache::remember(const QString& hash, double cachedAt) {
+    stored_.insert(hash, cachedAt);
+    // The database drops its oldest rows beyond the limit; so does this list.
+    while (stored_.size() > maxEntries_) {
+        auto oldest = stored_.begin();
+        for (auto it = stored_.begin(); it != stored_.end(); ++it)
+            if (it.value() < oldest.value()) oldest = it;
+        stored_.erase(oldest);
+    }
+}
+
 QCoro::Task<std::optional<ImprovementResult>> ImprovementCache::get(QString key) {
     const QString hash = hashKey(key);
     const double now = Scheduler::current().wallTime();
     const double ttl = ttl_;
+    if (known_) {
+        const auto it = stored_.constFind(hash);
+        if (it == stored_.constEnd()) co_return std::nullopt;
+        if (now - it.value() > ttl) {
+            log_.debug(QStringLiteral("cache miss (TTL expired)"));
+            co_return std::nullopt;
+        }
+    }
     auto worker = worker_;
     // Outcome: a result, or nothing with an optional log line (level, text).
     struct Outcome {
@@ -145,6 +165,8 @@ QCoro::Task<> ImprovementCache::put(ImprovementResult result, QString key) {
     const double now = Scheduler::current().wallTime();
     const qint64 maxEntries = maxEntries_;
     const QByteArray payload = result.toJsonBytes();
+    // Known at once, so a lookup made right after goes to the worker, queued behind this write.
+    remember(hash, now);
     auto worker = worker_;
     auto job = [worker, hash, now, maxEntries, payload]() -> QString {
         auto db = worker->database();
@@ -163,15 +185,41 @@ QCoro::Task<> ImprovementCache::put(ImprovementResult result, QString key) {
 
 QCoro::Task<> ImprovementCache::prepare() {
     auto worker = worker_;
-    auto job = [worker]() -> QString {
-        auto db = worker->database();
-        return db ? QString() : db.error().description();
+    struct Outcome {
+        std::vector<std::pair<QString, double>> stored;
+        QString error;
     };
-    const QString error = co_await queue_.run(std::move(job));
-    if (!error.isEmpty()) log_.error(QStringLiteral("cache open failed: %1").arg(error));
+    auto job = [worker]() -> Outcome {
+        auto db = worker->database();
+        if (!db) return {{}, db.error().description()};
+        auto rows = (*db)->read<std::vector<SqlRow>>([](SqliteDatabase& d) { return d.fetchAll(kSelectStored); });
+        if (!rows) return {{}, rows.error().description()};
+        Outcome out;
+        for (const SqlRow& row : *rows) {
+            auto hash = row.text(QStringLiteral("hash"));
+            auto cachedAt = row.real(QStringLiteral("cached_at"));
+            if (!hash || !cachedAt) return {{}, (!hash ? hash.error() : cachedAt.error()).description()};
+            out.stored.emplace_back(*hash, *cachedAt);
+        }
+        return out;
+    };
+    const quint64 clears = clears_;
+    const Outcome outcome = co_await queue_.run(std::move(job));
+    if (!outcome.error.isEmpty()) {
+        log_.error(QStringLiteral("cache open failed: %1").arg(outcome.error));
+        co_return;
+    }
+    // A clear asked meanwhile ran after this read: only what was stored since counts.
+    if (clears == clears_) {
+        for (const auto& [hash, cachedAt] : outcome.stored)
+            if (!stored_.contains(hash)) remember(hash, cachedAt);
+    }
+    known_ = true;
 }
 
 QCoro::Task<> ImprovementCache::clear() {
+    stored_.clear();
+    ++clears_;
     auto worker = worker_;
     auto job = [worker]() -> QString {
         auto db = worker->database();

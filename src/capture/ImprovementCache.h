@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QMetaObject>
 #include <QString>
 
@@ -22,6 +23,10 @@ class AuthClient;
 // All SQLite work runs on one private worker thread, one call at a time;
 // a failing cache never fails an improvement (errors are logged and read as
 // a miss or a store that did not happen).
+//
+// Once prepared, the cache also knows on the calling thread which keys it
+// holds and when each was stored, so a lookup of a key it does not hold (or
+// holds past its time) is answered at once, without waiting for the worker.
 class ImprovementCache {
 public:
     static ImprovementCache& shared();
@@ -32,7 +37,8 @@ public:
 
     QCoro::Task<std::optional<ImprovementResult>> get(QString key);
     QCoro::Task<> put(ImprovementResult result, QString key);
-    // Opens the database on the worker thread ahead of the first lookup.
+    // Opens the database on the worker thread ahead of the first lookup and
+    // learns which keys it holds.
     QCoro::Task<> prepare();
     // Removes every row (used when the signed-in user changes).
     QCoro::Task<> clear();
@@ -58,12 +64,19 @@ public:
 private:
     struct Worker;
 
+    void remember(const QString& hash, double cachedAt);
+
     Log log_{"improve-cache"};
     QString dbPath_;
     int maxEntries_;
     double ttl_;
     std::shared_ptr<Worker> worker_;
     DatabaseQueue queue_;
+    // Hash -> stored at, of every row the database may hold; kept on the
+    // calling thread. Only trusted for misses once `known_` was loaded.
+    QHash<QString, double> stored_;
+    bool known_ = false;
+    quint64 clears_ = 0;
     QMetaObject::Connection accountLink_;
     std::function<void()> writeFailureHandler_;
 };

@@ -96,56 +96,74 @@ int bindAll(sqlite3_stmt* stmt, const std::vector<SqlValue>& args) {
     return SQLITE_OK;
 }
 
+int prepareBound(sqlite3* db, sqlite3_stmt** stmt, const QString& sql, const std::vector<SqlValue>& args) {
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), stmt, nullptr);
+    return rc == SQLITE_OK ? bindAll(*stmt, args) : rc;
+}
+
 }  // namespace
 
 std::expected<void, DatabaseError> SqliteDatabase::execute(const QString& sql, const std::vector<SqlValue>& args) {
     Statement s;
-    const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.stmt, nullptr);
+    int rc = prepareBound(db_, &s.stmt, sql, args);
     if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
-    if ((rc = bindAll(s.stmt, args)) != SQLITE_OK) return std::unexpected(lastError(rc));
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) return std::unexpected(lastError(rc));
     return {};
 }
 
-std::expected<std::optional<SqlRow>, DatabaseError> SqliteDatabase::fetchOne(const QString& sql, const std::vector<SqlValue>& args) {
-    Statement s;
-    const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.stmt, nullptr);
-    if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
-    if ((rc = bindAll(s.stmt, args)) != SQLITE_OK) return std::unexpected(lastError(rc));
-    rc = sqlite3_step(s.stmt);
-    if (rc == SQLITE_DONE) return std::optional<SqlRow>{};
-    if (rc != SQLITE_ROW) return std::unexpected(lastError(rc));
+namespace {
+
+SqlRow currentRow(sqlite3_stmt* stmt) {
     SqlRow row;
-    const int n = sqlite3_column_count(s.stmt);
+    const int n = sqlite3_column_count(stmt);
     for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(s.stmt, i));
-        switch (sqlite3_column_type(s.stmt, i)) {
-        case SQLITE_INTEGER: row.set(name, qint64(sqlite3_column_int64(s.stmt, i))); break;
-        case SQLITE_FLOAT: row.set(name, sqlite3_column_double(s.stmt, i)); break;
+        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: row.set(name, qint64(sqlite3_column_int64(stmt, i))); break;
+        case SQLITE_FLOAT: row.set(name, sqlite3_column_double(stmt, i)); break;
         case SQLITE_TEXT:
-            row.set(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, i)), sqlite3_column_bytes(s.stmt, i)));
+            row.set(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i)));
             break;
         case SQLITE_BLOB: {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(s.stmt, i));
-            row.set(name, QByteArray(data, sqlite3_column_bytes(s.stmt, i)));
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+            row.set(name, QByteArray(data, sqlite3_column_bytes(stmt, i)));
             break;
         }
         default: row.set(name, std::monostate{}); break;
         }
     }
-    return std::optional<SqlRow>{std::move(row)};
+    return row;
+}
+
+}  // namespace
+
+std::expected<std::optional<SqlRow>, DatabaseError> SqliteDatabase::fetchOne(const QString& sql, const std::vector<SqlValue>& args) {
+    Statement s;
+    int rc = prepareBound(db_, &s.stmt, sql, args);
+    if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
+    rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_DONE) return std::optional<SqlRow>{};
+    if (rc != SQLITE_ROW) return std::unexpected(lastError(rc));
+    return std::optional<SqlRow>{currentRow(s.stmt)};
+}
+
+std::expected<std::vector<SqlRow>, DatabaseError> SqliteDatabase::fetchAll(const QString& sql, const std::vector<SqlValue>& args) {
+    Statement s;
+    int rc = prepareBound(db_, &s.stmt, sql, args);
+    if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
+    std::vector<SqlRow> rows;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) rows.push_back(currentRow(s.stmt));
+    if (rc != SQLITE_DONE) return std::unexpected(lastError(rc));
+    return rows;
 }
 
 std::expected<qint64, DatabaseError> SqliteDatabase::scalarInteger(const QString& sql, const std::vector<SqlValue>& args) {
     Statement s;
-    const QByteArray text = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.stmt, nullptr);
+    int rc = prepareBound(db_, &s.stmt, sql, args);
     if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
-    if ((rc = bindAll(s.stmt, args)) != SQLITE_OK) return std::unexpected(lastError(rc));
     rc = sqlite3_step(s.stmt);
     if (rc != SQLITE_ROW) return std::unexpected(lastError(rc == SQLITE_DONE ? SQLITE_NOTFOUND : rc));
     return qint64(sqlite3_column_int64(s.stmt, 0));

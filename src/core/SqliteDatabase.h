@@ -51,6 +51,7 @@ public:
 
     std::expected<void, DatabaseError> execute(const QString& sql, const std::vector<SqlValue>& args = {});
     std::expected<std::optional<SqlRow>, DatabaseError> fetchOne(const QString& sql, const std::vector<SqlValue>& args = {});
+    std::expected<std::vector<SqlRow>, DatabaseError> fetchAll(const QString& sql, const std::vector<SqlValue>& args = {});
     std::expected<qint64, DatabaseError> scalarInteger(const QString& sql, const std::vector<SqlValue>& args = {});
 
     // Runs `body` inside one write transaction: committed when it succeeds,

@@ -125,6 +125,57 @@ TEST_F(ImprovementCacheTest, KeepsAtMostMaxEntriesDroppingTheOldest) {
     EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("2")))).has_value());
 }
 
+// A prepared cache answers from what it knows it holds: rows of an earlier
+// launch, what it stores while running (even a store not yet written), and no
+// row it dropped or that expired.
+TEST_F(ImprovementCacheTest, APreparedCacheKnowsItsRowsAcrossLaunchesStoresAndDrops) {
+    {
+        ImprovementCache earlier(path(), 3);
+        test::await(earlier.put(result(QStringLiteral("old")), key(QStringLiteral("old"))));
+        clock.scheduler.setWallTime(clock.scheduler.wallTime() + 86400.0);
+        test::await(earlier.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+    }
+    ImprovementCache cache(path(), 3);
+    test::await(cache.prepare());
+    EXPECT_EQ(test::await(cache.get(key(QStringLiteral("a"))))->improvedPrompt, QStringLiteral("A"));
+    EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("never")))).has_value());
+    {
+        LogCapture logs;
+        clock.scheduler.setWallTime(clock.scheduler.wallTime() + 1);
+        EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("old")))).has_value());
+        EXPECT_EQ(logs.count(Log::Level::Debug, QStringLiteral("cache miss (TTL expired)")), 1);
+    }
+    // Looked up before the store was awaited: the lookup queues behind it.
+    auto storing = cache.put(result(QStringLiteral("B")), key(QStringLiteral("b")));
+    EXPECT_EQ(test::await(cache.get(key(QStringLiteral("b"))))->improvedPrompt, QStringLiteral("B"));
+    test::await(std::move(storing));
+    // Three rows at most: "old" (the oldest) was dropped, then "a".
+    for (const char* k : {"c", "d"}) {
+        clock.scheduler.setWallTime(clock.scheduler.wallTime() + 1);
+        test::await(cache.put(result(QString::fromLatin1(k)), key(QString::fromLatin1(k))));
+    }
+    EXPECT_EQ(rowCount(path()), 3);
+    for (const char* k : {"b", "c", "d"}) EXPECT_TRUE(test::await(cache.get(key(QString::fromLatin1(k)))).has_value()) << k;
+    for (const char* k : {"old", "a"}) EXPECT_FALSE(test::await(cache.get(key(QString::fromLatin1(k)))).has_value()) << k;
+}
+
+TEST_F(ImprovementCacheTest, AClearAskedWhilePreparingLeavesOnlyLaterAnswers) {
+    {
+        ImprovementCache earlier(path());
+        test::await(earlier.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+    }
+    ImprovementCache cache(path());
+    auto preparing = cache.prepare();
+    auto clearing = cache.clear();
+    auto storing = cache.put(result(QStringLiteral("B")), key(QStringLiteral("b")));
+    test::await(std::move(preparing));
+    test::await(std::move(clearing));
+    test::await(std::move(storing));
+    EXPECT_FALSE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
+    EXPECT_TRUE(test::await(cache.get(key(QStringLiteral("b")))).has_value());
+    EXPECT_EQ(rowCount(path()), 1);
+}
+
 TEST_F(ImprovementCacheTest, CorruptPayloadIsALoggedMissAndTheNextAnswerReplacesIt) {
     ImprovementCache cache(path());
     test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
