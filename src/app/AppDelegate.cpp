@@ -38,7 +38,7 @@ namespace corvane {
 namespace {
 
 // After the closing panel's views were deleted (later on the event loop).
-constexpr int kHeapReleaseAfterClose = 1000;  // ms
+constexpr int heapReleaseAfterClose = 1000;  // ms
 
 QPointer<AppDelegate> sharedDelegate;
 
@@ -85,7 +85,7 @@ AppDelegate::AppDelegate()
     UpdaterService::shared().start();
     heapRelease_.setSingleShot(true);
     connect(&heapRelease_, &QTimer::timeout, this, [] { platform::releaseFreeHeap(); });
-    connect(overlay_.get(), &OverlayWindowController::hidden, this, [this] { heapRelease_.start(kHeapReleaseAfterClose); });
+    connect(overlay_.get(), &OverlayWindowController::hidden, this, [this] { heapRelease_.start(heapReleaseAfterClose); });
     QPointer<AppDelegate> self(this);
     MainHotkeyAccess::rebind = [self](const HotkeyBinding& binding) -> std::optional<QString> {
         if (!self) return QStringLiteral("Couldn't register that shortcut.");
