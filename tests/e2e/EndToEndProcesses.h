@@ -53,8 +53,9 @@ inline qint64 activeWindowPid() {
 // than `minimum` on both sides (a tray icon is smaller).
 inline QStringList viewableWindowsOf(qint64 pid, int minimum = 64) {
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                             QString::number(pid), QStringLiteral("")});
+    // --all: the process and the (empty, match-all) name pattern both, not either.
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("")});
     if (!search.waitForFinished(5000)) return {QStringLiteral("(xdotool did not answer)")};
     QStringList found;
     for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
