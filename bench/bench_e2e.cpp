@@ -421,14 +421,34 @@ int main(int argc, char** argv) {
                     const QString which = first ? QStringLiteral("first press") : QStringLiteral("later presses");
                     if (has("captured")) spans[QStringLiteral("%1: hotkey -> captured").arg(which)].push_back(ms("hotkey", "captured"));
                     spans[QStringLiteral("%1: captured -> first-visible").arg(which)].push_back(ms("captured", "first-visible"));
+                    for (const auto& [a, b] : {std::pair{"captured", "overlay-shown"}, std::pair{"overlay-shown", "overlay-painted"},
+                                               std::pair{"overlay-painted", "first-visible"}})
+                        if (has(a) && has(b)) spans[QStringLiteral("%1: %2 -> %3").arg(which, QLatin1String(a), QLatin1String(b))].push_back(ms(a, b));
                     spans[QStringLiteral("%1: hotkey -> first-visible").arg(which)].push_back(ms("hotkey", "first-visible"));
                     spans[QStringLiteral("%1: hotkey -> result-painted").arg(which)].push_back(ms("hotkey", "result-painted"));
+                    // Where the rest of the way to the answer goes; a later
+                    // press's answer may come from the cache, the first's never.
+                    const QString road = hit ? QStringLiteral(" (hit)") : QStringLiteral(" (miss)");
+                    if (has("request-sent")) {
+                        spans[QStringLiteral("%1: first-visible -> request-sent").arg(which)].push_back(ms("first-visible", "request-sent"));
+                        if (has("result-received"))
+                            spans[QStringLiteral("%1: request-sent -> result-received%2").arg(which, road)].push_back(ms("request-sent", "result-received"));
+                    }
+                    if (has("result-received"))
+                        spans[QStringLiteral("%1: result-received -> result-painted").arg(which)].push_back(ms("result-received", "result-painted"));
+                    spans[QStringLiteral("%1: hotkey -> result-painted%2").arg(which, road)].push_back(ms("hotkey", "result-painted"));
                 }
                 first = false;
                 ++completed[run];
                 pump(300);
             }
         }
+    }
+    // QUILLORY_BENCH_LOG=<file>: the app's log of the timed launch, to read
+    // its timing lines one by one.
+    if (const QString logFile = qEnvironmentVariable("QUILLORY_BENCH_LOG"); !logFile.isEmpty()) {
+        QFile out(logFile);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(quillory.log().toUtf8());
     }
     quillory.stop();
     // The peers below are measured with nothing else of ours running.

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/CaptureCoordinator.h"
@@ -117,6 +118,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     registerTransformHotkeys();
     decideMainWindow();
     reportAddressProblems();
+    // Once the launch is done (the tray icon is up): what the first press
+    // would otherwise wait for, out of sight.
+    QTimer::singleShot(0, overlay_.get(), &OverlayWindowController::prepare);
 }
 
 void AppDelegate::reportAddressProblems() {

@@ -222,6 +222,12 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     Q_EMIT shown();
 }
 
+void OverlayWindowController::prepare() {
+    // The window on the X server, made but not mapped: the first show then
+    // only maps it.
+    panel_->winId();
+}
+
 void OverlayWindowController::hideOverlay() {
     const bool handBack = cancelling_;
     cancelling_ = false;

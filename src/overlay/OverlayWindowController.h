@@ -34,6 +34,9 @@ public:
     void showOverlay(OverlayViewModel* model, std::function<void(const QString&)> onAccept, std::function<void()> onCancel,
                      std::function<void()> onImproveRequest, std::function<void()> onImproveSubmit, std::function<void()> onRetry);
     void hideOverlay();
+    // Makes the panel's window ahead of the first overlay, without showing
+    // it, so the first press does not wait for it.
+    void prepare();
 
     // The recoveries of the failure cards; the application sets them.
     std::function<void()> openSignIn;

@@ -49,6 +49,31 @@ inline qint64 activeWindowPid() {
     if (!active.waitForFinished(2000)) return 0;
     return active.readAllStandardOutput().trimmed().toLongLong();
 }
+// The windows of process `pid` that are viewable on the X server and larger
+// than `minimum` on both sides (a tray icon is smaller).
+inline QStringList viewableWindowsOf(qint64 pid, int minimum = 64) {
+    QProcess search;
+    // --all: the process and the (empty, match-all) name pattern both, not either.
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("")});
+    if (!search.waitForFinished(5000)) return {QStringLiteral("(xdotool did not answer)")};
+    QStringList found;
+    for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty()) continue;
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromLatin1(id.trimmed())});
+        if (!geometry.waitForFinished(5000)) continue;
+        int width = 0;
+        int height = 0;
+        for (const QByteArray& line : geometry.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("WIDTH=")) width = line.mid(6).toInt();
+            if (line.startsWith("HEIGHT=")) height = line.mid(7).toInt();
+        }
+        if (width > minimum && height > minimum)
+            found << QStringLiteral("%1 (%2x%3)").arg(QString::fromLatin1(id.trimmed())).arg(width).arg(height);
+    }
+    return found;
+}
 // The hotkey as a person presses it: keys down for `ms`, released in reverse.
 inline void holdHotkey(int ms = 150) {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});

@@ -98,6 +98,11 @@ TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey")));
     pump(1500);
     EXPECT_FALSE(app->log().contains(QStringLiteral("Opening main window"))) << app->log().toStdString();
+    // What the app readies for its first press after the launch stays out of
+    // sight: nothing of it on the screen, and the keyboard where it was.
+    const QStringList shown = viewableWindowsOf(app->pid());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QStringLiteral(", ")).toStdString();
+    EXPECT_NE(activeWindowPid(), app->pid());
 }
 
 // Signed in, launched with no window: the memories on the service go with
