@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "account/ModelTier.h"
+#include "design/BrandFont.h"
 #include "core/AppBus.h"
 #include "core/Scheduler.h"
 #include "core/UserDefaults.h"
@@ -34,6 +35,9 @@ void CaptureCoordinator::handleHotkey(std::optional<TransformInfo> transform) {
         return;
     }
     activeTransform_ = std::move(transform);
+    // Whatever comes next shows a window (the panel, the tip or the main
+    // window): on the first press its faces load while the selection is read.
+    registerAppFontsAhead();
 
     if (!env_->hasSession()) {
         log_.info(QStringLiteral("Not signed in; opening main window for sign-in"));

@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/Log.h"
 #include "design/DesignResources.h"
@@ -31,8 +33,29 @@ QHash<QString, RegisteredFace>& registeredFaces() {
 // Set by registerAppFontsOnFirstUse until the first font is asked for.
 bool registrationPending = false;
 
+// The registration started by registerAppFontsAhead, while it runs.
+QFuture<void>& registrationAhead() {
+    static QFuture<void> ahead;
+    return ahead;
+}
+
+// Waits for a registration started ahead. The faces' table is only read
+// after this, on the thread that asks for fonts.
+void finishRegistrationAhead() {
+    auto& ahead = registrationAhead();
+    if (!ahead.isValid()) return;
+    ahead.waitForFinished();
+    ahead = QFuture<void>();
+}
+
 void registerIfPending() {
-    if (registrationPending) registerAppFonts();
+    if (!registrationPending) return;
+    if (registrationAhead().isValid()) {
+        finishRegistrationAhead();
+        registrationPending = false;
+        return;
+    }
+    registerAppFonts();
 }
 
 // The weight and slant each bundled face is drawn with.
@@ -176,7 +199,18 @@ QFont scaledBrandFont(qreal size, FontWeight weight, FontDesign design) {
 
 void registerAppFontsOnFirstUse() { registrationPending = registeredFaces().isEmpty(); }
 
+void registerAppFontsAhead() {
+    if (!registrationPending || registrationAhead().isValid()) return;
+    // Resources are registered here, on the asking thread, before the worker reads them.
+    initDesignResources();
+    registrationAhead() = QtConcurrent::run([] {
+        uiFamily();
+        registerAppFonts(QStringLiteral(":/fonts"));
+    });
+}
+
 void registerAppFonts() {
+    finishRegistrationAhead();
     registrationPending = false;
     initDesignResources();
     uiFamily();
@@ -211,6 +245,8 @@ int registerAppFonts(const QString& assetDirectory) {
 }
 
 void unregisterAppFonts() {
+    finishRegistrationAhead();
+    registrationPending = false;
     for (const auto& face : std::as_const(registeredFaces())) QFontDatabase::removeApplicationFont(face.id);
     registeredFaces().clear();
 }

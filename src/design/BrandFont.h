@@ -41,6 +41,10 @@ void registerAppFonts();
 // Registers them when the first font is asked for (a window is built), so an
 // idle app in the tray holds no font data. Called once at launch.
 void registerAppFontsOnFirstUse();
+// While they are still waiting for their first use: starts registering them
+// now on a worker thread, so that the window about to be built does not wait
+// for all of it. The first font asked for waits for the worker to finish.
+void registerAppFontsAhead();
 // The same from another folder of font files named after the faces (<face>.otf,
 // .ttf, .woff or .woff2). Returns the number of faces registered.
 int registerAppFonts(const QString& assetDirectory);

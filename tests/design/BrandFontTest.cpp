@@ -73,6 +73,25 @@ TEST(BrandFont, RegistrationOnFirstUseWaitsForTheFirstFontAskedFor) {
     EXPECT_EQ(log.count(Log::Level::Info, QStringLiteral("Registered 2/5 bundled faces"), QStringLiteral("fonts")), 1);
 }
 
+// Started ahead, the registration runs on a worker; the first font asked for
+// waits for it and sees every face, and nothing is registered twice.
+TEST(BrandFont, RegistrationStartedAheadIsWhatTheFirstFontGets) {
+    Cleanup cleanup;
+    LogCapture log;
+    registerAppFontsOnFirstUse();
+    registerAppFontsAhead();
+    registerAppFontsAhead();
+    EXPECT_EQ(namedFont(QStringLiteral("InstrumentSerif-Regular"), 30).family(), QStringLiteral("Instrument Serif"));
+    EXPECT_TRUE(isFaceRegistered(QStringLiteral("InstrumentSerif-Italic")));
+    brandFont(14);
+    EXPECT_EQ(log.count(Log::Level::Info, QStringLiteral("Registered 2/5 bundled faces"), QStringLiteral("fonts")), 1);
+
+    // Once they are in, asking ahead again does nothing.
+    registerAppFontsAhead();
+    brandFont(14);
+    EXPECT_EQ(log.count(Log::Level::Info, QStringLiteral("Registered 2/5 bundled faces"), QStringLiteral("fonts")), 1);
+}
+
 TEST(BrandFont, SummaryCountsRegisteredFacesAndNamesEachFailure) {
     Cleanup cleanup;
     QTemporaryDir dir;
