@@ -1,6 +1,7 @@
 #include "overlay/OverlayChime.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -106,10 +107,33 @@ void OverlayChime::prepare() {
     QThreadPool::globalInstance()->start([] { loadChimeModule(); });
 }
 
+namespace {
+// Asks for the first chime once the panel has painted what it shows.
+const QEvent::Type firstPlay = QEvent::Type(QEvent::registerEventType());
+}  // namespace
+
 void OverlayChime::play() {
     ++playCount_;
     Q_EMIT played();
     if (!outputEnabled_) return;
+    if (!triedEffect_) {
+        // Setting up the audio output for the first chime takes some
+        // milliseconds. The panel's repaint is already queued at low
+        // priority; queued behind it, the sound follows the picture instead
+        // of holding it back.
+        QCoreApplication::postEvent(this, new QEvent(firstPlay), Qt::LowEventPriority);
+        return;
+    }
+    playEffect();
+}
+
+bool OverlayChime::event(QEvent* event) {
+    if (event->type() != firstPlay) return QObject::event(event);
+    playEffect();
+    return true;
+}
+
+void OverlayChime::playEffect() {
     ensureEffect();
     if (effect_) QMetaObject::invokeMethod(effect_, "play");
 }

@@ -2,7 +2,6 @@
 
 #include <QObject>
 
-
 namespace corvane {
 
 // The short sound that greets a fresh result: a soft two-tone chime made once
@@ -28,9 +27,13 @@ public:
 Q_SIGNALS:
     void played();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     OverlayChime() = default;
     void ensureEffect();
+    void playEffect();
 
     QObject* effect_ = nullptr;
     bool triedEffect_ = false;
