@@ -173,17 +173,30 @@ TEST_F(ReplaceWriterTest, SelectionPastedWithoutSelectAllKeepsTheRestOfTheField)
     EXPECT_EQ(keysSeen(app), QStringList{QStringLiteral("Ctrl+V")});
 }
 
-TEST_F(ReplaceWriterTest, SelectionRefusedByAccessibilityIsSelectedAgainBeforeThePaste) {
-    test::GtkTarget target(QStringLiteral("reselect-test"));
+namespace {
+
+// Starts `target` with its entry focused, holding "one two three" with "two"
+// selected, and reads that selection over accessibility.
+void selectTwoInEntry(test::GtkTarget& target, platform::AccessibilityElement& entry,
+                      std::optional<CapturedSelection>& captured) {
     ASSERT_TRUE(target.start());
-    const platform::AccessibilityElement entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
+    entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
     ASSERT_FALSE(entry.isNull());
     target.focus(QStringLiteral("entry"));
     ASSERT_TRUE(test::waitUntil([&] { return entry.isFocused(); }));
     target.set(QStringLiteral("entry"), QStringLiteral("one two three"));
     target.select(QStringLiteral("entry"), 4, 7);
-    const auto captured = captureSelectionFrom(entry, SourceApplication{});
+    captured = captureSelectionFrom(entry, SourceApplication{});
     ASSERT_TRUE(captured && captured->selectedRange);
+}
+
+}  // namespace
+
+TEST_F(ReplaceWriterTest, SelectionRefusedByAccessibilityIsSelectedAgainBeforeThePaste) {
+    test::GtkTarget target(QStringLiteral("reselect-test"));
+    platform::AccessibilityElement entry;
+    std::optional<CapturedSelection> captured;
+    ASSERT_NO_FATAL_FAILURE(selectTwoInEntry(target, entry, captured));
 
     // Meanwhile the selection moved, and the field refuses accessibility
     // edits (it takes typed keys again).
@@ -307,15 +320,9 @@ TEST_F(ReplaceWriterTest, WritesAnsweredAsDoneButNeverAppliedArePastedInstead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::GtkTarget target(QStringLiteral("deaf-test"));
-        ASSERT_TRUE(target.start());
-        const platform::AccessibilityElement entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
-        ASSERT_FALSE(entry.isNull());
-        target.focus(QStringLiteral("entry"));
-        ASSERT_TRUE(test::waitUntil([&] { return entry.isFocused(); }));
-        target.set(QStringLiteral("entry"), QStringLiteral("one two three"));
-        target.select(QStringLiteral("entry"), 4, 7);
-        const auto captured = captureSelectionFrom(entry, SourceApplication{});
-        ASSERT_TRUE(captured && captured->selectedRange);
+        platform::AccessibilityElement entry;
+        std::optional<CapturedSelection> captured;
+        ASSERT_NO_FATAL_FAILURE(selectTwoInEntry(target, entry, captured));
         target.deafUntilKey();
         target.takeKeys();
 
