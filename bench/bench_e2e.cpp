@@ -6,7 +6,8 @@
 // app's own marks and, from outside, the first changed pixels a second X
 // connection sees) and to the request, from the answer's arrival to its paint
 // (cache misses and hits apart), the first press after start against later
-// ones, and memory after 10 and 100 presses. Next to them, CopyQ's window timed
+// ones, and memory once a field is focused in another application (before
+// any press) and after 10 and 100 presses. Next to them, CopyQ's window timed
 // the same way from a click on its tray icon, start -> tray icon for both,
 // and the idle memory (signed in at launch, no window) of quillory and of two
 // other tray applications, each started alone.
@@ -322,6 +323,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_e2e: the GTK target did not start\n");
         return 1;
     }
+    // With a field focused in another application, before any press: what
+    // the app readies for its first press is in by now.
+    gtk.focus(QStringLiteral("entry"));
+    pump(1500);
+    const Memory focusedElsewhere = memoryOf(quillory.pid());
     std::map<QString, int> completed;
     Memory after10;
     Memory after100;
@@ -503,6 +509,7 @@ int main(int argc, char** argv) {
     printMemory("copyq", copyq);
     printMemory("flameshot", flameshot);
     std::printf("Memory of quillory over use\n");
+    printMemory("focused-elsewhere", focusedElsewhere);
     printMemory("after-10", after10);
     printMemory("after-100", after100);
     return 0;

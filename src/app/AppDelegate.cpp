@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "app/CaptureCoordinator.h"
+#include "app/FocusWarmUp.h"
 #include "app/CaptureEnvironment.h"
 #include "app/SignInLinkDialogs.h"
 #include "app/TimingProbe.h"
@@ -53,6 +54,9 @@ AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 AppDelegate::AppDelegate()
     : overlay_(std::make_unique<OverlayWindowController>()), tip_(std::make_unique<TipWindowController>()) {
     coordinator_ = std::make_unique<CaptureCoordinator>(makeCaptureEnvironment(*overlay_, *tip_));
+    warmUp_ = std::make_unique<FocusWarmUp>(*overlay_, [this] {
+        return coordinator_->inFlight() || overlay_->panel()->isVisible();
+    });
     overlay_->openSignIn = [] { WindowManager::shared().showMainWindow(); };
     overlay_->openAccessibilitySettings = [] { openAccessibilitySettings(); };
     if (TimingProbe::enabled()) {
@@ -121,6 +125,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // Once the launch is done (the tray icon is up): what the first press
     // would otherwise wait for, out of sight.
     QTimer::singleShot(0, overlay_.get(), &OverlayWindowController::prepare);
+    warmUp_->start();
 }
 
 void AppDelegate::reportAddressProblems() {

@@ -17,6 +17,7 @@
 namespace corvane {
 
 class CaptureCoordinator;
+class FocusWarmUp;
 class OverlayWindowController;
 class TipWindowController;
 
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<OverlayWindowController> overlay_;
     std::unique_ptr<TipWindowController> tip_;
     std::unique_ptr<CaptureCoordinator> coordinator_;
+    std::unique_ptr<FocusWarmUp> warmUp_;
     std::map<QString, std::unique_ptr<HotkeyService>> transformHotkeys_;
     bool mainHotkeyActive_ = true;
     // Gives what the panel's work freed back to the system once it has closed.

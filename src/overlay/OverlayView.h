@@ -109,6 +109,11 @@ public:
 
     // Skips the entry animation (the gallery and the benchmark).
     void finishAnimations();
+    // The slab fully in at once, without its entry: for drawing it off screen.
+    void presentAtOnce() {
+        presented_ = true;
+        finishAnimations();
+    }
 
     // The slab's card in the view's coordinates, as it shows now.
     QRect slabFrame() const;

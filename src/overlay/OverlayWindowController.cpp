@@ -1,11 +1,14 @@
 #include "overlay/OverlayWindowController.h"
 
 #include <QGuiApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
 
+#include "design/BrandFont.h"
 #include "design/FloatingWindowTraits.h"
 #include "overlay/OverlayDesktop.h"
 #include "overlay/OverlayGeometry.h"
@@ -15,6 +18,7 @@
 #include "overlay/OverlayView.h"
 #include "overlay/ResizeHandleOverlay.h"
 #include "platform/WindowHints.h"
+
 
 namespace corvane {
 
@@ -211,7 +215,6 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     container->show();
     handles->show();
     handles->raise();
-
     // 6. In front, with the keyboard.
     panel_->show();
     markPlacement();
@@ -226,6 +229,43 @@ void OverlayWindowController::prepare() {
     // The window on the X server, made but not mapped: the first show then
     // only maps it.
     panel_->winId();
+}
+
+void OverlayWindowController::warmUp() {
+    if (warmedUp_ || panel_->isVisible()) return;
+    warmedUp_ = true;
+    registerAppFontsAhead();
+    // Its own layout, so nothing of this panel's sizing reaches the real one;
+    // a cached answer, so no chime.
+    OverlaySlabLayout layout;
+    layout.setWidth(geo::initialWidth);
+    auto* model = new OverlayViewModel(QStringLiteral("Warm up the panel before its first use"));
+    model->setImproveStage(OverlayViewModel::ImproveStage::loading(OverlayViewModel::LoadingKind::improving));
+    OverlayView::Callbacks none{[](const QString&) {}, [] {}, [] {}, [] {}, [] {}, [](double) {}, [] {}, [] {}};
+    OverlayView view(model, &layout, std::move(none), geo::initialWindowHeight);
+    model->setParent(&view);
+    view.resize(int(geo::initialWidth), int(geo::initialWindowHeight));
+    view.presentAtOnce();
+    QImage image(view.size() * panel_->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(panel_->devicePixelRatioF());
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    ImprovementResult answer;
+    answer.intent = QStringLiteral("writing");
+    answer.improvedPrompt = QStringLiteral("Warm up the panel before its first use, then show it.");
+    answer.refinementAvailable = true;
+    model->setImproveStage(OverlayViewModel::ImproveStage::ready(answer, true));
+    image.fill(Qt::transparent);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The panel's own pixels: made now, they are reused while a later size
+    // needs between half of them and all of them, which holds for the loading
+    // panel and for one grown to show an answer.
+    if (QBackingStore* store = panel_->backingStore()) {
+        store->resize(QSize(panel_->width(), int(geo::initialWindowHeight * 1.8)));
+        const QRect all(QPoint(), store->size());
+        store->beginPaint(all);
+        store->endPaint();
+    }
 }
 
 void OverlayWindowController::hideOverlay() {

@@ -37,6 +37,11 @@ public:
     // Makes the panel's window ahead of the first overlay, without showing
     // it, so the first press does not wait for it.
     void prepare();
+    // Draws a panel once, off screen, in its loading and its answered stage,
+    // so that the first real one finds its faces, styles and glyphs loaded.
+    // Only the first call draws; none while the panel is up.
+    void warmUp();
+    bool isWarmedUp() const { return warmedUp_; }
 
     // The recoveries of the failure cards; the application sets them.
     std::function<void()> openSignIn;
@@ -87,6 +92,7 @@ private:
     std::optional<QPoint> ownMove_;  // a move the controller made itself
     quint64 previousWindow_ = 0;
     bool cancelling_ = false;
+    bool warmedUp_ = false;
     bool userMoving_ = false;  // the drag handle was pressed since the panel showed
     FloatingWindowTraits* traits_ = nullptr;
 };

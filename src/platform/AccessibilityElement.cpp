@@ -404,6 +404,10 @@ std::optional<AccessibilityElement::Selection> AccessibilityElement::selection()
     return Selection{value->mid(start, end - start), TextRange{start, end - start}};
 }
 
+void AccessibilityElement::prepareForReading() const {
+    if (object_ && !isDefunct(object_) && !AtspiSession::isUnresponsive(busNameOf(object_))) countsUtf16(object_);
+}
+
 std::optional<int> AccessibilityElement::caretOffset() const {
     if (!object_) return std::nullopt;
     IfaceRef<AtspiText> iface{atspi_accessible_get_text_iface(object_)};

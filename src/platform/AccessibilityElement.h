@@ -88,6 +88,10 @@ public:
     // An attribute of the document this element is (e.g. "DocURL" / "URI").
     std::optional<QString> documentAttribute(const QString& name) const;
 
+    // Asks once per application what reads of its text depend on (how its
+    // toolkit counts offsets), so that the first read does not wait for it.
+    void prepareForReading() const;
+
     // -- writes (true when the target accepted) --
     bool isEditable() const;
     bool setTextContents(const QString& value) const;

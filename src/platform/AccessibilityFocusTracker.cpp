@@ -69,6 +69,7 @@ void AccessibilityFocusTracker::onEvent(void* rawEvent, void* self) {
 
 void AccessibilityFocusTracker::report(AccessibilityElement element, bool focused) {
     if (focused) {
+        remember(element);
         last_ = std::move(element);
         lostAt_.reset();
         Q_EMIT focusChanged();
@@ -92,7 +93,25 @@ AccessibilityElement AccessibilityFocusTracker::focusedElement(std::optional<qin
             return last_;
         }
     }
+    // Coming back to a window does not always report its focus again (Qt
+    // reports only a change of the focused widget): the element an earlier
+    // event named in that process may still hold it.
+    if (processId) {
+        for (const AccessibilityElement& earlier : std::as_const(recent_)) {
+            if (earlier == last_) continue;
+            const auto pid = earlier.processId();
+            if (pid && *pid == *processId && earlier.isFocused()) return earlier;
+        }
+    }
+    log().debug(QStringLiteral("No reported focus in the application in front; walking its tree"));
     return findFocusedByWalk(processId);
+}
+
+void AccessibilityFocusTracker::remember(const AccessibilityElement& element) {
+    const QString bus = element.busName();
+    recent_.removeIf([&](const AccessibilityElement& earlier) { return earlier.busName() == bus; });
+    recent_.prepend(element);
+    if (recent_.size() > recentApplications) recent_.removeLast();
 }
 
 AccessibilityElement AccessibilityFocusTracker::findFocusedByWalk(std::optional<qint64> processId, int budget) {

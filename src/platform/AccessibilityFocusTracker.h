@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 #include <optional>
@@ -54,6 +55,8 @@ Q_SIGNALS:
 private:
     AccessibilityFocusTracker() = default;
     void report(AccessibilityElement element, bool focused);
+    // Keeps `element` as its application's last focused element.
+    void remember(const AccessibilityElement& element);
     static void onEvent(void* event, void* self);
 
     bool started_ = false;
@@ -61,6 +64,10 @@ private:
     // When the reported element lost its focus (monotonic seconds); none
     // while it holds it.
     std::optional<double> lostAt_;
+    // The last focused element of each of the applications that reported
+    // one most recently, newest first.
+    static constexpr qsizetype recentApplications = 8;
+    QList<AccessibilityElement> recent_;
 };
 
 }  // namespace corvane::platform

@@ -52,6 +52,16 @@ QStringList keysSeen(test::TargetAppProcess& app) {
     return keys;
 }
 
+// Starts the Qt target in front with `text` in its single-line field and
+// [start, start+length) selected.
+void startWithSelection(test::TargetAppProcess& app, const QString& text, int start, int length) {
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.activate());
+    app.focus(QStringLiteral("single"));
+    app.setText(QStringLiteral("single"), text);
+    app.select(QStringLiteral("single"), start, length);
+}
+
 ReplaceOutcome replace(const QString& text, const platform::AccessibilityElement& element,
                        std::optional<Source> source, std::optional<platform::TextRange> range = std::nullopt) {
     return test::await(ReplaceWriter::replaceText(text, element, source, range));
@@ -72,11 +82,8 @@ protected:
 TEST_F(ReplaceWriterTest, ReadsAndWritesTheQtTargetThroughTheFocusTracker) {
     AccessibleQt accessible(true);
     test::TargetAppProcess app;
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.activate());
-    app.focus(QStringLiteral("single"));
-    app.setText(QStringLiteral("single"), QStringLiteral("😀 keep fix me keep"));
-    app.select(QStringLiteral("single"), 8, 6);  // "fix me", UTF-16 units
+    // "fix me", in UTF-16 units
+    ASSERT_NO_FATAL_FAILURE(startWithSelection(app, QStringLiteral("😀 keep fix me keep"), 8, 6));
 
     std::optional<CapturedSelection> captured;
     ASSERT_TRUE(test::waitUntil([&] {
@@ -108,11 +115,7 @@ TEST_F(ReplaceWriterTest, ReadsAndWritesTheQtTargetThroughTheFocusTracker) {
 TEST_F(ReplaceWriterTest, NoSelectionInAnInaccessibleTargetLeavesItToTheClipboard) {
     AccessibleQt accessible(false);
     test::TargetAppProcess app;
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.activate());
-    app.focus(QStringLiteral("single"));
-    app.setText(QStringLiteral("single"), QStringLiteral("hidden from accessibility"));
-    app.select(QStringLiteral("single"), 0, 6);
+    ASSERT_NO_FATAL_FAILURE(startWithSelection(app, QStringLiteral("hidden from accessibility"), 0, 6));
     EXPECT_FALSE(captureAccessibilitySelection().has_value());
 }
 
@@ -245,6 +248,41 @@ TEST_F(ReplaceWriterTest, FocusTrackerFollowsFocusEvents) {
     EXPECT_TRUE(tracker.focusedElement(target.pid()) == entry);
     // The walk finds the same element without the events.
     EXPECT_TRUE(platform::AccessibilityFocusTracker::findFocusedByWalk(target.pid()) == entry);
+}
+
+// Qt reports a focus only when the focused widget changes, not when its
+// window becomes active again: after another application's focus, the read
+// still finds Qt's field from its own earlier report, without a walk.
+TEST_F(ReplaceWriterTest, AWindowComingBackIsReadFromItsEarlierFocusReport) {
+    auto& tracker = platform::AccessibilityFocusTracker::shared();
+    AccessibleQt accessible(true);
+    test::TargetAppProcess app;
+    ASSERT_NO_FATAL_FAILURE(startWithSelection(app, QStringLiteral("keep fix me"), 5, 6));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto pid = tracker.lastReported().processId();
+        return pid && *pid == app.pid();
+    }));
+    const platform::AccessibilityElement field = tracker.lastReported();
+
+    test::GtkTarget other(QStringLiteral("other-app"));
+    ASSERT_TRUE(other.start());
+    other.focus(QStringLiteral("entry"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto pid = tracker.lastReported().processId();
+        return pid && *pid == other.pid();
+    }));
+
+    ASSERT_TRUE(app.activate());
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto front = platform::Workspace::frontmostApplication();
+        return front && front->pid == app.pid() && field.isFocused();
+    }));
+    LogCapture logs;
+    const auto captured = captureAccessibilitySelection();
+    ASSERT_TRUE(captured.has_value());
+    EXPECT_EQ(captured->text, QStringLiteral("fix me"));
+    EXPECT_TRUE(captured->elementRef == field);
+    EXPECT_FALSE(logs.contains(QStringLiteral("walking its tree")));
 }
 
 namespace {

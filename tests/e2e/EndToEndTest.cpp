@@ -103,6 +103,19 @@ TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
     const QStringList shown = viewableWindowsOf(app->pid());
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QStringLiteral(", ")).toStdString();
     EXPECT_NE(activeWindowPid(), app->pid());
+    EXPECT_FALSE(app->log().contains(QStringLiteral("Panel drawn ahead"))) << "nothing focused elsewhere yet";
+
+    // A field focused in another application: the panel is drawn ahead, off
+    // screen, and the keyboard stays in that application.
+    Target target(true);
+    ASSERT_TRUE(target.started);
+    ASSERT_TRUE(target.prepare(QStringLiteral("warm words"), 0, 4));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Panel drawn ahead of the first press"))) << app->log().toStdString();
+    pump(300);
+    const QStringList shownAfter = viewableWindowsOf(app->pid());
+    EXPECT_TRUE(shownAfter.isEmpty()) << shownAfter.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(activeWindowPid(), target.app->pid());
+    EXPECT_EQ(app->count(QStringLiteral("Panel drawn ahead of the first press")), 1);
 }
 
 // Signed in, launched with no window: the memories on the service go with

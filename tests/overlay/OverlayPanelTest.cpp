@@ -382,6 +382,31 @@ TEST_F(OverlayWindow, ShowingAgainSwapsTheContentInPlace) {
     EXPECT_EQ(controller->currentModel(), nullptr);
 }
 
+// Drawn ahead off screen: nothing shows, nothing chimes, the user's sizing
+// stays as it was, and the first real panel opens as it always does.
+TEST_F(OverlayWindow, WarmingUpDrawsNothingTheUserCanSeeOrHear) {
+    const int chimes = OverlayChime::instance().playCount();
+    controller->layout()->setWidth(600);
+    const auto manual = controller->layout()->manualHeight();
+    controller->prepare();
+    controller->warmUp();
+    controller->warmUp();
+    QApplication::processEvents();
+    EXPECT_TRUE(controller->isWarmedUp());
+    EXPECT_FALSE(controller->panel()->isVisible());
+    EXPECT_FALSE(controller->isShown());
+    EXPECT_EQ(desktop.activations, 0);
+    EXPECT_EQ(OverlayChime::instance().playCount(), chimes);
+    EXPECT_EQ(controller->layout()->width(), 600);
+    EXPECT_EQ(controller->layout()->manualHeight(), manual);
+
+    controller->layout()->setWidth(640);
+    show(QStringLiteral("short"));
+    EXPECT_TRUE(controller->panel()->isVisible());
+    EXPECT_EQ(view()->slabHeight(), 100);
+    EXPECT_EQ(desktop.activations, 1);
+}
+
 TEST_F(OverlayWindow, TipPillShowsAtTheBottomAndHidesAfterTheLastCall) {
     TipWindowController tip;
     QCursor::setPos(2000, 300);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+#include "platform/AccessibilityElement.h"
+
+namespace corvane {
+
+class OverlayWindowController;
+
+// A focused element in another application is the sign that a press may
+// follow. Once the focus has settled there, this readies what the first
+// press would otherwise wait for: what reads of that application need, the
+// labels around the element (which the accessibility library then keeps),
+// and, once, the panel's faces, styles and glyphs. An idle app with nothing
+// focused elsewhere loads none of it.
+class FocusWarmUp : public QObject {
+    Q_OBJECT
+public:
+    // How long the focus must stay on one element first (ms).
+    static constexpr int settleMs = 120;
+
+    // `busy` tells when a capture is under way: nothing is readied then.
+    FocusWarmUp(OverlayWindowController& overlay, std::function<bool()> busy, QObject* parent = nullptr);
+
+    // Follows the focus tracker's reports from now on (once).
+    void start();
+
+private:
+    void run();
+
+    OverlayWindowController& overlay_;
+    std::function<bool()> busy_;
+    bool started_ = false;
+    QTimer settle_;
+    platform::AccessibilityElement lastReadied_;
+};
+
+}  // namespace corvane
