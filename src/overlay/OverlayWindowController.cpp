@@ -232,31 +232,38 @@ void OverlayWindowController::prepare() {
 }
 
 void OverlayWindowController::warmUp() {
-    if (warmedUp_ || panel_->isVisible()) return;
+    if (warmedUp_ || panel_->isVisible() || content_) return;
     warmedUp_ = true;
     registerAppFontsAhead();
-    // Its own layout, so nothing of this panel's sizing reaches the real one;
-    // a cached answer, so no chime.
-    OverlaySlabLayout layout;
-    layout.setWidth(geo::initialWidth);
+    // Kept, hidden, as the panel's content until the first real panel takes
+    // its place, as a closed panel's content is kept until the next: the
+    // faces and glyphs it drew stay loaded meanwhile. Its own layout, so
+    // nothing of its sizing reaches the real panels; a cached answer, so no
+    // chime.
+    auto* container = new QWidget(panel_);
+    container->setAttribute(Qt::WA_TranslucentBackground);
+    container->hide();
+    auto* layout = new OverlaySlabLayout(container);
+    layout->setWidth(geo::initialWidth);
     auto* model = new OverlayViewModel(QStringLiteral("Warm up the panel before its first use"));
     model->setImproveStage(OverlayViewModel::ImproveStage::loading(OverlayViewModel::LoadingKind::improving));
+    model->setParent(container);
     OverlayView::Callbacks none{[](const QString&) {}, [] {}, [] {}, [] {}, [] {}, [](double) {}, [] {}, [] {}};
-    OverlayView view(model, &layout, std::move(none), geo::initialWindowHeight);
-    model->setParent(&view);
-    view.resize(int(geo::initialWidth), int(geo::initialWindowHeight));
-    view.presentAtOnce();
-    QImage image(view.size() * panel_->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    auto* view = new OverlayView(model, layout, std::move(none), geo::initialWindowHeight, container);
+    view->resize(int(geo::initialWidth), int(geo::initialWindowHeight));
+    view->presentAtOnce();
+    content_ = container;
+    QImage image(view->size() * panel_->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(panel_->devicePixelRatioF());
     image.fill(Qt::transparent);
-    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     ImprovementResult answer;
     answer.intent = QStringLiteral("writing");
     answer.improvedPrompt = QStringLiteral("Warm up the panel before its first use, then show it.");
     answer.refinementAvailable = true;
     model->setImproveStage(OverlayViewModel::ImproveStage::ready(answer, true));
     image.fill(Qt::transparent);
-    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     // The panel's own pixels: made now, they are reused while a later size
     // needs between half of them and all of them, which holds for the loading
     // panel and for one grown to show an answer.

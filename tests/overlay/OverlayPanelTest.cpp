@@ -405,6 +405,9 @@ TEST_F(OverlayWindow, WarmingUpDrawsNothingTheUserCanSeeOrHear) {
     EXPECT_TRUE(controller->panel()->isVisible());
     EXPECT_EQ(view()->slabHeight(), 100);
     EXPECT_EQ(desktop.activations, 1);
+    // The drawing made ahead gives way to the real panel.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(controller->panel()->findChildren<OverlayView*>().size(), 1);
 }
 
 TEST_F(OverlayWindow, TipPillShowsAtTheBottomAndHidesAfterTheLastCall) {
