@@ -6,6 +6,8 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <cmath>
+
 #include "platform/Compositor.h"
 #include "platform/WindowHints.h"
 #include "platform/WindowShape.h"
@@ -46,15 +48,34 @@ QRegion FloatingWindowTraits::deviceRegion(const QPainterPath& path, qreal devic
     return region & region.translated(1, 0) & region.translated(-1, 0) & region.translated(0, 1) & region.translated(0, -1);
 }
 
+QRegion FloatingWindowTraits::movedDeviceRegion(const QPainterPath& path, qreal devicePixelRatio) {
+    const QPointF corner = path.boundingRect().topLeft() * devicePixelRatio;
+    const QPoint shift(int(std::floor(corner.x())), int(std::floor(corner.y())));
+    // Only a shift by whole device pixels keeps the same pixels covered.
+    if (QPointF(shift) != corner || shift.x() < 0 || shift.y() < 0) return deviceRegion(path, devicePixelRatio);
+    const QPainterPath atOrigin = path.translated(-corner / devicePixelRatio);
+    if (devicePixelRatio != cachedRatio_ || atOrigin != cachedArea_) {
+        cachedArea_ = atOrigin;
+        cachedRatio_ = devicePixelRatio;
+        cachedRegion_ = deviceRegion(atOrigin, devicePixelRatio);
+    }
+    return cachedRegion_.translated(shift);
+}
+
 void FloatingWindowTraits::updateShape() {
     if (!area_ || !onX11() || !window_->testAttribute(Qt::WA_WState_Created)) return;
     const quint32 id = quint32(window_->winId());
     if (shapesWindows()) {
-        shaped_ = platform::WindowShape::setBoundingRegion(id, deviceRegion(area_(), window_->devicePixelRatioF()));
+        const QRegion region = movedDeviceRegion(area_(), window_->devicePixelRatioF());
+        if (shaped_ && id == appliedTo_ && region == applied_) return;
+        shaped_ = platform::WindowShape::setBoundingRegion(id, region);
+        applied_ = shaped_ ? region : QRegion();
+        appliedTo_ = id;
     } else if (shaped_) {
         // A compositor came up: the whole window shows again, translucent.
         platform::WindowShape::setBoundingRegion(id, std::nullopt);
         shaped_ = false;
+        applied_ = QRegion();
     }
 }
 

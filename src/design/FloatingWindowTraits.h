@@ -31,6 +31,9 @@ public:
     static bool shapesWindows();
     // The device pixels `path` (logical pixels) covers fully.
     static QRegion deviceRegion(const QPainterPath& path, qreal devicePixelRatio);
+    // The same for a path already worked out at the origin and moved since
+    // (cached; a shift by whole device pixels reuses it).
+    QRegion movedDeviceRegion(const QPainterPath& path, qreal devicePixelRatio);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,6 +45,14 @@ private:
     std::function<QPainterPath()> area_;
     bool allDesktops_ = false;
     bool shaped_ = false;
+    // The shape last set, and the area it was worked out for moved to the
+    // origin: a slab that only moved (its entry, a drag) or did not change
+    // at all is shaped again without working the region out anew.
+    QRegion applied_;
+    quint32 appliedTo_ = 0;
+    QPainterPath cachedArea_;
+    qreal cachedRatio_ = 0;
+    QRegion cachedRegion_;
 };
 
 }  // namespace corvane

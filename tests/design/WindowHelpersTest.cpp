@@ -1,4 +1,5 @@
-// Window transparency helper, window accessor and the glass fallbacks.
+// Window transparency helper, window accessor, the glass fallbacks and the
+// shape of floating windows.
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRegularExpression>
@@ -6,6 +7,7 @@
 #include "DesignTestSupport.h"
 #include "core/Log.h"
 #include "design/CVVisualEffect.h"
+#include "design/FloatingWindowTraits.h"
 #include "design/GlassActionContainer.h"
 #include "design/GlassCardBackground.h"
 #include "design/GlassStyle.h"
@@ -157,4 +159,35 @@ TEST(VisualEffect, OpaqueWithoutACompositor) {
     EXPECT_FALSE(CVVisualEffect::canBeTranslucent(&effect));
     EXPECT_EQ(CVVisualEffect::materialColor(CVVisualEffect::Material::UnderWindowBackground, ColorScheme::Dark, false).alpha(), 255);
     EXPECT_LT(CVVisualEffect::materialColor(CVVisualEffect::Material::UnderWindowBackground, ColorScheme::Dark, true).alpha(), 255);
+}
+
+// The shape of a slab that moved is the one worked out before, moved: the
+// same pixels as working it out anew, at every ratio; a resized or reshaped
+// slab, or one moved by part of a device pixel, is worked out anew.
+TEST(FloatingWindowShape, AMovedAreaCoversTheSamePixelsAsAFreshOne) {
+    QWidget window;
+    FloatingWindowTraits* traits = FloatingWindowTraits::attach(&window);
+    const auto slab = [](qreal y, qreal height, qreal radius = 22) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, y, 640, height), radius, radius);
+        return path;
+    };
+    struct Case {
+        const char* name;
+        QPainterPath area;
+        qreal ratio;
+    };
+    const Case cases[] = {
+        {"first", slab(300, 100), 1},       {"moved up", slab(261, 100), 1}, {"moved again", slab(155, 100), 1},
+        {"grown", slab(150, 133), 1},       {"other radius", slab(150, 133, 12), 1},
+        {"at 2x", slab(201, 100), 2},       {"moved at 2x", slab(179, 100), 2},
+        {"half a pixel", slab(179.5, 100), 1}, {"at 1.5x", slab(201, 100), 1.5},
+        {"moved at 1.5x", slab(179, 100), 1.5}, {"at the top", slab(0, 100), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRegion fresh = FloatingWindowTraits::deviceRegion(c.area, c.ratio);
+        EXPECT_FALSE(fresh.isEmpty());
+        EXPECT_EQ(traits->movedDeviceRegion(c.area, c.ratio), fresh);
+    }
 }
