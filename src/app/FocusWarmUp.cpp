@@ -38,8 +38,12 @@ void FocusWarmUp::run() {
     const auto pid = element.processId();
     if (!pid || *pid == QCoreApplication::applicationPid()) return;
     lastReadied_ = element;
-    element.prepareForReading();
-    Attachments::detectAttachments(element);
+    // Only a field the user can type in is worth the walk: focus passing
+    // over buttons and lists costs the target nothing.
+    if (element.isEditable()) {
+        element.prepareForReading();
+        Attachments::detectAttachments(element);
+    }
     if (!overlay_.isWarmedUp()) {
         overlay_.warmUp();
         log().debug(QStringLiteral("Panel drawn ahead of the first press"));

@@ -13,9 +13,10 @@ class OverlayWindowController;
 
 // A focused element in another application is the sign that a press may
 // follow. Once the focus has settled there, this readies what the first
-// press would otherwise wait for: what reads of that application need, the
-// labels around the element (which the accessibility library then keeps),
-// and, once, the panel's faces, styles and glyphs. An idle app with nothing
+// press would otherwise wait for: for a field the user can type in, what
+// reads of its application need and the labels around it (which the
+// accessibility library then keeps); and, once, the panel's faces, styles
+// and glyphs. An idle app with nothing
 // focused elsewhere loads none of it.
 class FocusWarmUp : public QObject {
     Q_OBJECT
