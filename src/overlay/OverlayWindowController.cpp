@@ -1,8 +1,9 @@
 #include "overlay/OverlayWindowController.h"
 
-#include <QGuiApplication>
 #include <QBackingStore>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -10,6 +11,7 @@
 
 #include "design/BrandFont.h"
 #include "design/FloatingWindowTraits.h"
+#include "overlay/ArcTraceLoader.h"
 #include "overlay/OverlayDesktop.h"
 #include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayPanel.h"
@@ -257,6 +259,11 @@ void OverlayWindowController::warmUp() {
     image.setDevicePixelRatio(panel_->devicePixelRatioF());
     image.fill(Qt::transparent);
     view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    {
+        // The loader runs only on a shown panel: one frame of it by hand.
+        QPainter painter(&image);
+        ArcTraceLoader(overlay_geometry::slabCornerRadius, 6).paintFrame(painter, QSizeF(view->width(), 100), 0.3);
+    }
     ImprovementResult answer;
     answer.intent = QStringLiteral("writing");
     answer.improvedPrompt = QStringLiteral("Warm up the panel before its first use, then show it.");
