@@ -16,8 +16,7 @@ class OverlayWindowController;
 // press would otherwise wait for: for a field the user can type in, what
 // reads of its application need and the labels around it (which the
 // accessibility library then keeps); and, once, the panel's faces, styles
-// and glyphs. An idle app with nothing
-// focused elsewhere loads none of it.
+// and glyphs. An idle app with nothing focused elsewhere loads none of it.
 class FocusWarmUp : public QObject {
     Q_OBJECT
 public:
