@@ -255,6 +255,9 @@ void OverlayWindowController::warmUp() {
     view->resize(int(geo::initialWidth), int(geo::initialWindowHeight));
     view->presentAtOnce();
     content_ = container;
+    // The size the first panel opens at: the user's, or the loading slab's.
+    const QSize opening(userFrame_ ? userFrame_->width() : int(geo::initialWidth),
+                        int(std::floor(layout_->manualHeight() ? *layout_->manualHeight() : view->slabHeight()) + geo::topInset));
     QImage image(view->size() * panel_->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(panel_->devicePixelRatioF());
     image.fill(Qt::transparent);
@@ -272,10 +275,11 @@ void OverlayWindowController::warmUp() {
     image.fill(Qt::transparent);
     view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     // The panel's own pixels: made now, they are reused while a later size
-    // needs between half of them and all of them, which holds for the loading
-    // panel and for one grown to show an answer.
+    // needs more than half of them and no more than all of them. Just under
+    // twice the opening size holds the loading panel and one grown to show
+    // an answer; made any larger, the first panel would make them anew.
     if (QBackingStore* store = panel_->backingStore()) {
-        store->resize(QSize(panel_->width(), int(geo::initialWindowHeight * 1.8)));
+        store->resize(QSize(opening.width(), int(opening.height() * 1.9)));
         const QRect all(QPoint(), store->size());
         store->beginPaint(all);
         store->endPaint();
