@@ -35,7 +35,6 @@
 #include "ProcessMemory.h"
 #include "GtkTarget.h"
 #include "TargetAppProcess.h"
-#include "core/UserDefaults.h"
 
 using namespace corvane;
 using namespace corvane::test;
@@ -276,10 +275,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QuilloryProcess quillory(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
-    {
-        UserDefaults defaults(quillory.configFile());
-        defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
-    }
+    quillory.markFirstRunDone();
     // Signed in once and quit: the launch measured below starts signed in,
     // with no window open, as a user's every later login does.
     if (!quillory.start() || !quillory.waitForLog(QStringLiteral("Registered hotkey"))) {

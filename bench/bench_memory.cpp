@@ -18,7 +18,6 @@
 #include "EndToEndProcesses.h"
 #include "ProcessMemory.h"
 #include "TargetAppProcess.h"
-#include "core/UserDefaults.h"
 
 using namespace corvane;
 using namespace corvane::test;
@@ -67,10 +66,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QuilloryProcess quillory(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
-    {
-        UserDefaults defaults(quillory.configFile());
-        defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
-    }
+    quillory.markFirstRunDone();
     if (!quillory.start() || !quillory.waitForLog(QStringLiteral("Registered hotkey")) || !quillory.signInWithLink()) {
         std::fprintf(stderr, "bench_memory: quillory did not start or sign in\n%s\n", qPrintable(quillory.log()));
         return 1;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "QtTestSupport.h"
+#include "core/UserDefaults.h"
 #include "routes/FixtureRoutes.h"
 
 namespace corvane::test {
@@ -170,6 +171,11 @@ public:
     }
     void setEnvironment(const QString& name, const QString& value) { extra_.insert(name, value); }
     QString configFile() const { return root_ + QStringLiteral("/config/corvane/quillory.ini"); }
+    // The first run's steps counted as done, as after a user went through them.
+    void markFirstRunDone() const {
+        UserDefaults defaults(configFile());
+        defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
+    }
 
     bool start() {
         log_.clear();

@@ -10,7 +10,6 @@
 
 #include "EndToEndProcesses.h"
 #include "account/SessionKeychain.h"
-#include "core/UserDefaults.h"
 
 namespace corvane::test {
 
@@ -27,10 +26,7 @@ protected:
     // ends within the run, started and signed in through a link.
     static void startSignedIn(int watchdogSeconds) {
         app = new QuilloryProcess(dir->path() + QStringLiteral("/app"), fixture->baseUrl());
-        {
-            UserDefaults defaults(app->configFile());
-            defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
-        }
+        app->markFirstRunDone();
         app->setEnvironment(QStringLiteral("QUILLORY_WATCHDOG_SECONDS"), QString::number(watchdogSeconds));
         ASSERT_TRUE(app->start()) << app->log().toStdString();
         ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();

@@ -16,7 +16,6 @@
 #include "EndToEndSuite.h"
 #include "TargetAppProcess.h"
 #include "account/SessionKeychain.h"
-#include "core/UserDefaults.h"
 
 namespace corvane::test {
 namespace {
@@ -60,10 +59,7 @@ struct Target {
 
 TEST_F(EndToEndTest, WithoutSessionTheMainWindowOpensAndTheHotkeyAsksForSignIn) {
     app = new QuilloryProcess(dir->path() + QStringLiteral("/app"), fixture->baseUrl());
-    {
-        UserDefaults defaults(app->configFile());
-        defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
-    }
+    app->markFirstRunDone();
     ASSERT_TRUE(app->start()) << app->log().toStdString();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Opening main window (onboarding or sign-in needed)"))) << app->log().toStdString();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();

@@ -11,7 +11,6 @@
 #include "EndToEndProcesses.h"
 #include "TargetAppProcess.h"
 #include "account/SessionKeychain.h"
-#include "core/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/X11Connection.h"
 
@@ -30,10 +29,7 @@ TEST(PanelEndToEnd, AWindowManagerCloseCancelsTheCaptureAndTheNextPressWorks) {
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.start());
     QuilloryProcess app(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
-    {
-        UserDefaults defaults(app.configFile());
-        defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
-    }
+    app.markFirstRunDone();
     ASSERT_TRUE(app.start()) << app.log().toStdString();
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Registered hotkey"))) << app.log().toStdString();
     ASSERT_TRUE(app.signInWithLink()) << app.log().toStdString();
