@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <xcb/xcb.h>
 #include <unistd.h>
 #include <iostream>
@@ -140,16 +141,44 @@ int main(int argc, char** argv) {
     // its PropertyNotify gives Qt a current server time to take the clipboard with.
     StampWatcher stamps;
     app.installNativeEventFilter(&stamps);
-    auto freshTimestamp = [&] {
+    // Qt's own X connection, with `name`'s atom; null without X.
+    struct Display {
+        xcb_connection_t* c = nullptr;
+        xcb_atom_t atom = XCB_ATOM_NONE;
+    };
+    auto display = [&](const char* name) -> Display {
         auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
-        if (!x11) return;
+        if (!x11) return {};
         xcb_connection_t* c = x11->connection();
-        const char name[] = "_QUILLORY_TARGET_STAMP";
-        auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
-        if (!atom) return;
-        stamps.atom = atom->atom;
+        auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        if (!reply) return {};
+        const xcb_atom_t atom = reply->atom;
+        std::free(reply);
+        return {c, atom};
+    };
+    // Qt answers from its own copy while it believes it owns the clipboard.
+    // After another client took the clipboard over, the news may still be on
+    // its way to Qt: wait for it, so a dump is what X holds.
+    auto settleClipboardOwnership = [&] {
+        const auto [c, clipboard] = display("CLIPBOARD");
+        if (!c) return;
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        QElapsedTimer waited;
+        waited.start();
+        while (QApplication::clipboard()->ownsClipboard() && waited.elapsed() < 2000) {
+            auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+            const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+            std::free(reply);
+            // Windows of this client carry its connection's id base.
+            if (owner != XCB_WINDOW_NONE && (owner & ~setup->resource_id_mask) == setup->resource_id_base) return;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    };
+    auto freshTimestamp = [&] {
+        const auto [c, atom] = display("_QUILLORY_TARGET_STAMP");
+        if (!c) return;
+        stamps.atom = atom;
         stamps.seen = false;
-        std::free(atom);
         xcb_change_property(c, XCB_PROP_MODE_APPEND, xcb_window_t(window.winId()), stamps.atom, XCB_ATOM_STRING, 8, 0,
                             nullptr);
         xcb_flush(c);
@@ -243,6 +272,7 @@ int main(int argc, char** argv) {
             return reply({{QStringLiteral("ok"), true}});
         }
         if (name == QLatin1String("clipboard-dump")) {
+            settleClipboardOwnership();
             QJsonObject formats;
             if (const QMimeData* data = QApplication::clipboard()->mimeData(QClipboard::Clipboard))
                 for (const QString& format : data->formats())
