@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -27,9 +28,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
+
+#include <poll.h>
 
 #include "EndToEndProcesses.h"
 #include "ProcessMemory.h"
@@ -63,9 +68,8 @@ double monotonicNow() {
 // A second connection to the X server that presses keys and clicks (XTest,
 // without a process started in between) and watches what a person would
 // see: the windows of a process as they become viewable, and the first pixels
-// on the screen that differ from what was there before. It polls gently
-// (about every half millisecond, a few rows of pixels at a time) so the
-// server stays free for the application being timed.
+// on the screen that differ from what was there before. Between the changes
+// the server reports, it asks the server for nothing (see arm()).
 class ScreenWatch {
 public:
     struct Window {
@@ -80,8 +84,14 @@ public:
         if (atom) pidAtom_ = atom->atom;
         std::free(atom);
         symbols_ = xcb_key_symbols_alloc(connection_);
+        const auto* damage = xcb_get_extension_data(connection_, &xcb_damage_id);
+        if (damage && damage->present) {
+            std::free(xcb_damage_query_version_reply(connection_, xcb_damage_query_version(connection_, 1, 1), nullptr));
+            damageEvent_ = damage->first_event;
+        }
     }
     ~ScreenWatch() {
+        disarm();
         if (symbols_) xcb_key_symbols_free(symbols_);
         xcb_disconnect(connection_);
     }
@@ -101,8 +111,9 @@ public:
 
     // The viewable windows of `pid` (by _NET_WM_PID) anywhere in the tree.
     // `depth` levels below the root at most (top-level windows and the
-    // clients in window-manager frames are within two).
-    std::vector<Window> windowsOf(qint64 pid, int depth = 64) {
+    // clients in window-manager frames are within two). With `anyState`,
+    // the unmapped ones too.
+    std::vector<Window> windowsOf(qint64 pid, int depth = 64, bool anyState = false) {
         std::vector<Window> found;
         std::vector<xcb_window_t> level{root_};
         for (int d = 0; d < depth && !level.empty(); ++d) {
@@ -130,7 +141,7 @@ public:
                 const bool viewable = attribute && attribute->map_state == XCB_MAP_STATE_VIEWABLE;
                 std::free(property);
                 std::free(attribute);
-                if (ours && viewable) found.push_back(Window{next[i], areaOf(next[i])});
+                if (ours && (viewable || anyState)) found.push_back(Window{next[i], anyState ? QRect() : areaOf(next[i])});
             }
             level = std::move(next);
         }
@@ -158,32 +169,66 @@ public:
         return area;
     }
 
-    // Polls until a viewable window of `pid` at least `minimum` big shows
-    // pixels that differ from `before` (the whole screen grabbed earlier) in
-    // at least a hundredth of its area; the moment it saw them, or < 0.
-    // Columns at a third, half and two thirds of the window's width, its
-    // whole height, are compared: a slab centred in a taller window, wherever
-    // it is, crosses them. With `shot`, the window's area as first seen is
-    // saved there (a PNG).
-    double firstPixels(qint64 pid, const QImage& before, QSize minimum, double timeoutSeconds,
+    // Starts listening for what changes on the screen: drawing anywhere on
+    // it (DAMAGE on the root window) and windows being made, reparented,
+    // mapped or moved. Call it before the key or click being timed, with the
+    // process whose windows are watched; the waits below then look only when
+    // the server reports a change, and only at that process's windows, found
+    // here (or, for windows made later, from the events). A watcher that
+    // polls, or walks the window tree at each look, keeps the server busy,
+    // and the application being timed waits for it: twice as long to its
+    // first frame, measured here with a poll every half millisecond.
+    void arm(qint64 pid = 0) {
+        disarm();
+        if (damageEvent_) {
+            damage_ = xcb_generate_id(connection_);
+            xcb_damage_create(connection_, damage_, root_, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        }
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        sync();
+        drain();
+        follow(pid);
+    }
+    // The process to watch, for an arm() made before it started.
+    void follow(qint64 pid) {
+        pid_ = pid;
+        checked_.clear();
+        candidates_.clear();
+        if (pid <= 0) return;
+        for (const Window& w : windowsOf(pid, 64, true)) {
+            candidates_.push_back(w.id);
+            checked_.insert(w.id);
+        }
+    }
+    void disarm() {
+        if (damage_) xcb_damage_destroy(connection_, damage_);
+        damage_ = 0;
+        const uint32_t none = 0;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &none);
+        sync();
+        drain();
+    }
+
+    // Once a viewable window of the armed process at least `minimum` big shows pixels that
+    // differ from `before` (the whole screen grabbed earlier) in at least a
+    // hundredth of its area: the moment the server reported the drawing that
+    // made them, or < 0. Columns at a third, half and two thirds of the
+    // window's width, its whole height, are compared: a slab centred in a
+    // taller window, wherever it is, crosses them. With `shot`, the window's
+    // area as first seen is saved there (a PNG). Needs arm() first.
+    double firstPixels(const QImage& before, QSize minimum, double timeoutSeconds,
                        const QString& shot = {}) {
-        const double end = monotonicNow() + timeoutSeconds;
         xcb_window_t shown = 0;
-        while (monotonicNow() < end) {
+        const double seen = waitForChange(timeoutSeconds, [&] {
             if (!shown) {
-                for (const Window& w : windowsOf(pid, 2))
+                for (const Window& w : watchedWindows())
                     if (w.area.width() >= minimum.width() && w.area.height() >= minimum.height()) shown = w.id;
-                if (!shown) {
-                    QThread::usleep(500);
-                    continue;
-                }
+                if (!shown) return false;
             }
             // Where it is now: it may be placed or sized after it was mapped.
             const QRect area = areaOf(shown).intersected(before.rect());
-            if (area.isEmpty()) {
-                QThread::usleep(500);
-                continue;
-            }
+            if (area.isEmpty()) return false;
             qint64 differing = 0;
             qint64 compared = 0;
             for (const double at : {1.0 / 3, 0.5, 2.0 / 3}) {
@@ -197,29 +242,26 @@ public:
                         if ((a[x] & 0xffffff) != (b[x] & 0xffffff)) ++differing;
                 }
             }
-            const double seen = monotonicNow();
-            if (compared && differing * 100 >= compared) {
-                if (!shot.isEmpty()) grab(area).save(shot);
-                return seen;
-            }
-            QThread::usleep(500);
-        }
-        return -1;
+            if (!compared || differing * 100 < compared) return false;
+            if (!shot.isEmpty()) grab(area).save(shot);
+            return true;
+        });
+        disarm();
+        return seen;
     }
 
-    // Polls until `pid` has a small viewable window (a tray icon); its area.
-    std::optional<QRect> trayIcon(qint64 pid, double timeoutSeconds, double* seenAt = nullptr) {
-        const double end = monotonicNow() + timeoutSeconds;
-        while (monotonicNow() < end) {
-            for (const Window& w : windowsOf(pid)) {
-                if (w.area.width() <= 64 && w.area.height() <= 64 && w.area.width() > 1 && w.area.height() > 1) {
-                    if (seenAt) *seenAt = monotonicNow();
-                    return w.area;
-                }
-            }
-            QThread::msleep(1);
-        }
-        return std::nullopt;
+    // Once the armed process has a small viewable window (a tray icon): its area, and in
+    // `seenAt` the moment the server reported it. Needs arm() first.
+    std::optional<QRect> trayIcon(double timeoutSeconds, double* seenAt = nullptr) {
+        std::optional<QRect> icon;
+        const double seen = waitForChange(timeoutSeconds, [&] {
+            for (const Window& w : watchedWindows())
+                if (w.area.width() <= 64 && w.area.height() <= 64 && w.area.width() > 1 && w.area.height() > 1) icon = w.area;
+            return icon.has_value();
+        });
+        disarm();
+        if (seenAt) *seenAt = seen;
+        return icon;
     }
 
 private:
@@ -231,6 +273,82 @@ private:
         std::free(codes);
     }
     void sync() { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+    void drain() {
+        while (auto* event = xcb_poll_for_event(connection_)) std::free(event);
+    }
+
+    // Calls `look` now and after each batch of changes the server reports,
+    // until it returns true: the moment that batch arrived (or now, for the
+    // first look), or < 0 after `timeoutSeconds`.
+    double waitForChange(double timeoutSeconds, const std::function<bool()>& look) {
+        const double end = monotonicNow() + timeoutSeconds;
+        double at = monotonicNow();
+        while (true) {
+            if (look()) return at;
+            bool changed = false;
+            while (!changed) {
+                const double left = end - monotonicNow();
+                if (left <= 0) return -1;
+                xcb_generic_event_t* event = xcb_poll_for_event(connection_);
+                if (!event) {
+                    // Without DAMAGE, a look every millisecond.
+                    pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+                    ::poll(&fd, 1, damageEvent_ ? std::max(1, int(left * 1000)) : 1);
+                    event = xcb_poll_for_event(connection_);
+                    if (!event) {
+                        if (!damageEvent_) {
+                            at = monotonicNow();
+                            changed = true;
+                        }
+                        continue;
+                    }
+                }
+                at = monotonicNow();
+                // The rest of the batch already here: one look for all of it.
+                std::vector<xcb_window_t> made;
+                do {
+                    const uint8_t type = event->response_type & 0x7f;
+                    if (type == XCB_CREATE_NOTIFY) made.push_back(reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
+                    if (type == XCB_REPARENT_NOTIFY) made.push_back(reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window);
+                    if (type == XCB_MAP_NOTIFY) made.push_back(reinterpret_cast<xcb_map_notify_event_t*>(event)->window);
+                    changed = changed || type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY || type == XCB_REPARENT_NOTIFY ||
+                              (damageEvent_ && type == damageEvent_ + XCB_DAMAGE_NOTIFY);
+                    std::free(event);
+                } while ((event = xcb_poll_for_event(connection_)));
+                adoptIfWatched(made);
+                if (xcb_connection_has_error(connection_)) return -1;
+            }
+        }
+    }
+
+    // Adds those of `windows` not seen before that belong to the armed process.
+    void adoptIfWatched(const std::vector<xcb_window_t>& windows) {
+        std::vector<std::pair<xcb_window_t, xcb_get_property_cookie_t>> asked;
+        for (xcb_window_t w : windows)
+            if (pid_ > 0 && checked_.insert(w).second)
+                asked.emplace_back(w, xcb_get_property(connection_, 0, w, pidAtom_, XCB_ATOM_CARDINAL, 0, 1));
+        for (const auto& [w, cookie] : asked) {
+            auto* property = xcb_get_property_reply(connection_, cookie, nullptr);
+            if (property && xcb_get_property_value_length(property) == 4 &&
+                *static_cast<const uint32_t*>(xcb_get_property_value(property)) == uint32_t(pid_))
+                candidates_.push_back(w);
+            std::free(property);
+        }
+    }
+
+    // The armed process's windows that are viewable now, where they are.
+    std::vector<Window> watchedWindows() {
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        for (xcb_window_t w : candidates_) attributes.push_back(xcb_get_window_attributes(connection_, w));
+        std::vector<Window> viewable;
+        for (size_t i = 0; i < candidates_.size(); ++i) {
+            auto* attribute = xcb_get_window_attributes_reply(connection_, attributes[i], nullptr);
+            if (attribute && attribute->map_state == XCB_MAP_STATE_VIEWABLE) viewable.push_back(Window{candidates_[i], {}});
+            std::free(attribute);
+        }
+        for (Window& w : viewable) w.area = areaOf(w.id);
+        return viewable;
+    }
 
     QRect areaOf(xcb_window_t w) {
         auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, w), nullptr);
@@ -246,6 +364,11 @@ private:
     xcb_window_t root_ = 0;
     xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
     xcb_key_symbols_t* symbols_ = nullptr;
+    uint8_t damageEvent_ = 0;  // first event of the DAMAGE extension, 0 without it
+    xcb_damage_damage_t damage_ = 0;
+    qint64 pid_ = 0;                   // the armed process
+    std::vector<xcb_window_t> candidates_;  // its windows, in any state
+    std::set<xcb_window_t> checked_;   // windows whose process is known
 };
 
 void printSpan(const QString& name, std::vector<double> values) {
@@ -290,13 +413,15 @@ int main(int argc, char** argv) {
     quillory.stop();
 
     std::map<QString, std::vector<double>> spans;
+    watch.arm();
     const double launched = monotonicNow();
-    if (!quillory.start()) {
-        std::fprintf(stderr, "bench_e2e: quillory did not start again\n%s\n", qPrintable(quillory.log()));
+    if (!quillory.launch()) {
+        std::fprintf(stderr, "bench_e2e: quillory did not start again\n");
         return 1;
     }
     double trayAt = -1;
-    if (watch.trayIcon(quillory.pid(), 10, &trayAt)) spans[QStringLiteral("quillory: start -> tray icon")].push_back((trayAt - launched) * 1000);
+    watch.follow(quillory.pid());
+    if (watch.trayIcon(10, &trayAt)) spans[QStringLiteral("quillory: start -> tray icon")].push_back((trayAt - launched) * 1000);
     if (!quillory.waitForLog(QStringLiteral("Registered hotkey"))) {
         std::fprintf(stderr, "bench_e2e: quillory did not register its hotkey\n%s\n", qPrintable(quillory.log()));
         return 1;
@@ -360,6 +485,7 @@ int main(int argc, char** argv) {
                 const int captures = quillory.count(QStringLiteral("AX capture from"));
                 const int painted = quillory.count(QStringLiteral("timing result-painted"));
                 // A tap lets go at once; a held press after about 0.15 s.
+                watch.arm(quillory.pid());
                 const double sent = monotonicNow();
                 watch.hotkey(true);
                 if (!held) watch.hotkey(false);
@@ -367,7 +493,7 @@ int main(int argc, char** argv) {
                 const QString frames = qEnvironmentVariable("QUILLORY_BENCH_FRAMES");
                 const QString shot = frames.isEmpty() || i ? QString()
                                                            : QStringLiteral("%1/%2.png").arg(frames, QString(run).replace(QStringLiteral(", "), QStringLiteral("-")));
-                const double seen = watch.firstPixels(quillory.pid(), before, QSize(100, 40), 3, shot);
+                const double seen = watch.firstPixels(before, QSize(100, 40), 3, shot);
                 if (held) {
                     const double rest = 0.15 - (monotonicNow() - sent);
                     if (rest > 0) QThread::usleep(useconds_t(rest * 1e6));
@@ -463,18 +589,21 @@ int main(int argc, char** argv) {
     Memory copyq;
     {
         Peer peer;
+        watch.arm();
         const double started = monotonicNow();
         if (peer.start(QStringLiteral("copyq"))) {
             double iconAt = -1;
-            const auto icon = watch.trayIcon(peer.process.processId(), 10, &iconAt);
+            watch.follow(peer.process.processId());
+            const auto icon = watch.trayIcon(10, &iconAt);
             if (icon) spans[QStringLiteral("copyq: start -> tray icon")].push_back((iconAt - started) * 1000);
             pump(4000);
             copyq = memoryOf(peer.process.processId());
             for (int i = 0; icon && i < 10; ++i) {
                 const QImage before = watch.grab(screen);
+                watch.arm(peer.process.processId());
                 const double sent = monotonicNow();
                 watch.click(icon->center());
-                const double seen = watch.firstPixels(peer.process.processId(), before, QSize(100, 40), 3);
+                const double seen = watch.firstPixels(before, QSize(100, 40), 3);
                 if (seen > 0) spans[QStringLiteral("copyq: click sent -> first-pixels (outside)")].push_back((seen - sent) * 1000);
                 pump(400);
                 QProcess::execute(QStringLiteral("copyq"), {QStringLiteral("hide")});

@@ -11,7 +11,7 @@ packages=(
   libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
   # storage, X11, accessibility
   libsqlite3-dev
-  libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libxcb-shape0-dev
+  libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-damage0-dev
   libatspi2.0-dev libglib2.0-dev
   # fonts
   fonts-dejavu-core fonts-inter

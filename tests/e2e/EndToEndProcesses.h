@@ -177,14 +177,15 @@ public:
         defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
     }
 
-    bool start() {
+    bool start() { return launch() && waitForLog(QStringLiteral("Quillory launching"), 15000); }
+    // Starts the process without waiting for it to come up.
+    bool launch() {
         log_.clear();
         process_ = std::make_unique<QProcess>();
         process_->setProcessEnvironment(environment());
         process_->setProcessChannelMode(QProcess::MergedChannels);
         process_->start(QStringLiteral(QUILLORY_APP_PATH), {});
-        if (!process_->waitForStarted(5000)) return false;
-        return waitForLog(QStringLiteral("Quillory launching"), 15000);
+        return process_->waitForStarted(5000);
     }
     // A later launch, as a browser opening a link would do; its exit code.
     // Hands the running app a sign-in link it did not ask for, as a browser
