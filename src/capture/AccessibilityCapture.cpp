@@ -54,18 +54,20 @@ bool isLineTerminator(QChar c) {
     return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x0085);
 }
 
-AttachmentList attachmentsFor(const QString& countedText, const platform::AccessibilityElement& element) {
+AttachmentList attachmentsFor(const QString& countedText, const AttachmentList& walked) {
     AttachmentList all = Attachments::placeholderAttachments(countedText);
-    all.append(Attachments::detectAttachments(element));
+    all.append(walked);
     return Attachments::dedupeAttachments(all);
 }
 
 void setAttachments(CapturedSelection& result, const QString& countedText, AttachmentReading reading) {
     if (reading == AttachmentReading::now) {
-        result.attachments = attachmentsFor(countedText, result.elementRef);
+        result.attachments = attachmentsFor(countedText, Attachments::detectAttachments(result.elementRef));
         return;
     }
-    result.readAttachments = [countedText, element = result.elementRef] { return attachmentsFor(countedText, element); };
+    result.readAttachments = [countedText, walked = Attachments::startDetectingAttachments(result.elementRef)] {
+        return attachmentsFor(countedText, walked());
+    };
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ bool isAccessibilityTrusted();
 void openAccessibilitySettings();
 
 // When a read gathers the attachment labels around the element: at once, or
-// left to the caller (CapturedSelection::readAttachments), who may first put
-// something on the screen.
+// on a worker thread while the caller goes on to put something on the screen,
+// collected through CapturedSelection::readAttachments.
 enum class AttachmentReading { now, later };
 
 // Reads the focused element of the frontmost application, right after a

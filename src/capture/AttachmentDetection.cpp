@@ -3,90 +3,162 @@
 #include <atspi/atspi.h>
 
 #include <QHash>
+#include <QSet>
+#include <QThreadPool>
+
+#include <future>
+#include <memory>
 
 #include "capture/AccessibilityCapture.h"
+#include "platform/AccessibilityTreeReader.h"
+#include "platform/AtspiSession.h"
 
 namespace corvane::Attachments {
 namespace {
 
-// One detection run. The roots overlap (the field lies inside its parent),
-// so what a node showed is remembered for the run: a node reached again costs
-// no further calls into the target, and the walk visits exactly the same
-// nodes in the same order.
-class Walk {
-public:
-    void run(const platform::AccessibilityElement& node, int depth, int& budget, AttachmentList& results) {
-        if (depth > walkMaxDepth || budget <= 0 || results.size() >= maxCollected) return;
-        --budget;
-        const Node& seen = visit(node);
-        for (const AttachmentReference& found : seen.attachments) {
-            results.append(found);
-            if (results.size() >= maxCollected) return;
-        }
-        if (!seen.children) return;
-        for (const platform::AccessibilityElement& child : *seen.children) {
-            run(child, depth + 1, budget, results);
-            if (results.size() >= maxCollected) break;
-        }
-    }
+using platform::AccessibilityTreeReader;
+using platform::AccessibleAddress;
+using platform::AccessibleLabels;
 
-private:
-    struct Node {
-        AttachmentList attachments;  // from its labels, in label order
-        std::optional<QList<platform::AccessibilityElement>> children;
-    };
-
-    const Node& visit(const platform::AccessibilityElement& node) {
-        const auto known = nodes_.constFind(node.handle());
-        if (known != nodes_.constEnd()) return known.value();
-        Node entry;
-        // Title, description, help and file name, in that order; help and
-        // file name exist only where the toolkit offers them as object
-        // attributes (read together in one call).
-        QList<QString> labels;
-        if (auto title = node.name()) labels.append(*title);
-        if (auto description = node.description()) labels.append(*description);
-        if (const auto attributes = node.attributes()) {
-            for (const QString& key : {helpAttribute(), fileNameAttribute()})
-                if (const auto it = attributes->constFind(key); it != attributes->constEnd()) labels.append(it.value());
-        }
-        for (const QString& label : labels)
-            if (auto found = attachmentFromLabel(label)) entry.attachments.append(*found);
-        entry.children = accessibilityChildren(node);
-        keep_.append(node);  // holds the handle used as the key
-        return nodes_.insert(node.handle(), std::move(entry)).value();
-    }
-
-    QHash<const void*, Node> nodes_;
-    QList<platform::AccessibilityElement> keep_;
+// What was read around one element: the walk's roots and every element read
+// (an element whose reads failed is there with no labels and no children).
+struct Surroundings {
+    QList<AccessibleAddress> roots;
+    QHash<AccessibleAddress, AccessibleLabels> read;
+    QSet<QString> silent;  // buses that let a call run into the timeout
 };
+
+// The walk's order: each root in turn, then the elements below it depth
+// first, at most walkNodeBudget elements per root and walkMaxDepth levels
+// below it. The roots overlap (the field lies inside its parent); an element
+// reached again is visited again, from what was read the first time.
+// `visit` sees each element; an element not read yet counts as one without
+// children. The walk ends early once `done()`.
+template <typename Visit, typename Done>
+void walkBelow(const AccessibleAddress& element, int depth, int& budget, const Surroundings& around, Visit& visit,
+               Done& done) {
+    if (depth > walkMaxDepth || budget <= 0 || done()) return;
+    --budget;
+    visit(element);
+    if (done()) return;
+    const auto read = around.read.constFind(element);
+    if (read == around.read.constEnd() || !read->children) return;
+    for (const AccessibleAddress& child : *read->children) {
+        walkBelow(child, depth + 1, budget, around, visit, done);
+        if (done()) break;
+    }
+}
+
+template <typename Visit, typename Done>
+void walk(const Surroundings& around, Visit visit, Done done) {
+    for (const AccessibleAddress& root : around.roots) {
+        int budget = walkNodeBudget;
+        walkBelow(root, 0, budget, around, visit, done);
+        if (done()) break;
+    }
+}
+
+// Title, description, help and file name, in that order; help and file name
+// exist only where the toolkit offers them as object attributes.
+void appendAttachments(const AccessibleLabels& labels, AttachmentList& results) {
+    QList<QString> texts;
+    if (labels.name) texts.append(*labels.name);
+    if (labels.description) texts.append(*labels.description);
+    if (labels.attributes) {
+        for (const QString& key : {helpAttribute(), fileNameAttribute()})
+            if (const auto it = labels.attributes->constFind(key); it != labels.attributes->constEnd())
+                texts.append(it.value());
+    }
+    for (const QString& text : texts) {
+        if (auto found = attachmentFromLabel(text)) results.append(*found);
+        if (results.size() >= maxCollected) return;
+    }
+}
+
+// Reads everything the walk from `element` visits. Each round walks what was
+// read so far and reads every element it met unread in one batch, so the
+// reads cost one wait per level of the tree instead of one per call. A round
+// may read a few elements the final walk does not reach (it cannot tell
+// ahead where the attachments run out); the final walk is the same as one
+// made element by element.
+Surroundings readAround(const AccessibleAddress& element, int timeoutMs) {
+    Surroundings around;
+    AccessibilityTreeReader& reader = AccessibilityTreeReader::shared();
+    AccessibilityTreeReader::Batch batch;
+    batch.timeoutMs = timeoutMs;
+    around.roots.append(element);
+    // The parent and grandparent are roots too, unless they are the desktop
+    // above the applications: walking it would read every other
+    // application's labels.
+    AccessibleAddress above = element;
+    for (int level = 0; level < 2; ++level) {
+        above = reader.parents({above}, batch).constFirst();
+        if (above.isNull()) break;
+        if (reader.roles({above}, batch).constFirst() == ATSPI_ROLE_DESKTOP_FRAME) break;
+        around.roots.append(above);
+    }
+    for (;;) {
+        QList<AccessibleAddress> unread;
+        QSet<AccessibleAddress> seen;
+        walk(
+            around,
+            [&](const AccessibleAddress& visited) {
+                if (!around.read.contains(visited) && !seen.contains(visited)) {
+                    seen.insert(visited);
+                    unread.append(visited);
+                }
+            },
+            [] { return false; });
+        if (unread.isEmpty()) break;
+        const QList<AccessibleLabels> answers = reader.labels(unread, batch);
+        for (qsizetype i = 0; i < unread.size(); ++i) around.read.insert(unread[i], answers[i]);
+    }
+    around.silent = batch.silent;
+    return around;
+}
+
+AttachmentList attachmentsIn(const Surroundings& around) {
+    // Targets that did not answer are left alone for a while.
+    for (const QString& bus : around.silent) platform::AtspiSession::markUnresponsive(bus);
+    AttachmentList results;
+    walk(
+        around,
+        [&](const AccessibleAddress& visited) {
+            if (const auto read = around.read.constFind(visited); read != around.read.constEnd())
+                appendAttachments(*read, results);
+        },
+        [&] { return results.size() >= maxCollected; });
+    return results;
+}
+
+// The element's address when it can be read now; none for a null element, a
+// session without a bus or a target that recently did not answer.
+std::optional<AccessibleAddress> readableAddress(const platform::AccessibilityElement& element) {
+    if (element.isNull() || !platform::AtspiSession::ensure()) return std::nullopt;
+    const AccessibleAddress address = element.address();
+    if (address.isNull() || platform::AtspiSession::isUnresponsive(address.busName)) return std::nullopt;
+    if (!AccessibilityTreeReader::shared().connect()) return std::nullopt;
+    return address;
+}
 
 }  // namespace
 
-std::optional<QList<platform::AccessibilityElement>> accessibilityChildren(const platform::AccessibilityElement& element) {
-    return element.children();
+AttachmentList detectAttachments(const platform::AccessibilityElement& element) {
+    const auto address = readableAddress(element);
+    if (!address) return {};
+    return attachmentsIn(readAround(*address, platform::AtspiSession::callTimeout()));
 }
 
-AttachmentList detectAttachments(const platform::AccessibilityElement& element) {
-    AttachmentList results;
-    if (element.isNull()) return results;
-    // The desktop above an application is never a root: walking it would read
-    // every other application's labels.
-    const auto isRoot = [](const platform::AccessibilityElement& candidate) {
-        return !candidate.isNull() && candidate.role() != ATSPI_ROLE_DESKTOP_FRAME;
-    };
-    QList<platform::AccessibilityElement> roots{element};
-    if (platform::AccessibilityElement parent = element.parent(); isRoot(parent)) {
-        roots.append(parent);
-        if (platform::AccessibilityElement grandparent = parent.parent(); isRoot(grandparent)) roots.append(grandparent);
-    }
-    Walk walk;
-    for (const platform::AccessibilityElement& root : roots) {
-        int budget = walkNodeBudget;
-        walk.run(root, 0, budget, results);
-        if (results.size() >= maxCollected) break;
-    }
-    return results;
+std::function<AttachmentList()> startDetectingAttachments(const platform::AccessibilityElement& element) {
+    const auto address = readableAddress(element);
+    if (!address) return [] { return AttachmentList{}; };
+    auto reading = std::make_shared<std::packaged_task<Surroundings()>>(
+        [address = *address, timeoutMs = platform::AtspiSession::callTimeout()] {
+            return readAround(address, timeoutMs);
+        });
+    std::shared_future<Surroundings> result = reading->get_future().share();
+    QThreadPool::globalInstance()->start([reading] { (*reading)(); });
+    return [result] { return attachmentsIn(result.get()); };
 }
 
 }  // namespace corvane::Attachments

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <functional>
+
 #include "capture/AttachmentReference.h"
 #include "platform/AccessibilityElement.h"
 
@@ -15,7 +17,9 @@ inline constexpr int walkMaxDepth = 4;
 // reading the title, description, help and file name of every element.
 AttachmentList detectAttachments(const platform::AccessibilityElement& element);
 
-// The element's children (none when the read fails).
-std::optional<QList<platform::AccessibilityElement>> accessibilityChildren(const platform::AccessibilityElement& element);
+// The same reading, started now on a worker thread. The returned function
+// waits for it and answers what detectAttachments would have; call it on the
+// thread that started the reading.
+std::function<AttachmentList()> startDetectingAttachments(const platform::AccessibilityElement& element);
 
 }  // namespace corvane::Attachments

@@ -222,6 +222,11 @@ QString AccessibilityElement::busName() const {
     return busNameOf(object_);
 }
 
+AccessibleAddress AccessibilityElement::address() const {
+    if (!object_ || !ATSPI_OBJECT(object_)->path) return {};
+    return {busNameOf(object_), QString::fromUtf8(ATSPI_OBJECT(object_)->path)};
+}
+
 std::optional<int> AccessibilityElement::role() const {
     Call call(object_);
     if (!call.allowed()) return std::nullopt;

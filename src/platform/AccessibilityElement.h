@@ -19,6 +19,21 @@ struct TextRange {
     friend bool operator==(const TextRange&, const TextRange&) = default;
 };
 
+// An accessible object by its address on the accessibility bus: plain values,
+// safe to hand to another thread.
+struct AccessibleAddress {
+    QString busName;
+    QString path;
+
+    bool isNull() const { return busName.isEmpty() || path.isEmpty() || path == nullPath(); }
+    static QString nullPath() { return QStringLiteral("/org/a11y/atspi/null"); }
+    friend bool operator==(const AccessibleAddress&, const AccessibleAddress&) = default;
+};
+
+inline size_t qHash(const AccessibleAddress& address, size_t seed = 0) {
+    return qHashMulti(seed, address.busName, address.path);
+}
+
 // One accessible object of another application over AT-SPI. Holds its own
 // reference to the proxy object, so a copy stays safe to use after the target
 // element (or its whole application) went away: every read then answers none
@@ -102,6 +117,8 @@ public:
 
     // The bus name of the owning application (for diagnostics and bookkeeping).
     QString busName() const;
+    // Where the object lives on the bus (null for a null element).
+    AccessibleAddress address() const;
 
 private:
     AtspiAccessible* object_ = nullptr;
