@@ -93,7 +93,7 @@ QCoro::Task<> CaptureCoordinator::capture() {
         if (read->pid) source_.pid = read->pid;
         sourceWindowTitle_ = env->windowTitleContext(sourceBundleId_);
         Q_EMIT milestone(QStringLiteral("captured"));
-        beginImprovement(read->text, read->attachments, read->readAttachments);
+        beginImprovement(read->text, read->attachments, read->readAttachments, read->attachmentsRead);
         co_return;
     }
     co_await pasteboardCapture();
@@ -212,7 +212,8 @@ void CaptureCoordinator::showNoSelectionOverlay(const ImprovementError& error) {
 }
 
 void CaptureCoordinator::beginImprovement(const QString& text, const AttachmentList& attachments,
-                                          std::function<AttachmentList()> readAttachments) {
+                                          std::function<AttachmentList()> readAttachments,
+                                          std::function<QCoro::Task<>()> attachmentsRead) {
     // Object replacement characters stand for embedded objects, not text.
     if (QString(text).remove(QChar(0xFFFC)).trimmed().isEmpty()) {
         log_.info(QStringLiteral("Captured text is empty/whitespace; showing no-selection overlay"));
@@ -255,30 +256,44 @@ void CaptureCoordinator::beginImprovement(const QString& text, const AttachmentL
         return;
     }
     // The panel goes up first; the walk for attachments, which only the
-    // request needs, follows its first frame.
+    // request needs, follows its first frame. A walk that ran on another
+    // thread while the panel went up is usually done by now: then the request
+    // goes out at once, ahead of the panel's first paint.
     CancelToken token;
     attachmentTask_ = token;
     auto env = env_;
-    startTask([self, weakModel, env, text, readAttachments = std::move(readAttachments), token]() mutable {
-        return improveAfterFrame(self, weakModel, env, text, std::move(readAttachments), token);
-    });
+    const bool walkedElsewhere = bool(attachmentsRead);
+    auto work = [self, weakModel, env, text, readAttachments = std::move(readAttachments),
+                 attachmentsRead = std::move(attachmentsRead), token]() mutable {
+        return improveWhenReady(self, weakModel, env, text, std::move(readAttachments), std::move(attachmentsRead),
+                                token);
+    };
+    if (walkedElsewhere)
+        startTaskNow(std::move(work));
+    else
+        startTask(std::move(work));
 }
 
-QCoro::Task<> CaptureCoordinator::improveAfterFrame(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
-                                                    std::shared_ptr<const Environment> env, QString text,
-                                                    std::function<AttachmentList()> readAttachments, CancelToken token) {
-    if (env->waitForOverlayFrame) co_await env->waitForOverlayFrame();
+QCoro::Task<> CaptureCoordinator::improveWhenReady(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
+                                                   std::shared_ptr<const Environment> env, QString text,
+                                                   std::function<AttachmentList()> readAttachments,
+                                                   std::function<QCoro::Task<>()> attachmentsRead, CancelToken token) {
+    if (attachmentsRead)
+        co_await attachmentsRead();
+    else if (env->waitForOverlayFrame)
+        co_await env->waitForOverlayFrame();
     // Cancelled, or another capture took the panel, in the meantime.
     if (!self || !model || token.isCancelled()) co_return;
     self->attachmentTask_.reset();
     self->lastAttachments_ = readAttachments();
     if (!self || !model || token.isCancelled()) co_return;
-    self->runImprove(text, self->lastAttachments_, model);
+    self->runImprove(text, self->lastAttachments_, model, attachmentsRead ? StreamStart::now : StreamStart::queued);
 }
 
 // --- Improve run, refinement, retry, accept and cancel ------------------------
 
-void CaptureCoordinator::runImprove(const QString& text, const AttachmentList& attachments, OverlayViewModel* model) {
+void CaptureCoordinator::runImprove(const QString& text, const AttachmentList& attachments, OverlayViewModel* model,
+                                    StreamStart start) {
     const bool smartContext = UserDefaults::standard().boolValue(QString::fromLatin1(smartContextKey), false);
     std::optional<QString> url;
     // The captured application's process: by a retry, the window in front is
@@ -297,7 +312,7 @@ void CaptureCoordinator::runImprove(const QString& text, const AttachmentList& a
         input.customInstructions = env_->memoriesPreview();
     }
 
-    startStream(model, std::move(input), &CaptureCoordinator::improveTask);
+    startStream(model, std::move(input), &CaptureCoordinator::improveTask, start);
 }
 
 QCoro::Task<> CaptureCoordinator::improveTask(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,

@@ -50,6 +50,10 @@ public:
         // When set, the attachments are read by calling it, after the panel
         // is on the screen (only the request needs them).
         std::function<AttachmentList()> readAttachments;
+        // When set with `readAttachments`: resolves once it answers without
+        // waiting (the reading runs elsewhere); the request then goes out as
+        // soon as it does, without waiting for the panel's first frame.
+        std::function<QCoro::Task<>()> attachmentsRead;
         std::optional<QString> sourceBundleId;
         QString sourceName;  // "selection" or "field-value"
         std::optional<qint64> pid;
@@ -164,12 +168,18 @@ private:
     void terminalCapture(const QString& appId);
     static QCoro::Task<> selectAllAndCopy(std::shared_ptr<const Environment> env, std::optional<QString> appId);
     void beginImprovement(const QString& text, const AttachmentList& attachments,
-                          std::function<AttachmentList()> readAttachments = {});
-    static QCoro::Task<> improveAfterFrame(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
-                                           std::shared_ptr<const Environment> env, QString text,
-                                           std::function<AttachmentList()> readAttachments, CancelToken token);
+                          std::function<AttachmentList()> readAttachments = {},
+                          std::function<QCoro::Task<>()> attachmentsRead = {});
+    static QCoro::Task<> improveWhenReady(QPointer<CaptureCoordinator> self, QPointer<OverlayViewModel> model,
+                                          std::shared_ptr<const Environment> env, QString text,
+                                          std::function<AttachmentList()> readAttachments,
+                                          std::function<QCoro::Task<>()> attachmentsRead, CancelToken token);
     void showNoSelectionOverlay(const ImprovementError& error);
-    void runImprove(const QString& text, const AttachmentList& attachments, OverlayViewModel* model);
+    // Whether a request's task starts on a later turn of the event loop (the
+    // usual) or at once, up to its first wait.
+    enum class StreamStart { queued, now };
+    void runImprove(const QString& text, const AttachmentList& attachments, OverlayViewModel* model,
+                    StreamStart start = StreamStart::queued);
     void startWatchdog(OverlayViewModel* model);
     void cancelStream();
     // Ends the request in flight, arms the watchdog for `model` and runs
@@ -177,7 +187,8 @@ private:
     template <typename Input>
     void startStream(OverlayViewModel* model, Input input,
                      QCoro::Task<> (*task)(QPointer<CaptureCoordinator>, QPointer<OverlayViewModel>,
-                                           std::shared_ptr<const Environment>, Input, CancelToken)) {
+                                           std::shared_ptr<const Environment>, Input, CancelToken),
+                     StreamStart start = StreamStart::queued) {
         cancelStream();
         startWatchdog(model);
         CancelToken token;
@@ -185,9 +196,13 @@ private:
         QPointer<CaptureCoordinator> self(this);
         QPointer<OverlayViewModel> weakModel(model);
         auto env = env_;
-        startTask([self, weakModel, env, input = std::move(input), token, task]() mutable {
+        auto work = [self, weakModel, env, input = std::move(input), token, task]() mutable {
             return task(self, weakModel, env, std::move(input), token);
-        });
+        };
+        if (start == StreamStart::now)
+            startTaskNow(std::move(work));
+        else
+            startTask(std::move(work));
     }
     void reset();
 

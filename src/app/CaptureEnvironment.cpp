@@ -45,6 +45,7 @@ std::optional<CaptureCoordinator::AccessibilityRead> accessibilityRead(std::opti
     read.text = selection->text;
     read.attachments = selection->attachments;
     read.readAttachments = selection->readAttachments;
+    read.attachmentsRead = selection->attachmentsRead;
     read.sourceBundleId = selection->sourceBundleId;
     read.sourceName = sourceDisplayName(selection->source);
     read.pid = selection->elementRef.processId();

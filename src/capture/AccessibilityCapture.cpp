@@ -65,9 +65,9 @@ void setAttachments(CapturedSelection& result, const QString& countedText, Attac
         result.attachments = attachmentsFor(countedText, Attachments::detectAttachments(result.elementRef));
         return;
     }
-    result.readAttachments = [countedText, walked = Attachments::startDetectingAttachments(result.elementRef)] {
-        return attachmentsFor(countedText, walked());
-    };
+    Attachments::AttachmentWalk walk = Attachments::startDetectingAttachments(result.elementRef);
+    result.readAttachments = [countedText, walked = std::move(walk.result)] { return attachmentsFor(countedText, walked()); };
+    result.attachmentsRead = std::move(walk.finished);
 }
 
 }  // namespace

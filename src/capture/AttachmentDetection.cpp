@@ -2,11 +2,13 @@
 
 #include <atspi/atspi.h>
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QHash>
+#include <QPromise>
 #include <QSet>
 #include <QThreadPool>
 
-#include <future>
 #include <memory>
 
 #include "capture/AccessibilityCapture.h"
@@ -141,6 +143,16 @@ std::optional<AccessibleAddress> readableAddress(const platform::AccessibilityEl
     return address;
 }
 
+// A coroutine of its own (not a lambda's body), so nothing it uses lives in
+// the caller's function object.
+QCoro::Task<> untilDone(QFuture<Surroundings> reading) {
+    if (!reading.isFinished()) co_await reading;
+}
+
+QCoro::Task<> alreadyDone() {
+    co_return;
+}
+
 }  // namespace
 
 AttachmentList detectAttachments(const platform::AccessibilityElement& element) {
@@ -149,16 +161,18 @@ AttachmentList detectAttachments(const platform::AccessibilityElement& element) 
     return attachmentsIn(readAround(*address, platform::AtspiSession::callTimeout()));
 }
 
-std::function<AttachmentList()> startDetectingAttachments(const platform::AccessibilityElement& element) {
+AttachmentWalk startDetectingAttachments(const platform::AccessibilityElement& element) {
     const auto address = readableAddress(element);
-    if (!address) return [] { return AttachmentList{}; };
-    auto reading = std::make_shared<std::packaged_task<Surroundings()>>(
-        [address = *address, timeoutMs = platform::AtspiSession::callTimeout()] {
-            return readAround(address, timeoutMs);
+    if (!address) return {[] { return AttachmentList{}; }, &alreadyDone};
+    auto promise = std::make_shared<QPromise<Surroundings>>();
+    promise->start();
+    QFuture<Surroundings> reading = promise->future();
+    QThreadPool::globalInstance()->start(
+        [promise, address = *address, timeoutMs = platform::AtspiSession::callTimeout()] {
+            promise->addResult(readAround(address, timeoutMs));
+            promise->finish();
         });
-    std::shared_future<Surroundings> result = reading->get_future().share();
-    QThreadPool::globalInstance()->start([reading] { (*reading)(); });
-    return [result] { return attachmentsIn(result.get()); };
+    return {[reading] { return attachmentsIn(reading.result()); }, [reading] { return untilDone(reading); }};
 }
 
 }  // namespace corvane::Attachments

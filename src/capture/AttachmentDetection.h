@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QList>
 
 #include <functional>
@@ -17,9 +18,15 @@ inline constexpr int walkMaxDepth = 4;
 // reading the title, description, help and file name of every element.
 AttachmentList detectAttachments(const platform::AccessibilityElement& element);
 
-// The same reading, started now on a worker thread. The returned function
-// waits for it and answers what detectAttachments would have; call it on the
-// thread that started the reading.
-std::function<AttachmentList()> startDetectingAttachments(const platform::AccessibilityElement& element);
+// The same reading, started now on a worker thread. Use both on the thread
+// that started it.
+struct AttachmentWalk {
+    // What detectAttachments would have answered; waits for the walk first
+    // when it is still running.
+    std::function<AttachmentList()> result;
+    // Resolves once the walk is done (at once when it is).
+    std::function<QCoro::Task<>()> finished;
+};
+AttachmentWalk startDetectingAttachments(const platform::AccessibilityElement& element);
 
 }  // namespace corvane::Attachments

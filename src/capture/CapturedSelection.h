@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -23,10 +24,12 @@ struct CapturedSelection {
     std::optional<QString> sourceBundleId;
     Source source = Source::selection;
     AttachmentList attachments;
-    // Set instead of `attachments` when the read left them for later: walks
-    // the tree around the element then and gives what `attachments` would
-    // have held.
+    // Set instead of `attachments` when the read left them for later (the
+    // walk around the element runs on a worker thread meanwhile): gives what
+    // `attachments` would have held, waiting for the walk if it still runs.
     std::function<AttachmentList()> readAttachments;
+    // With `readAttachments`: resolves once the walk is done.
+    std::function<QCoro::Task<>()> attachmentsRead;
     // For a selection: where it was, in UTF-16 units, so the writer can select
     // it again before pasting over it.
     std::optional<platform::TextRange> selectedRange;

@@ -86,4 +86,11 @@ void startTask(QObject* owner, Make&& make) {
         Qt::QueuedConnection);
 }
 
+// Like startTask, but the work runs at once, up to its first wait: for a
+// caller that is in the middle of nothing the work could disturb.
+template <typename Make>
+void startTaskNow(Make&& make) {
+    detail::runHeld(nullptr, false, std::forward<Make>(make));
+}
+
 }  // namespace corvane

@@ -616,6 +616,44 @@ TEST_F(CaptureCoordinatorTest, AttachmentsLeftForLaterAreReadOnceThePanelIsDrawn
     EXPECT_FALSE(coordinator.inFlight());
 }
 
+TEST_F(CaptureCoordinatorTest, AttachmentsReadElsewhereSendTheRequestOnceReadWithoutWaitingForTheFrame) {
+    const AttachmentList found = {{QStringLiteral("image"), QStringLiteral("photo.png")}};
+    auto walked = std::make_shared<bool>(false);
+    auto read = desktop.selection(QStringLiteral("describe \uFFFC"));
+    read.readAttachments = [found] { return found; };
+    read.attachmentsRead = [walked]() -> QCoro::Task<> {
+        while (!*walked) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    };
+    desktop.axRead = read;
+    desktop.holdFrame = true;
+    press();
+    ASSERT_TRUE(desktop.model);
+    test::waitUntil([] { return false; }, 30);
+    EXPECT_TRUE(desktop.improves.empty());
+
+    // The panel's frame is still held: the request goes out on the walk alone,
+    // with what the walk found.
+    *walked = true;
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 1; }, 2000));
+    EXPECT_EQ(desktop.improves[0].text, QStringLiteral("describe \uFFFC"));
+    EXPECT_EQ(desktop.improves[0].attachments, found);
+    desktop.callbacks.onCancel();
+    desktop.holdFrame = false;
+    settle();
+
+    // Cancelled before the walk was done: no request.
+    *walked = false;
+    desktop.improves.clear();
+    press();
+    ASSERT_TRUE(desktop.model);
+    desktop.callbacks.onCancel();
+    *walked = true;
+    settle();
+    test::waitUntil([] { return false; }, 30);
+    EXPECT_TRUE(desktop.improves.empty());
+    EXPECT_FALSE(coordinator.inFlight());
+}
+
 TEST_F(CaptureCoordinatorTest, OnlyEmbeddedObjectsIsNoSelection) {
     desktop.axRead = desktop.selection(QString(2, QChar(0xFFFC)));
     press();

@@ -156,7 +156,7 @@ TEST(AccessibilityTreeReaderStoppedTest, StoppedTargetCostsOneTimeoutAndIsSkippe
     EXPECT_TRUE(Attachments::detectAttachments(entry).isEmpty());
     EXPECT_TRUE(AtspiSession::isUnresponsive(entry.busName()));
     timer.restart();
-    EXPECT_TRUE(Attachments::startDetectingAttachments(entry)().isEmpty());
+    EXPECT_TRUE(Attachments::startDetectingAttachments(entry).result().isEmpty());
     EXPECT_LT(timer.elapsed(), batch.timeoutMs / 2);
 
     ::kill(static_cast<pid_t>(target.pid()), SIGCONT);
