@@ -143,6 +143,15 @@ std::optional<AccessibleAddress> readableAddress(const platform::AccessibilityEl
     return address;
 }
 
+// The walks' one thread: walks run one after another anyway (the reader's
+// connection takes one batch at a time), and one thread keeps one heap arena.
+QThreadPool& walker() {
+    static QThreadPool pool;
+    static const bool single = (pool.setMaxThreadCount(1), true);
+    Q_UNUSED(single);
+    return pool;
+}
+
 // A coroutine of its own (not a lambda's body), so nothing it uses lives in
 // the caller's function object.
 QCoro::Task<> untilDone(QFuture<Surroundings> reading) {
@@ -167,7 +176,7 @@ AttachmentWalk startDetectingAttachments(const platform::AccessibilityElement& e
     auto promise = std::make_shared<QPromise<Surroundings>>();
     promise->start();
     QFuture<Surroundings> reading = promise->future();
-    QThreadPool::globalInstance()->start(
+    walker().start(
         [promise, address = *address, timeoutMs = platform::AtspiSession::callTimeout()] {
             promise->addResult(readAround(address, timeoutMs));
             promise->finish();
