@@ -39,10 +39,11 @@ void FocusWarmUp::run() {
     if (!pid || *pid == QCoreApplication::applicationPid()) return;
     lastReadied_ = element;
     // Only a field the user can type in is worth the walk: focus passing
-    // over buttons and lists costs the target nothing.
+    // over buttons and lists costs the target nothing. The walk runs on the
+    // walks' worker thread; only its readying of the target matters here.
     if (element.isEditable()) {
         element.prepareForReading();
-        Attachments::detectAttachments(element);
+        Attachments::startDetectingAttachments(element);
     }
     if (!overlay_.isWarmedUp()) {
         overlay_.warmUp();
