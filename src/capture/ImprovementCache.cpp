@@ -165,14 +165,18 @@ QCoro::Task<> ImprovementCache::put(ImprovementResult result, QString key) {
     const double now = Scheduler::current().wallTime();
     const qint64 maxEntries = maxEntries_;
     const QByteArray payload = result.toJsonBytes();
+    // Once loaded, the list holds every row of the database up to the limit:
+    // while it is under the limit, the database holds no row to drop.
+    const bool mayOverflow = !known_ || stored_.size() >= maxEntries_;
     // Known at once, so a lookup made right after goes to the worker, queued behind this write.
     remember(hash, now);
     auto worker = worker_;
-    auto job = [worker, hash, now, maxEntries, payload]() -> QString {
+    auto job = [worker, hash, now, maxEntries, payload, mayOverflow]() -> QString {
         auto db = worker->database();
         if (!db) return db.error().description();
         auto written = (*db)->write([&](SqliteDatabase& d) -> std::expected<void, DatabaseError> {
             if (auto r = d.execute(kInsert, {hash, payload, now}); !r) return r;
+            if (!mayOverflow) return {};
             return d.execute(kPrune, {maxEntries});
         });
         return written ? QString() : written.error().description();

@@ -61,7 +61,10 @@ std::expected<std::unique_ptr<SqliteDatabase>, DatabaseError> SqliteDatabase::op
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db));
 }
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
+SqliteDatabase::~SqliteDatabase() {
+    for (sqlite3_stmt* stmt : std::as_const(statements_)) sqlite3_finalize(stmt);
+    sqlite3_close(db_);
+}
 
 DatabaseError SqliteDatabase::lastError(int code) const {
     return {code, QString::fromUtf8(sqlite3_errmsg(db_))};
@@ -69,10 +72,9 @@ DatabaseError SqliteDatabase::lastError(int code) const {
 
 namespace {
 
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
+// More than this many different texts are not kept (each kept statement
+// holds its compiled program).
+constexpr qsizetype maxKeptStatements = 32;
 
 int bindAll(sqlite3_stmt* stmt, const std::vector<SqlValue>& args) {
     int index = 1;
@@ -96,19 +98,62 @@ int bindAll(sqlite3_stmt* stmt, const std::vector<SqlValue>& args) {
     return SQLITE_OK;
 }
 
-int prepareBound(sqlite3* db, sqlite3_stmt** stmt, const QString& sql, const std::vector<SqlValue>& args) {
-    const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), stmt, nullptr);
-    return rc == SQLITE_OK ? bindAll(*stmt, args) : rc;
-}
-
 }  // namespace
 
+class SqliteDatabase::Statement {
+public:
+    Statement(SqliteDatabase& db, const QString& sql, const std::vector<SqlValue>& args) {
+        auto& kept = db.statements_;
+        if (auto it = kept.constFind(sql); it != kept.constEnd()) {
+            stmt_ = *it;
+            kept_ = true;
+        } else {
+            const QByteArray text = sql.toUtf8();
+            const bool keep = kept.size() < maxKeptStatements;
+            rc_ = sqlite3_prepare_v3(db.db_, text.constData(), int(text.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0,
+                                     &stmt_, nullptr);
+            if (rc_ != SQLITE_OK || !stmt_) {
+                sqlite3_finalize(stmt_);
+                stmt_ = nullptr;
+                if (rc_ == SQLITE_OK) rc_ = SQLITE_MISUSE;  // no statement in the text
+                return;
+            }
+            if (keep) {
+                kept.insert(sql, stmt_);
+                kept_ = true;
+            }
+        }
+        rc_ = bindAll(stmt_, args);
+    }
+    ~Statement() {
+        if (!stmt_) return;
+        if (!kept_) {
+            sqlite3_finalize(stmt_);
+            return;
+        }
+        // The reset ends the statement's reading (and any transaction it held
+        // open); the next use binds its own values.
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // SQLITE_OK when ready to step.
+    int status() const { return rc_; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
+    int rc_ = SQLITE_OK;
+};
+
 std::expected<void, DatabaseError> SqliteDatabase::execute(const QString& sql, const std::vector<SqlValue>& args) {
-    Statement s;
-    int rc = prepareBound(db_, &s.stmt, sql, args);
+    Statement s(*this, sql, args);
+    int rc = s.status();
     if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) return std::unexpected(lastError(rc));
     return {};
@@ -141,32 +186,32 @@ SqlRow currentRow(sqlite3_stmt* stmt) {
 }  // namespace
 
 std::expected<std::optional<SqlRow>, DatabaseError> SqliteDatabase::fetchOne(const QString& sql, const std::vector<SqlValue>& args) {
-    Statement s;
-    int rc = prepareBound(db_, &s.stmt, sql, args);
+    Statement s(*this, sql, args);
+    int rc = s.status();
     if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
-    rc = sqlite3_step(s.stmt);
+    rc = sqlite3_step(s.get());
     if (rc == SQLITE_DONE) return std::optional<SqlRow>{};
     if (rc != SQLITE_ROW) return std::unexpected(lastError(rc));
-    return std::optional<SqlRow>{currentRow(s.stmt)};
+    return std::optional<SqlRow>{currentRow(s.get())};
 }
 
 std::expected<std::vector<SqlRow>, DatabaseError> SqliteDatabase::fetchAll(const QString& sql, const std::vector<SqlValue>& args) {
-    Statement s;
-    int rc = prepareBound(db_, &s.stmt, sql, args);
+    Statement s(*this, sql, args);
+    int rc = s.status();
     if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
     std::vector<SqlRow> rows;
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) rows.push_back(currentRow(s.stmt));
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) rows.push_back(currentRow(s.get()));
     if (rc != SQLITE_DONE) return std::unexpected(lastError(rc));
     return rows;
 }
 
 std::expected<qint64, DatabaseError> SqliteDatabase::scalarInteger(const QString& sql, const std::vector<SqlValue>& args) {
-    Statement s;
-    int rc = prepareBound(db_, &s.stmt, sql, args);
+    Statement s(*this, sql, args);
+    int rc = s.status();
     if (rc != SQLITE_OK) return std::unexpected(lastError(rc));
-    rc = sqlite3_step(s.stmt);
+    rc = sqlite3_step(s.get());
     if (rc != SQLITE_ROW) return std::unexpected(lastError(rc == SQLITE_DONE ? SQLITE_NOTFOUND : rc));
-    return qint64(sqlite3_column_int64(s.stmt, 0));
+    return qint64(sqlite3_column_int64(s.get(), 0));
 }
 
 std::expected<void, DatabaseError> SqliteDatabase::write(const std::function<std::expected<void, DatabaseError>(SqliteDatabase&)>& body) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace corvane {
 
@@ -67,12 +68,20 @@ public:
     }
 
 private:
+    // A statement of a text with its values bound, ready to step: the one made
+    // for the same text before when there is one (reset when done with), else
+    // a new one.
+    class Statement;
+
     explicit SqliteDatabase(sqlite3* db) : db_(db) {}
     std::expected<void, DatabaseError> beginRead();
     void endRead();
     DatabaseError lastError(int code) const;
 
     sqlite3* db_;
+    // Statements kept for reuse, by their text: every statement of this code
+    // is a fixed text, so the same few are made once instead of on every use.
+    QHash<QString, sqlite3_stmt*> statements_;
 };
 
 // A serial executor for database work: every job runs on one private thread,

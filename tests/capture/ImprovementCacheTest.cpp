@@ -159,6 +159,35 @@ TEST_F(ImprovementCacheTest, APreparedCacheKnowsItsRowsAcrossLaunchesStoresAndDr
     for (const char* k : {"old", "a"}) EXPECT_FALSE(test::await(cache.get(key(QString::fromLatin1(k)))).has_value()) << k;
 }
 
+// Rows of an earlier launch beyond today's limit go at the first store, even
+// a store that replaces a row, while stores that fit under it drop nothing.
+TEST_F(ImprovementCacheTest, RowsOverTheLimitGoAtTheFirstStoreAndOnlyThen) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing);
+        QFile::remove(path());
+        {
+            ImprovementCache earlier(path(), 5);
+            for (const char* k : {"1", "2", "3", "4", "5"}) {
+                clock.scheduler.setWallTime(clock.scheduler.wallTime() + 1);
+                test::await(earlier.put(result(QString::fromLatin1(k)), key(QString::fromLatin1(k))));
+            }
+        }
+        ImprovementCache cache(path(), 3);
+        test::await(cache.prepare());
+        EXPECT_EQ(rowCount(path()), 5);
+        clock.scheduler.setWallTime(clock.scheduler.wallTime() + 1);
+        const QString stored = replacing ? QStringLiteral("5") : QStringLiteral("6");
+        test::await(cache.put(result(stored), key(stored)));
+        EXPECT_EQ(rowCount(path()), 3);
+        for (const char* k : {"1", "2"}) EXPECT_FALSE(test::await(cache.get(key(QString::fromLatin1(k)))).has_value()) << k;
+        EXPECT_TRUE(test::await(cache.get(key(stored))).has_value());
+    }
+    ImprovementCache roomy(path(), 10);
+    test::await(roomy.prepare());
+    test::await(roomy.put(result(QStringLiteral("7")), key(QStringLiteral("7"))));
+    EXPECT_EQ(rowCount(path()), 4);
+}
+
 TEST_F(ImprovementCacheTest, AClearAskedWhilePreparingLeavesOnlyLaterAnswers) {
     {
         ImprovementCache earlier(path());
