@@ -20,6 +20,7 @@
 #include "overlay/OverlayView.h"
 #include "overlay/ResizeHandleOverlay.h"
 #include "platform/WindowHints.h"
+#include "platform/WindowShape.h"
 
 
 namespace corvane {
@@ -65,7 +66,7 @@ OverlayWindowController::OverlayWindowController(QObject* parent)
     // the corners around it show the desktop instead of black.
     traits_ = FloatingWindowTraits::attach(panel_);
     traits_->setOnAllDesktops(true);
-    traits_->setVisibleArea([this] { return visibleSlabPath(); });
+    traits_->setVisibleArea([this] { return showingUnseen_ ? QPainterPath() : visibleSlabPath(); });
 }
 
 OverlayWindowController::~OverlayWindowController() { delete panel_; }
@@ -274,6 +275,7 @@ void OverlayWindowController::warmUp() {
     model->setImproveStage(OverlayViewModel::ImproveStage::ready(answer, true));
     image.fill(Qt::transparent);
     view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    showOnceUnseen();
     // The panel's own pixels: made now, they are reused while a later size
     // needs more than half of them and no more than all of them. Just under
     // twice the opening size holds the loading panel and one grown to show
@@ -284,6 +286,38 @@ void OverlayWindowController::warmUp() {
         store->beginPaint(all);
         store->endPaint();
     }
+}
+
+void OverlayWindowController::showOnceUnseen() {
+    // The first show of a window costs the first press several milliseconds
+    // more than later shows, in Qt and in the window manager taking the
+    // window in: paid here instead. The window is shaped to nothing while it
+    // is mapped, whether a compositor runs or not, and does not ask for the
+    // keyboard.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    const quint32 window = quint32(panel_->winId());
+    // Without a compositor the window is shaped to its visible area anyway;
+    // with one, it keeps its whole rectangle but for this show.
+    const bool shaped = FloatingWindowTraits::shapesWindows();
+    showingUnseen_ = true;
+    if (shaped) {
+        traits_->updateShape();
+    } else if (!platform::WindowShape::setBoundingRegion(window, QRegion())) {
+        showingUnseen_ = false;
+        return;
+    }
+    const bool quietly = panel_->testAttribute(Qt::WA_ShowWithoutActivating);
+    panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    suppressMoveTracking_ = true;
+    panel_->show();
+    panel_->hide();
+    suppressMoveTracking_ = false;
+    panel_->setAttribute(Qt::WA_ShowWithoutActivating, quietly);
+    showingUnseen_ = false;
+    if (shaped)
+        traits_->updateShape();
+    else
+        platform::WindowShape::setBoundingRegion(window, std::nullopt);
 }
 
 void OverlayWindowController::hideOverlay() {

@@ -38,8 +38,9 @@ public:
     // it, so the first press does not wait for it.
     void prepare();
     // Draws a panel once, off screen, in its loading and its answered stage,
-    // so that the first real one finds its faces, styles and glyphs loaded.
-    // Only the first call draws; none while the panel is up.
+    // so that the first real one finds its faces, styles and glyphs loaded,
+    // and puts the window through one show and hide that nothing can see.
+    // Only the first call does it; none while the panel is up.
     void warmUp();
     bool isWarmedUp() const { return warmedUp_; }
 
@@ -80,6 +81,7 @@ private:
                            const std::function<void()>& onImproveSubmit);
     bool handlePanelTab(QPointer<OverlayViewModel> model, const std::function<void()>& onImproveRequest);
     bool slabIsDismissing() const;
+    void showOnceUnseen();
 
     OverlaySlabLayout* layout_;
     OverlayPanel* panel_;
@@ -93,6 +95,8 @@ private:
     quint64 previousWindow_ = 0;
     bool cancelling_ = false;
     bool warmedUp_ = false;
+    // True during the show that nothing can see: the window is shaped to nothing.
+    bool showingUnseen_ = false;
     bool userMoving_ = false;  // the drag handle was pressed since the panel showed
     FloatingWindowTraits* traits_ = nullptr;
 };

@@ -3,7 +3,7 @@
 // the height; a cancel, also a close by the window manager, gives the
 // keyboard back; the panel opens where it is placed unless the user dragged
 // it; without a compositor only the slab and the pill are drawn; both stay
-// on every desktop.
+// on every desktop; readying the panel shows nothing.
 #include <QApplication>
 #include <QProcess>
 #include <QScreen>
@@ -109,6 +109,61 @@ TEST(OverlayX11, CancelGivesTheKeyboardBackToTheTarget) {
         << "focus went to " << frontmostWindow() << ", not the target " << target.window();
     EXPECT_FALSE(controller.panel()->isVisible());
     EXPECT_EQ(cancels, 1);
+}
+
+namespace {
+
+// The bounding shape of a window each time it is shown or hidden.
+class ShapeAtShowAndHide : public QObject {
+public:
+    explicit ShapeAtShowAndHide(quint32 window) : window_(window) {}
+    std::vector<std::optional<QRegion>> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show || e->type() == QEvent::Hide) seen.push_back(platform::WindowShape::boundingRegion(window_));
+        return false;
+    }
+
+private:
+    quint32 window_;
+};
+
+}  // namespace
+
+// Readying the panel puts its window through a show and a hide: shaped to
+// nothing all the while, with the keyboard left to the target. The next
+// panel is shaped to its slab and takes the keyboard, as ever.
+TEST(OverlayX11, ReadyingShowsNothingAndTheNextPanelShowsAsEver) {
+    OverlayChime::instance().setOutputEnabled(false);
+    test::TargetAppProcess target;
+    ASSERT_TRUE(target.start());
+    ASSERT_TRUE(target.activate());
+    ASSERT_EQ(frontmostWindow(), target.window());
+
+    OverlayWindowController controller;
+    controller.prepare();
+    const quint32 window = quint32(controller.panel()->winId());
+    ShapeAtShowAndHide spy(window);
+    controller.panel()->installEventFilter(&spy);
+    controller.warmUp();
+    controller.panel()->removeEventFilter(&spy);
+    ASSERT_EQ(spy.seen.size(), 2u);
+    for (const auto& shape : spy.seen) EXPECT_TRUE(shape && shape->isEmpty()) << (shape ? shape->boundingRect().width() : -1);
+    QTest::qWait(300);
+    EXPECT_EQ(frontmostWindow(), target.window());
+    EXPECT_FALSE(controller.panel()->isVisible());
+    EXPECT_FALSE(test::isViewable(window));
+
+    int cancels = 0;
+    ASSERT_TRUE(test::showOverlayWithKeyboard(controller, cancels));
+    const int top = int(overlay_geometry::topInset);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const int height = controller.panel()->height();
+        const auto shape = platform::WindowShape::boundingRegion(window);
+        return shape && shape->contains(QPoint(320, top + 40)) && shape->contains(QPoint(24, height - 24));
+    }));
+    controller.hideOverlay();
 }
 
 namespace {
