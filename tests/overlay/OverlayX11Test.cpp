@@ -33,6 +33,14 @@ using corvane::test::frontmostWindow;
 
 namespace {
 
+// Starts the target and brings it in front, with the keyboard.
+::testing::AssertionResult startInFront(test::TargetAppProcess& target) {
+    if (!target.start()) return ::testing::AssertionFailure() << "the target did not start";
+    if (!target.activate() || frontmostWindow() != target.window())
+        return ::testing::AssertionFailure() << "the target is not in front";
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(OverlayX11, InputShapeLeavesTheBandClickThrough) {
@@ -80,9 +88,7 @@ TEST(OverlayX11, TipPillTakesNoClicksAndNoKeyboard) {
 TEST(OverlayX11, CancelGivesTheKeyboardBackToTheTarget) {
     OverlayChime::instance().setOutputEnabled(false);
     test::TargetAppProcess target;
-    ASSERT_TRUE(target.start());
-    ASSERT_TRUE(target.activate());
-    ASSERT_EQ(frontmostWindow(), target.window());
+    ASSERT_TRUE(startInFront(target));
 
     OverlayWindowController controller;
     int cancels = 0;
@@ -137,9 +143,7 @@ private:
 TEST(OverlayX11, ReadyingShowsNothingAndTheNextPanelShowsAsEver) {
     OverlayChime::instance().setOutputEnabled(false);
     test::TargetAppProcess target;
-    ASSERT_TRUE(target.start());
-    ASSERT_TRUE(target.activate());
-    ASSERT_EQ(frontmostWindow(), target.window());
+    ASSERT_TRUE(startInFront(target));
 
     OverlayWindowController controller;
     controller.prepare();
