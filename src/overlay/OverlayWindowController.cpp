@@ -300,10 +300,11 @@ void OverlayWindowController::showOnceUnseen() {
     // with one, it keeps its whole rectangle but for this show.
     const bool shaped = FloatingWindowTraits::shapesWindows();
     showingUnseen_ = true;
-    if (shaped) {
-        traits_->updateShape();
-    } else if (!platform::WindowShape::setBoundingRegion(window, QRegion())) {
+    if (shaped) traits_->updateShape();
+    // Never mapped unless shaped to nothing (no SHAPE extension, no show).
+    if (!platform::WindowShape::setBoundingRegion(window, QRegion())) {
         showingUnseen_ = false;
+        if (shaped) traits_->updateShape();
         return;
     }
     const bool quietly = panel_->testAttribute(Qt::WA_ShowWithoutActivating);
