@@ -154,6 +154,9 @@ TEST(OverlayX11, ReadyingShowsNothingAndTheNextPanelShowsAsEver) {
     controller.panel()->removeEventFilter(&spy);
     ASSERT_EQ(spy.seen.size(), 2u);
     for (const auto& shape : spy.seen) EXPECT_TRUE(shape && shape->isEmpty()) << (shape ? shape->boundingRect().width() : -1);
+    // Hidden again, it has its usual shape back.
+    const auto after = platform::WindowShape::boundingRegion(window);
+    EXPECT_TRUE(after && after->contains(QPoint(320, int(overlay_geometry::topInset) + 40)));
     QTest::qWait(300);
     EXPECT_EQ(frontmostWindow(), target.window());
     EXPECT_FALSE(controller.panel()->isVisible());
