@@ -76,7 +76,6 @@ ResizeHandleOverlay* OverlayWindowController::resizeHandleOverlay() const { retu
 
 bool OverlayWindowController::isShown() const { return panel_->isVisible(); }
 
-double OverlayWindowController::maxSlabHeightForPointerScreen() const { return geo::maxSlabHeight(pointerVisibleFrame()); }
 
 QRect OverlayWindowController::clampToVisibleFrame(const QRect& frame) const {
     const Screens s = currentScreens();
@@ -109,15 +108,15 @@ void OverlayWindowController::updateInputRegion() {
     OverlayDesktop::current().setInputRegion(panel_, geo::inputRegion(panel_->size()));
 }
 
-void OverlayWindowController::placeAtBottomCenter() {
-    const auto visible = pointerVisibleFrame();
+QRect OverlayWindowController::bottomCenterFrame(const std::optional<QRectF>& visible) const {
     QRectF frame(panel_->geometry());
+    frame.setHeight(int(geo::initialWindowHeight));
     if (visible) {
         frame = geo::placeAtBottomCenter(frame, *visible);
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
         frame.moveCenter(QRectF(screen->availableGeometry()).center());
     }
-    setFrame(frame.toRect());
+    return frame.toRect();
 }
 
 bool OverlayWindowController::slabIsDismissing() const { return hostingView_ && hostingView_->isDismissing(); }
@@ -131,7 +130,9 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     userMoving_ = false;
 
     // 1. The largest slab the pointer's screen allows, or the user's height.
-    double maxSlab = maxSlabHeightForPointerScreen();
+    // The pointer's screen, asked once: it bounds the slab and places the panel.
+    const std::optional<QRectF> pointerScreen = pointerVisibleFrame();
+    double maxSlab = geo::maxSlabHeight(pointerScreen);
     if (layout_->manualHeight() && *layout_->manualHeight() > maxSlab) maxSlab = *layout_->manualHeight();
 
     // Cancel hands the keyboard back to the window that had it.
@@ -207,10 +208,7 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     if (userFrame_) {
         setFrame(clampToVisibleFrame(*userFrame_));
     } else {
-        QRect frame = panel_->geometry();
-        frame.setHeight(int(geo::initialWindowHeight));
-        setFrame(frame);
-        placeAtBottomCenter();
+        setFrame(bottomCenterFrame(pointerScreen));
     }
     suppressMoveTracking_ = false;
     container->setGeometry(panel_->rect());

@@ -62,7 +62,6 @@ public:
     const std::optional<QRect>& userFrame() const { return userFrame_; }
     bool isShown() const;
 
-    double maxSlabHeightForPointerScreen() const;
     QRect clampToVisibleFrame(const QRect& frame) const;
 
 Q_SIGNALS:
@@ -70,7 +69,9 @@ Q_SIGNALS:
     void hidden();
 
 private:
-    void placeAtBottomCenter();
+    // The panel at its opening height, at the bottom centre of `visible`
+    // (the primary screen's centre without one).
+    QRect bottomCenterFrame(const std::optional<QRectF>& visible) const;
     void recordFrame(bool isResize, const QRect& frame);
     void updateMinimumResizeHeight(double h);
     void setFrame(const QRect& frame);

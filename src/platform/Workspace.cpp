@@ -15,13 +15,18 @@ namespace corvane::platform {
 namespace {
 
 // The class part of WM_CLASS ("instance\0class\0").
-std::optional<QString> wmClass(xcb_window_t window) {
-    auto bytes = X11Connection::property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 1024);
+std::optional<QString> classOf(const std::optional<QByteArray>& bytes) {
     if (!bytes || bytes->isEmpty()) return std::nullopt;
     const QList<QByteArray> parts = bytes->split('\0');
     if (parts.size() >= 2 && !parts[1].isEmpty()) return QString::fromLocal8Bit(parts[1]);
     if (!parts[0].isEmpty()) return QString::fromLocal8Bit(parts[0]);
     return QString();
+}
+
+constexpr quint32 wmClassBytes = 1024;
+
+std::optional<QString> wmClass(xcb_window_t window) {
+    return classOf(X11Connection::property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wmClassBytes));
 }
 
 xcb_window_t parentOf(xcb_window_t window) {
@@ -61,23 +66,35 @@ xcb_window_t activeWindow() {
 
 std::optional<ApplicationInfo> Workspace::applicationForWindow(quint32 window) {
     if (!X11Connection::isAvailable() || window == XCB_WINDOW_NONE) return std::nullopt;
+    X11Connection::internAtoms({"_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING"});
+    // Asked together: the press waits for one answer, not four.
+    const X11Connection::PropertyRequest requests[] = {
+        {X11Connection::atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 4},
+        {XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, wmClassBytes},
+        {X11Connection::atom("_NET_WM_NAME"), X11Connection::atom("UTF8_STRING")},
+        {XCB_ATOM_WM_NAME, XCB_ATOM_ANY},
+    };
+    const auto answers = X11Connection::properties(window, requests);
     ApplicationInfo info;
     info.window = window;
-    info.pid = X11Connection::cardinal(window, X11Connection::atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0);
-    info.appId = wmClass(window).value_or(QString());
+    if (const auto& pid = answers[0]; pid && pid->size() >= 4) {
+        quint32 value = 0;
+        std::memcpy(&value, pid->constData(), 4);
+        info.pid = value;
+    }
+    info.appId = classOf(answers[1]).value_or(QString());
     if (info.appId.isEmpty() && info.pid > 0)
         info.appId = QFileInfo(QStringLiteral("/proc/%1/exe").arg(info.pid)).symLinkTarget().section(u'/', -1);
-    if (auto name = X11Connection::property(window, X11Connection::atom("_NET_WM_NAME"),
-                                            X11Connection::atom("UTF8_STRING"));
-        name && !name->isEmpty())
+    if (const auto& name = answers[2]; name && !name->isEmpty())
         info.title = QString::fromUtf8(*name);
-    else if (auto legacy = X11Connection::property(window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY))
+    else if (const auto& legacy = answers[3])
         info.title = QString::fromLocal8Bit(*legacy);
     return info;
 }
 
 std::optional<ApplicationInfo> Workspace::frontmostApplication() {
     if (!X11Connection::isAvailable()) return std::nullopt;
+    X11Connection::internAtoms({"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING"});
     return applicationForWindow(activeWindow());
 }
 

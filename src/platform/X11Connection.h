@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -20,10 +23,20 @@ public:
 
     // Interned atom (cached per name); XCB_ATOM_NONE when it cannot be had.
     static xcb_atom_t atom(const char* name);
+    // Interns the names not yet cached, all in one round trip.
+    static void internAtoms(std::initializer_list<const char*> names);
 
     // A window property's raw bytes, or nothing when it is absent.
     static std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t property,
                                               xcb_atom_t type = XCB_ATOM_ANY, quint32 maxBytes = 65536);
+    // Several properties of one window in one round trip, answered in the
+    // order asked, each as property() would answer it.
+    struct PropertyRequest {
+        xcb_atom_t property = XCB_ATOM_NONE;
+        xcb_atom_t type = XCB_ATOM_ANY;
+        quint32 maxBytes = 65536;
+    };
+    static std::vector<std::optional<QByteArray>> properties(xcb_window_t window, std::span<const PropertyRequest> requests);
     // The first 32-bit value of a CARDINAL/WINDOW property.
     static std::optional<quint32> cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
