@@ -76,7 +76,6 @@ ResizeHandleOverlay* OverlayWindowController::resizeHandleOverlay() const { retu
 
 bool OverlayWindowController::isShown() const { return panel_->isVisible(); }
 
-
 QRect OverlayWindowController::clampToVisibleFrame(const QRect& frame) const {
     const Screens s = currentScreens();
     const auto index = geo::clampScreenIndex(s.frames, QRectF(frame), s.primary);

@@ -77,11 +77,7 @@ std::optional<ApplicationInfo> Workspace::applicationForWindow(quint32 window) {
     const auto answers = X11Connection::properties(window, requests);
     ApplicationInfo info;
     info.window = window;
-    if (const auto& pid = answers[0]; pid && pid->size() >= 4) {
-        quint32 value = 0;
-        std::memcpy(&value, pid->constData(), 4);
-        info.pid = value;
-    }
+    info.pid = X11Connection::cardinalOf(answers[0]).value_or(0);
     info.appId = classOf(answers[1]).value_or(QString());
     if (info.appId.isEmpty() && info.pid > 0)
         info.appId = QFileInfo(QStringLiteral("/proc/%1/exe").arg(info.pid)).symLinkTarget().section(u'/', -1);

@@ -105,7 +105,10 @@ std::vector<std::optional<QByteArray>> X11Connection::properties(xcb_window_t wi
 }
 
 std::optional<quint32> X11Connection::cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    auto bytes = X11Connection::property(window, property, type, 4);
+    return cardinalOf(X11Connection::property(window, property, type, 4));
+}
+
+std::optional<quint32> X11Connection::cardinalOf(const std::optional<QByteArray>& bytes) {
     if (!bytes || bytes->size() < 4) return std::nullopt;
     quint32 value = 0;
     std::memcpy(&value, bytes->constData(), 4);

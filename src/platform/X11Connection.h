@@ -39,6 +39,8 @@ public:
     static std::vector<std::optional<QByteArray>> properties(xcb_window_t window, std::span<const PropertyRequest> requests);
     // The first 32-bit value of a CARDINAL/WINDOW property.
     static std::optional<quint32> cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+    // The same, from a property's bytes already read.
+    static std::optional<quint32> cardinalOf(const std::optional<QByteArray>& bytes);
 
     // Round trip to the server: everything sent before has been handled.
     static void sync();
