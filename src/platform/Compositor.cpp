@@ -1,38 +1,99 @@
 #include "platform/Compositor.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace corvane::platform {
+
+namespace {
+
+template <typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// Follows the owner of _NET_WM_CM_S<screen> from the X server's own notices,
+// so painting and shaping can ask on every frame without a round trip. Asked
+// once, when first needed; after that only XFixes' selection notices change
+// the answer (a compositor that starts, quits or crashes).
+class CompositorWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit CompositorWatch(xcb_connection_t* c) : c_(c) {
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        xcb_screen_iterator_t roots = xcb_setup_roots_iterator(setup);
+        int screen = 0;
+        // The default screen is the one named in DISPLAY (":0.1" -> 1).
+        const QByteArray display = qgetenv("DISPLAY");
+        if (const int dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':')) screen = display.mid(dot + 1).toInt();
+        if (screen < 0 || screen >= roots.rem) screen = 0;
+        for (int i = 0; i < screen; ++i) xcb_screen_next(&roots);
+        if (!roots.rem) return;
+        const xcb_window_t root = roots.data->root;
+
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+        const auto atomCookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData());
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+        const bool canWatch = xfixes && xfixes->present;
+        xcb_xfixes_query_version_cookie_t versionCookie{};
+        if (canWatch) versionCookie = xcb_xfixes_query_version(c, 5, 0);
+        Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(c, atomCookie, nullptr), &std::free);
+        if (canWatch) Reply<xcb_xfixes_query_version_reply_t>(xcb_xfixes_query_version_reply(c, versionCookie, nullptr), &std::free);
+        if (!atom || atom->atom == XCB_ATOM_NONE) return;
+        selection_ = atom->atom;
+        if (canWatch) {
+            // Watched before the owner is read: a change in between still
+            // arrives as a notice.
+            notifyEvent_ = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+            xcb_xfixes_select_selection_input(c, root, selection_,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        }
+        running_ = readOwner();
+    }
+
+    // Without XFixes, the owner is read on each question.
+    bool running() { return notifyEvent_ ? running_ : readOwner(); }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (!notifyEvent_ || type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != notifyEvent_) return false;
+        auto* notice = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+        if (notice->selection != selection_) return false;
+        running_ = notice->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notice->owner != XCB_WINDOW_NONE;
+        return false;
+    }
+
+private:
+    bool readOwner() const {
+        if (selection_ == XCB_ATOM_NONE) return false;
+        Reply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection_), nullptr), &std::free);
+        return owner && owner->owner != XCB_WINDOW_NONE;
+    }
+
+    xcb_connection_t* c_;
+    xcb_atom_t selection_ = XCB_ATOM_NONE;
+    uint8_t notifyEvent_ = 0;
+    bool running_ = false;
+};
+
+}  // namespace
 
 bool compositingManagerRunning() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return false;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    const int screenCount = setup ? xcb_setup_roots_length(setup) : 0;
-    int screen = 0;
-    // The default screen is the one named in DISPLAY (":0.1" -> 1).
-    const QByteArray display = qgetenv("DISPLAY");
-    if (const int dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':')) screen = display.mid(dot + 1).toInt();
-    if (screen < 0 || screen >= screenCount) screen = 0;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    auto atomCookie = xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.constData());
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, atomCookie, nullptr);
-    if (!atom) return false;
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
-    if (selection == XCB_ATOM_NONE) return false;
-    auto ownerCookie = xcb_get_selection_owner(connection, selection);
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(connection, ownerCookie, nullptr);
-    if (!owner) return false;
-    const bool running = owner->owner != XCB_WINDOW_NONE;
-    std::free(owner);
-    return running;
+    // The application's one X connection lives as long as the application.
+    static CompositorWatch* watch = new CompositorWatch(x11->connection());
+    return watch->running();
 }
 
 }  // namespace corvane::platform

@@ -1,0 +1,56 @@
+// Whether a compositing manager runs, followed as one comes and goes: another
+// X client takes the compositor's selection, then quits without handing it on.
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+#include "QtTestSupport.h"
+#include "platform/Compositor.h"
+#include "platform/X11Connection.h"
+
+using namespace corvane;
+
+namespace {
+
+// A stand-in compositor: it only owns _NET_WM_CM_S0, as a real one does.
+class SelectionHolder {
+public:
+    SelectionHolder() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~SelectionHolder() { quit(); }
+
+    bool take() {
+        if (xcb_connection_has_error(c_)) return false;
+        const xcb_window_t window = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, platform::X11Connection::rootWindow(), 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 13, "_NET_WM_CM_S0"), nullptr);
+        if (!atom) return false;
+        xcb_set_selection_owner(c_, window, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        xcb_aux_sync();
+        return true;
+    }
+    void quit() {
+        if (c_) xcb_disconnect(c_);
+        c_ = nullptr;
+    }
+
+private:
+    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    xcb_connection_t* c_;
+};
+
+TEST(CompositorTest, FollowsACompositorThatStartsAndQuits) {
+    if (platform::compositingManagerRunning()) GTEST_SKIP() << "a compositing manager runs";
+    for (int round = 0; round < 2; ++round) {
+        SelectionHolder compositor;
+        ASSERT_TRUE(compositor.take());
+        EXPECT_TRUE(test::waitUntil([] { return platform::compositingManagerRunning(); })) << "round " << round;
+        compositor.quit();
+        EXPECT_TRUE(test::waitUntil([] { return !platform::compositingManagerRunning(); })) << "round " << round;
+    }
+}
+
+}  // namespace
