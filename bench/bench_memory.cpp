@@ -7,7 +7,7 @@
 // QUILLORY_BENCH_LAUNCHES (default 5) sets the launches of each program,
 // QUILLORY_BENCH_USE_RUNS (default 2, 0 skips them) the runs over use and
 // QUILLORY_BENCH_SETTLE_MS (default 4000) how long each launch settles;
-// QUILLORY_BENCH_SMAPS=<file> keeps the last idle launch's /proc/<pid>/smaps.
+// QUILLORY_BENCH_SMAPS=<prefix> keeps each idle launch's /proc/<pid>/smaps as <prefix>0, <prefix>1, ...
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         ours.push_back(memoryOf(quillory.pid()));
         if (const QString keep = qEnvironmentVariable("QUILLORY_BENCH_SMAPS"); !keep.isEmpty()) {
             QFile in(QStringLiteral("/proc/%1/smaps").arg(quillory.pid()));
-            QFile out(keep);
+            QFile out(keep + QString::number(i));
             if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(in.readAll());
         }
         quillory.stop();

@@ -54,9 +54,11 @@ AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 AppDelegate::AppDelegate()
     : overlay_(std::make_unique<OverlayWindowController>()), tip_(std::make_unique<TipWindowController>()) {
     coordinator_ = std::make_unique<CaptureCoordinator>(makeCaptureEnvironment(*overlay_, *tip_));
-    warmUp_ = std::make_unique<FocusWarmUp>(*overlay_, [this] {
-        return coordinator_->inFlight() || overlay_->panel()->isVisible();
-    });
+    warmUp_ = std::make_unique<FocusWarmUp>(
+        *overlay_, [this] { return coordinator_->inFlight() || overlay_->panel()->isVisible(); },
+        // The first press should not pay for opening the answer cache; an
+        // idle app with nothing focused elsewhere keeps it closed.
+        [] { ImprovementCache::shared().prepare(); });
     overlay_->openSignIn = [] { WindowManager::shared().showMainWindow(); };
     overlay_->openAccessibilitySettings = [] { openAccessibilitySettings(); };
     if (TimingProbe::enabled()) {
@@ -82,8 +84,6 @@ AppDelegate::AppDelegate()
     if (watchdog > 0) coordinator_->setWatchdogDeadline(watchdog);
     // Answers cached for one account are never shown to another.
     ImprovementCache::shared().clearWhenAccountChanges(AuthClient::shared());
-    // The first press should not pay for opening the database.
-    ImprovementCache::shared().prepare();
     // Answers that cannot be kept are one more thing that cannot be saved.
     ImprovementCache::shared().setWriteFailureHandler(
         [] { WindowManager::shared().postNotice(MainWindowNotices::Kind::settingsNotSaved); });

@@ -17,8 +17,9 @@ const Log& log() {
 
 }  // namespace
 
-FocusWarmUp::FocusWarmUp(OverlayWindowController& overlay, std::function<bool()> busy, QObject* parent)
-    : QObject(parent), overlay_(overlay), busy_(std::move(busy)) {
+FocusWarmUp::FocusWarmUp(OverlayWindowController& overlay, std::function<bool()> busy, std::function<void()> readyOnce,
+                         QObject* parent)
+    : QObject(parent), overlay_(overlay), busy_(std::move(busy)), readyOnce_(std::move(readyOnce)) {
     settle_.setSingleShot(true);
     settle_.setInterval(settleMs);
     connect(&settle_, &QTimer::timeout, this, &FocusWarmUp::run);
@@ -46,6 +47,7 @@ void FocusWarmUp::run() {
         Attachments::startDetectingAttachments(element);
     }
     if (!overlay_.isWarmedUp()) {
+        if (readyOnce_) readyOnce_();
         overlay_.warmUp();
         log().debug(QStringLiteral("Panel drawn ahead of the first press"));
     }

@@ -24,7 +24,9 @@ public:
     static constexpr int settleMs = 120;
 
     // `busy` tells when a capture is under way: nothing is readied then.
-    FocusWarmUp(OverlayWindowController& overlay, std::function<bool()> busy, QObject* parent = nullptr);
+    // `readyOnce` runs with the panel's first drawing.
+    FocusWarmUp(OverlayWindowController& overlay, std::function<bool()> busy, std::function<void()> readyOnce = {},
+                QObject* parent = nullptr);
 
     // Follows the focus tracker's reports from now on (once).
     void start();
@@ -34,6 +36,7 @@ private:
 
     OverlayWindowController& overlay_;
     std::function<bool()> busy_;
+    std::function<void()> readyOnce_;
     bool started_ = false;
     QTimer settle_;
     platform::AccessibilityElement lastReadied_;

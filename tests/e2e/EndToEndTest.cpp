@@ -2,6 +2,8 @@
 // target application each run as their own process on the test's X display,
 // inside the private D-Bus session (keyring, accessibility bus) of scripts/test.sh.
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QClipboard>
@@ -25,6 +27,14 @@ protected:
     // Its cases start quillory themselves: the first one watches the first run.
     static void SetUpTestSuite() { beginSuite(QStringLiteral("e2e")); }
 };
+
+// Whether process `pid` holds the answer cache's database open.
+bool holdsAnswerCache(qint64 pid) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget().endsWith(QStringLiteral("/improve-cache.sqlite"))) return true;
+    return false;
+}
 
 // A target application on the test's display with a known clipboard.
 struct Target {
@@ -100,6 +110,7 @@ TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QStringLiteral(", ")).toStdString();
     EXPECT_NE(activeWindowPid(), app->pid());
     EXPECT_FALSE(app->log().contains(QStringLiteral("Panel drawn ahead"))) << "nothing focused elsewhere yet";
+    EXPECT_FALSE(holdsAnswerCache(app->pid())) << "an idle app keeps the answer cache closed";
 
     // A field focused in another application: the panel is drawn ahead, off
     // screen, and the keyboard stays in that application.
@@ -107,6 +118,8 @@ TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
     ASSERT_TRUE(target.started);
     ASSERT_TRUE(target.prepare(QStringLiteral("warm words"), 0, 4));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Panel drawn ahead of the first press"))) << app->log().toStdString();
+    // The answer cache opens with it, so the first press finds it ready.
+    EXPECT_TRUE(waitUntil([&] { return holdsAnswerCache(app->pid()); }));
     pump(300);
     const QStringList shownAfter = viewableWindowsOf(app->pid());
     EXPECT_TRUE(shownAfter.isEmpty()) << shownAfter.join(QStringLiteral(", ")).toStdString();
