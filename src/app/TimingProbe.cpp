@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <ctime>
 
@@ -42,6 +43,10 @@ bool TimingProbe::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;
     QWidget* window = widget->window();
+    // A paint before the window is mapped and exposed never reaches the
+    // screen (a fast answer can repaint the panel while the window manager
+    // is still taking it in): only a later one counts.
+    if (!window->windowHandle() || !window->windowHandle()->isExposed()) return false;
     // Several marks may wait for the same frame (a fast answer arrives
     // before the panel's first paint): that frame ends all of them.
     for (qsizetype i = 0; i < pending_.size();) {

@@ -20,8 +20,9 @@ public:
 
     void mark(const QString& name);
     // Marks `name` at the next paint in `window` (the window or any widget in
-    // it, including ones made after this call); with `when`, the first paint
-    // at which it holds (e.g. the first frame that shows something).
+    // it, including ones made after this call) once the window is exposed on
+    // screen; with `when`, the first such paint at which it holds (e.g. the
+    // first frame that shows something).
     void markNextPaint(QWidget* window, const QString& name, std::function<bool()> when = {});
 
 protected:
