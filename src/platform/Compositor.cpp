@@ -1,5 +1,7 @@
 #include "platform/Compositor.h"
 
+#include "platform/X11Connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -9,14 +11,10 @@
 #include <xcb/xfixes.h>
 
 #include <cstdlib>
-#include <memory>
 
 namespace corvane::platform {
 
 namespace {
-
-template <typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // Follows the owner of _NET_WM_CM_S<screen> from the X server's own notices,
 // so painting and shaping can ask on every frame without a round trip. Asked
@@ -42,8 +40,8 @@ public:
         const bool canWatch = xfixes && xfixes->present;
         xcb_xfixes_query_version_cookie_t versionCookie{};
         if (canWatch) versionCookie = xcb_xfixes_query_version(c, 5, 0);
-        Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(c, atomCookie, nullptr), &std::free);
-        if (canWatch) Reply<xcb_xfixes_query_version_reply_t>(xcb_xfixes_query_version_reply(c, versionCookie, nullptr), &std::free);
+        XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(c, atomCookie, nullptr));
+        if (canWatch) std::free(xcb_xfixes_query_version_reply(c, versionCookie, nullptr));
         if (!atom || atom->atom == XCB_ATOM_NONE) return;
         selection_ = atom->atom;
         if (canWatch) {
@@ -75,8 +73,8 @@ public:
 private:
     bool readOwner() const {
         if (selection_ == XCB_ATOM_NONE) return false;
-        Reply<xcb_get_selection_owner_reply_t> owner(
-            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection_), nullptr), &std::free);
+        XcbReply<xcb_get_selection_owner_reply_t> owner(
+            xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection_), nullptr));
         return owner && owner->owner != XCB_WINDOW_NONE;
     }
 

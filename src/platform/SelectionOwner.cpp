@@ -34,12 +34,6 @@ bool isProtocolTarget(const QByteArray& name) {
 constexpr quint32 wholeProperty = 0x1fffffff;  // in 32-bit units: everything there is
 constexpr double transferTimeoutSeconds = 10.0;
 
-struct Free {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, Free>;
-
 }  // namespace
 
 SelectionOwner* SelectionOwner::instance() {
@@ -66,7 +60,7 @@ SelectionOwner::SelectionOwner(xcb_connection_t* connection, xcb_window_t window
     maxChunk_ = int(std::min<uint32_t>(maxRequestBytes - 1024, 1u << 20));
 
     if (const auto* ext = xcb_get_extension_data(c_, &xcb_xfixes_id); ext && ext->present) {
-        Reply<xcb_xfixes_query_version_reply_t> version(
+        XcbReply<xcb_xfixes_query_version_reply_t> version(
             xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 5, 0), nullptr));
         xfixesEvent_ = ext->first_event + XCB_XFIXES_SELECTION_NOTIFY;
         for (const char* name : {"CLIPBOARD", "PRIMARY"})
@@ -92,7 +86,7 @@ SelectionOwner::~SelectionOwner() {
 
 xcb_atom_t SelectionOwner::atom(const QByteArray& name) {
     if (auto it = atoms_.find(name); it != atoms_.end()) return it->second;
-    Reply<xcb_intern_atom_reply_t> reply(
+    XcbReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.constData()), nullptr));
     if (!reply) return XCB_ATOM_NONE;
     atoms_.emplace(name, reply->atom);
@@ -102,7 +96,7 @@ xcb_atom_t SelectionOwner::atom(const QByteArray& name) {
 QByteArray SelectionOwner::atomName(xcb_atom_t atom) {
     for (const auto& [name, value] : atoms_)
         if (value == atom) return name;
-    Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr));
+    XcbReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c_, xcb_get_atom_name(c_, atom), nullptr));
     if (!reply) return {};
     QByteArray name(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
     atoms_.emplace(name, atom);
@@ -110,7 +104,7 @@ QByteArray SelectionOwner::atomName(xcb_atom_t atom) {
 }
 
 xcb_window_t SelectionOwner::owner(const QByteArray& selection) {
-    Reply<xcb_get_selection_owner_reply_t> reply(
+    XcbReply<xcb_get_selection_owner_reply_t> reply(
         xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atom(selection)), nullptr));
     return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
 }
@@ -207,7 +201,7 @@ std::optional<SelectionTarget> SelectionOwner::convert(xcb_atom_t selection, xcb
     std::free(event);
     if (answered == XCB_ATOM_NONE) return std::nullopt;
 
-    Reply<xcb_get_property_reply_t> reply(
+    XcbReply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(c_, xcb_get_property(c_, 1, window_, answered, XCB_ATOM_ANY, 0, wholeProperty), nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
     SelectionTarget result;
@@ -231,7 +225,7 @@ std::optional<SelectionTarget> SelectionOwner::convert(xcb_atom_t selection, xcb
             deadline);
         if (!piece) return std::nullopt;
         std::free(piece);
-        Reply<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
+        XcbReply<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
             c_, xcb_get_property(c_, 1, window_, answered, XCB_ATOM_ANY, 0, wholeProperty), nullptr));
         xcb_flush(c_);
         if (!chunk) return std::nullopt;
@@ -401,7 +395,7 @@ void SelectionOwner::serve(const xcb_selection_request_event_t* request) {
     // the time of their own last event, often older than our ownership.
     if (owned != owned_.end()) {
         if (request->target == atom("MULTIPLE")) {
-            Reply<xcb_get_property_reply_t> pairs(xcb_get_property_reply(
+            XcbReply<xcb_get_property_reply_t> pairs(xcb_get_property_reply(
                 c_, xcb_get_property(c_, 0, request->requestor, property, XCB_ATOM_ANY, 0, wholeProperty), nullptr));
             if (pairs && pairs->format == 32) {
                 const int count = xcb_get_property_value_length(pairs.get()) / 4;

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -11,6 +13,13 @@
 #include <xcb/xcb.h>
 
 namespace corvane::platform {
+
+// An xcb reply (or event), freed with it.
+struct XcbFree {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, XcbFree>;
 
 // Access to the X server through Qt's own connection. Every call is safe
 // without X11 (offscreen or Wayland): it then answers "nothing".
