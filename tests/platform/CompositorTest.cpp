@@ -4,8 +4,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
 #include "QtTestSupport.h"
 #include "platform/Compositor.h"
 #include "platform/X11Connection.h"
@@ -25,12 +23,13 @@ public:
         const xcb_window_t window = xcb_generate_id(c_);
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, platform::X11Connection::rootWindow(), 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 13, "_NET_WM_CM_S0"), nullptr);
+        const platform::XcbReply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 13, "_NET_WM_CM_S0"), nullptr));
         if (!atom) return false;
         xcb_set_selection_owner(c_, window, atom->atom, XCB_CURRENT_TIME);
-        std::free(atom);
-        xcb_aux_sync();
-        return true;
+        // A round trip: the server has handled the change when this returns.
+        return platform::XcbReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)) !=
+               nullptr;
     }
     void quit() {
         if (c_) xcb_disconnect(c_);
@@ -38,7 +37,6 @@ public:
     }
 
 private:
-    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
     xcb_connection_t* c_;
 };
 
