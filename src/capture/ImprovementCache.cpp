@@ -67,7 +67,7 @@ QString ImprovementCache::defaultPath() {
 }
 
 ImprovementCache::ImprovementCache(std::optional<QString> dbPath, int maxEntries, double ttl)
-    : dbPath_(dbPath.value_or(defaultPath())), maxEntries_(maxEntries), ttl_(ttl), worker_(std::make_shared<Worker>()) {
+    : dbPath_(dbPath.value_or(defaultPath())), maxEntries_(maxEntries), ttl_(ttl), worker_(std::make_shared<Worker>()), notices_(std::make_unique<QObject>()) {
     worker_->path = dbPath_;
     if (!dbPath) makePrivateFolder(QFileInfo(dbPath_).absolutePath());  // failures show up when opening
 }
@@ -160,20 +160,20 @@ QCoro::Task<std::optional<ImprovementResult>> ImprovementCache::get(QString key)
     co_return outcome.result;
 }
 
-QCoro::Task<> ImprovementCache::put(ImprovementResult result, QString key) {
+std::function<QString()> ImprovementCache::storeJob(ImprovementResult result, const QString& key) {
     const QString hash = hashKey(key);
     const double now = Scheduler::current().wallTime();
     const qint64 maxEntries = maxEntries_;
-    const QByteArray payload = result.toJsonBytes();
     // Once loaded, the list holds every row of the database up to the limit:
     // while it is under the limit, the database holds no row to drop.
     const bool mayOverflow = !known_ || stored_.size() >= maxEntries_;
     // Known at once, so a lookup made right after goes to the worker, queued behind this write.
     remember(hash, now);
     auto worker = worker_;
-    auto job = [worker, hash, now, maxEntries, payload, mayOverflow]() -> QString {
+    return [worker, hash, now, maxEntries, result = std::move(result), mayOverflow]() -> QString {
         auto db = worker->database();
         if (!db) return db.error().description();
+        const QByteArray payload = result.toJsonBytes();
         auto written = (*db)->write([&](SqliteDatabase& d) -> std::expected<void, DatabaseError> {
             if (auto r = d.execute(kInsert, {hash, payload, now}); !r) return r;
             if (!mayOverflow) return {};
@@ -181,10 +181,25 @@ QCoro::Task<> ImprovementCache::put(ImprovementResult result, QString key) {
         });
         return written ? QString() : written.error().description();
     };
-    const QString error = co_await queue_.run(std::move(job));
-    if (error.isEmpty()) co_return;
+}
+
+void ImprovementCache::reportWriteFailure(const QString& error) {
     log_.error(QStringLiteral("cache put failed: %1").arg(error));
     if (writeFailureHandler_) writeFailureHandler_();
+}
+
+QCoro::Task<> ImprovementCache::put(ImprovementResult result, QString key) {
+    auto job = storeJob(std::move(result), key);
+    const QString error = co_await queue_.run(std::move(job));
+    if (!error.isEmpty()) reportWriteFailure(error);
+}
+
+void ImprovementCache::store(ImprovementResult result, const QString& key) {
+    QObject* notices = notices_.get();
+    queue_.post([this, notices, job = storeJob(std::move(result), key)] {
+        const QString error = job();
+        if (!error.isEmpty()) QMetaObject::invokeMethod(notices, [this, error] { reportWriteFailure(error); }, Qt::QueuedConnection);
+    });
 }
 
 QCoro::Task<> ImprovementCache::prepare() {

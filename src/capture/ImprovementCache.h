@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QMetaObject>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -36,7 +37,12 @@ public:
     ~ImprovementCache();
 
     QCoro::Task<std::optional<ImprovementResult>> get(QString key);
+    // Stores an answer and finishes once it is written (or failed).
     QCoro::Task<> put(ImprovementResult result, QString key);
+    // The same store for a caller that does not wait for it: it is queued and
+    // this returns at once; a lookup made afterwards is queued behind it. A
+    // failed write is still logged and reported, on this thread.
+    void store(ImprovementResult result, const QString& key);
     // Opens the database on the worker thread ahead of the first lookup and
     // learns which keys it holds.
     QCoro::Task<> prepare();
@@ -65,12 +71,19 @@ private:
     struct Worker;
 
     void remember(const QString& hash, double cachedAt);
+    // The worker's half of a store (it returns the failure, or nothing);
+    // what the calling thread must know of it is learned at once.
+    std::function<QString()> storeJob(ImprovementResult result, const QString& key);
+    void reportWriteFailure(const QString& error);
 
     Log log_{"improve-cache"};
     QString dbPath_;
     int maxEntries_;
     double ttl_;
     std::shared_ptr<Worker> worker_;
+    // Receives the failures of stores nobody waits for; it outlives the
+    // queue, whose destructor lets the last jobs finish.
+    std::unique_ptr<QObject> notices_;
     DatabaseQueue queue_;
     // Hash -> stored at, of every row the database may hold; kept on the
     // calling thread. Only trusted for misses once `known_` was loaded.

@@ -167,7 +167,7 @@ QCoro::Task<std::expected<ImprovementClient::ImproveOutput, ImprovementClient::F
     if (input.cancel.isCancelled()) co_return std::unexpected(Failure{cancelled()});
     // The store is queued on the cache's serial worker before the answer is
     // returned, so a lookup made afterwards sees it; nobody waits for the write.
-    cache_.put(*result, key);
+    cache_.store(*result, key);
     log_.info(u"improve: fresh fetch intent=%1 refinable=%2"_s.arg(result->intent).arg(result->refinementAvailable ? 1 : 0));
     co_return ImproveOutput{*result, false};
 }

@@ -96,6 +96,9 @@ public:
         co_return co_await QtConcurrent::run(&pool_, std::move(fn));
     }
 
+    // Queues a job nobody waits for; it runs in turn with every other job.
+    void post(std::function<void()> fn) { pool_.start(std::move(fn)); }
+
     // Blocks until every queued job has finished.
     void drain();
 

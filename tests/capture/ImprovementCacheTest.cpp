@@ -1,6 +1,8 @@
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,38 @@ TEST_F(ImprovementCacheTest, UnusableFolderLogsEveryCallAndRetriesOpening) {
     test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
     EXPECT_TRUE(test::await(cache.get(key(QStringLiteral("a")))).has_value());
     EXPECT_EQ(reportedWriteFailures, 1);
+}
+
+// A store nobody waits for: a lookup made right after sees it, and a write
+// that fails is still logged and reported once, on the storing thread.
+TEST_F(ImprovementCacheTest, AStoreNobodyAwaitsIsSeenByLaterLookupsAndReportsItsFailure) {
+    {
+        ImprovementCache cache(path());
+        cache.store(result(QStringLiteral("A")), key(QStringLiteral("a")));
+        EXPECT_EQ(test::await(cache.get(key(QStringLiteral("a"))))->improvedPrompt, QStringLiteral("A"));
+    }
+    EXPECT_EQ(rowCount(path()), 1);
+
+    const QString blocked = dir.path() + QStringLiteral("/Blocked");
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ImprovementCache cache(blocked + QStringLiteral("/improve-cache.sqlite"));
+    int reported = 0;
+    bool onStoringThread = false;
+    cache.setWriteFailureHandler([&] {
+        ++reported;
+        onStoringThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+    LogCapture logs;
+    cache.store(result(QStringLiteral("A")), key(QStringLiteral("a")));
+    EXPECT_EQ(reported, 0) << "reported before the write was tried";
+    ASSERT_TRUE(test::waitUntil([&] { return reported > 0; }));
+    QTest::qWait(50);
+    EXPECT_EQ(reported, 1);
+    EXPECT_TRUE(onStoringThread);
+    EXPECT_EQ(logs.count(Log::Level::Error, QStringLiteral("cache put failed:")), 1);
 }
 
 TEST_F(ImprovementCacheTest, ClearRemovesEveryRow) {
