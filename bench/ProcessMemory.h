@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -35,6 +38,17 @@ inline Memory memoryOf(qint64 pid) {
     m.privateKb = priv;
     m.privateDirtyKb = dirty;
     return m;
+}
+
+// A program that was just linked sits in the page cache as dirty pages until
+// the kernel writes them back (half a minute later), and every process that
+// maps it counts its code as private *dirty* memory meanwhile. Written back
+// first, the code counts as clean, the way it does on a user's machine.
+inline void writeBackProgram(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::close(fd);
 }
 
 inline void printMemory(const char* name, const Memory& m) {

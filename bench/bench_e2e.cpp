@@ -387,6 +387,7 @@ void printSpan(const QString& name, std::vector<double> values) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    writeBackProgram(QUILLORY_APP_PATH);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-bench-XXXXXX"));
     const int presses = qEnvironmentVariableIsSet("QUILLORY_BENCH_PRESSES") ? qEnvironmentVariableIntValue("QUILLORY_BENCH_PRESSES") : 25;
     ScreenWatch watch;

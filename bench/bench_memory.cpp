@@ -55,6 +55,7 @@ bool cycle(QuilloryProcess& quillory, TargetAppProcess& target, const QString& t
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    writeBackProgram(QUILLORY_APP_PATH);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-bench-XXXXXX"));
     const int launches = setting("QUILLORY_BENCH_LAUNCHES", 5);
     const int useRuns = setting("QUILLORY_BENCH_USE_RUNS", 2);
