@@ -184,7 +184,12 @@ public:
         process_ = std::make_unique<QProcess>();
         process_->setProcessEnvironment(environment());
         process_->setProcessChannelMode(QProcess::MergedChannels);
-        process_->start(QStringLiteral(QUILLORY_APP_PATH), {});
+        // A tool to run the app under, when one is asked for (a profiler).
+        const QString wrapper = qEnvironmentVariable("QUILLORY_APP_WRAPPER");
+        if (wrapper.isEmpty())
+            process_->start(QStringLiteral(QUILLORY_APP_PATH), {});
+        else
+            process_->start(wrapper, {QStringLiteral(QUILLORY_APP_PATH)});
         return process_->waitForStarted(5000);
     }
     // A later launch, as a browser opening a link would do; its exit code.
