@@ -54,8 +54,9 @@ for path in sorted(glob.glob(sys.argv[1] + "/launch.*")):
             if function.startswith("_Z") or re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", function):
                 # A constructor or destructor runs under its complete-object
                 # name (C1, D1); the compiler emits the base-object one (C2,
-                # D2) and names its section after it.
-                for name in (function, re.sub(r"([CD])1E", r"\g<1>2E", function)):
+                # D2) and names its section after it. A constructor template
+                # has its template arguments (I...) after the name.
+                for name in (function, re.sub(r"([CD])1([EI])", r"\g<1>2\g<2>", function)):
                     if name not in seen:
                         seen.add(name)
                         order.append(name)

@@ -1,14 +1,15 @@
 #include "account/SessionKeychain.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
-#include <QThread>
+#include <QProcess>
 
 #include <qt6keychain/keychain.h>
 
 #include <deque>
-#include <functional>
 
+#include "account/KeychainHelperProtocol.h"
 #include "account/SharedResult.h"
 
 namespace corvane {
@@ -17,51 +18,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// All keychain jobs run on this thread, one after another in the order they
-// were started. Its event loop delivers the Secret Service answers; each
-// outcome is handed back to the application thread, where the caller awaits it.
-class KeychainThread {
-public:
-    static KeychainThread& instance() {
-        static auto* worker = new KeychainThread;
-        return *worker;
-    }
-
-    QObject* context() const { return context_; }
-
-    // On the keychain thread: runs `start` once the jobs before it finished.
-    void enqueue(std::function<void()> start) {
-        queue_.push_back(std::move(start));
-        if (!busy_) startNext();
-    }
-    // On the keychain thread: the running job finished.
-    void startNext() {
-        busy_ = !queue_.empty();
-        if (!busy_) return;
-        auto start = std::move(queue_.front());
-        queue_.pop_front();
-        start();
-    }
-
-private:
-    KeychainThread() {
-        thread_ = new QThread;
-        thread_->setObjectName(u"keychain"_s);
-        context_ = new QObject;
-        context_->moveToThread(thread_);
-        thread_->start();
-        qAddPostRoutine([] {
-            auto& self = instance();
-            self.thread_->quit();
-            self.thread_->wait();
-        });
-    }
-
-    QThread* thread_ = nullptr;
-    QObject* context_ = nullptr;
-    std::deque<std::function<void()>> queue_;
-    bool busy_ = false;
-};
+// The installed helper beside the program (<prefix>/bin and <prefix>/<libdir>,
+// wherever the prefix is), then the one of the build tree.
+QString helperPath() {
+    const QString installed = QCoreApplication::applicationDirPath() + u"/../"_s +
+                              QString::fromUtf8(QUILLORY_KEYCHAIN_HELPER_INSTALLED);
+    for (const QString& path : {installed, QString::fromUtf8(QUILLORY_KEYCHAIN_HELPER_BUILD)})
+        if (QFileInfo(path).isExecutable()) return path;
+    return {};
+}
 
 // A finished job's outcome.
 struct JobOutcome {
@@ -70,33 +35,87 @@ struct JobOutcome {
     QByteArray data;
 };
 
-// Runs one job on the keychain thread; the awaiting coroutine resumes on the
-// application thread once the job has finished.
-template <typename Make>
-QCoro::Task<JobOutcome> runJob(Make make) {
-    SharedResult<JobOutcome> result;
-    QObject* home = QCoreApplication::instance();
-    auto* worker = &KeychainThread::instance();
-    std::function<void()> start = [make = std::move(make), result, home, worker] {
-        auto [job, readsData] = make(worker->context());
-        QObject::connect(job, &QKeychain::Job::finished, worker->context(),
-                         [result, readsData, home, worker](QKeychain::Job* done) {
-                             JobOutcome outcome;
-                             outcome.error = done->error();
-                             outcome.errorString = done->errorString();
-                             if (readsData && outcome.error == QKeychain::NoError)
-                                 outcome.data = static_cast<QKeychain::ReadPasswordJob*>(done)->binaryData();
-                             QMetaObject::invokeMethod(
-                                 home, [result, outcome]() mutable { result.set(std::move(outcome)); },
-                                 Qt::QueuedConnection);
-                             worker->startNext();
-                         });
-        job->setAutoDelete(true);
-        job->setInsecureFallback(false);
-        job->start();
+// Every keychain job runs in the helper process, one after another in the
+// order they were started. The app's event loop keeps running while one
+// waits (the keyring may show its unlock dialog for as long as the user
+// leaves it open).
+class KeychainHelper : public QObject {
+public:
+    static KeychainHelper& instance() {
+        static auto* helper = new KeychainHelper;
+        return *helper;
+    }
+
+    void enqueue(keychain_helper::Request request, SharedResult<JobOutcome> result) {
+        queue_.push_back({std::move(request), std::move(result)});
+        if (!running_) startNext();
+    }
+
+private:
+    KeychainHelper() {
+        moveToThread(QCoreApplication::instance()->thread());
+        // A write under way when the app ends still reaches the keyring.
+        qAddPostRoutine([] {
+            if (QProcess* running = instance().running_) running->waitForFinished(5000);
+        });
+    }
+
+    void startNext() {
+        if (queue_.empty()) return;
+        auto [request, result] = std::move(queue_.front());
+        queue_.pop_front();
+        const QString program = helperPath();
+        if (program.isEmpty()) {
+            result.set({QKeychain::OtherError, u"the keychain helper (quillory-keychain) is not installed"_s, {}});
+            startNext();
+            return;
+        }
+        auto* process = new QProcess(this);
+        running_ = process;
+        process->setProgram(program);
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        auto finish = [this, process, result](JobOutcome outcome) mutable {
+            if (running_ != process) return;  // already answered
+            running_ = nullptr;
+            result.set(std::move(outcome));
+            process->deleteLater();
+            startNext();
+        };
+        connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) mutable {
+            if (error != QProcess::FailedToStart) return;  // a crash also ends in finished()
+            finish({QKeychain::OtherError, u"cannot run the keychain helper: %1"_s.arg(process->errorString()), {}});
+        });
+        connect(process, &QProcess::finished, this, [process, finish](int code, QProcess::ExitStatus status) mutable {
+            const auto reply = keychain_helper::Reply::decode(process->readAllStandardOutput());
+            if (!reply || status != QProcess::NormalExit) {
+                finish({QKeychain::OtherError,
+                        status == QProcess::NormalExit ? u"the keychain helper gave no answer (exit code %1)"_s.arg(code)
+                                                       : u"the keychain helper stopped unexpectedly"_s,
+                        {}});
+                return;
+            }
+            finish({QKeychain::Error(reply->error), reply->errorString, reply->data});
+        });
+        process->start(QIODevice::ReadWrite);
+        process->write(request.encode());
+        process->closeWriteChannel();
+    }
+
+    struct Pending {
+        keychain_helper::Request request;
+        SharedResult<JobOutcome> result;
     };
+    std::deque<Pending> queue_;
+    QProcess* running_ = nullptr;
+};
+
+// Runs one job; the awaiting coroutine resumes on the application thread
+// once it has finished.
+QCoro::Task<JobOutcome> runJob(keychain_helper::Request request) {
+    SharedResult<JobOutcome> result;
+    auto* helper = &KeychainHelper::instance();
     QMetaObject::invokeMethod(
-        worker->context(), [worker, start = std::move(start)]() mutable { worker->enqueue(std::move(start)); },
+        helper, [helper, request = std::move(request), result]() mutable { helper->enqueue(std::move(request), result); },
         Qt::QueuedConnection);
     co_return co_await result.wait();
 }
@@ -117,15 +136,9 @@ SessionKeychain::SessionKeychain(QString service, QString key) : service_(std::m
 SessionKeychain::~SessionKeychain() = default;
 
 QCoro::Task<SessionKeychain::ReadResult> SessionKeychain::readItem() const {
-    const QString service = service_;
-    const QString key = key_;
-    auto make = [service, key](QObject* parent) {
-        auto* job = new QKeychain::ReadPasswordJob(service, parent);
-        job->setKey(key);
-        return std::pair<QKeychain::Job*, bool>{job, true};
-    };
+    keychain_helper::Request request{keychain_helper::Request::Operation::read, service_, key_, {}};
     // Built outside the co_await: g++ 12 destroys temporaries there twice.
-    auto running = runJob(std::move(make));
+    auto running = runJob(std::move(request));
     const auto outcome = co_await std::move(running);
     ReadResult result;
     if (outcome.error == QKeychain::NoError) {
@@ -141,29 +154,16 @@ QCoro::Task<SessionKeychain::ReadResult> SessionKeychain::readItem() const {
 }
 
 QCoro::Task<std::expected<void, QString>> SessionKeychain::writeItem(QByteArray data) const {
-    const QString service = service_;
-    const QString key = key_;
-    auto make = [service, key, data](QObject* parent) {
-        auto* job = new QKeychain::WritePasswordJob(service, parent);
-        job->setKey(key);
-        job->setBinaryData(data);
-        return std::pair<QKeychain::Job*, bool>{job, false};
-    };
-    auto running = runJob(std::move(make));
+    keychain_helper::Request request{keychain_helper::Request::Operation::write, service_, key_, std::move(data)};
+    auto running = runJob(std::move(request));
     const auto outcome = co_await std::move(running);
     if (outcome.error != QKeychain::NoError) co_return std::unexpected(describe(outcome));
     co_return std::expected<void, QString>{};
 }
 
 QCoro::Task<std::expected<void, QString>> SessionKeychain::removeItem() const {
-    const QString service = service_;
-    const QString key = key_;
-    auto make = [service, key](QObject* parent) {
-        auto* job = new QKeychain::DeletePasswordJob(service, parent);
-        job->setKey(key);
-        return std::pair<QKeychain::Job*, bool>{job, false};
-    };
-    auto running = runJob(std::move(make));
+    keychain_helper::Request request{keychain_helper::Request::Operation::remove, service_, key_, {}};
+    auto running = runJob(std::move(request));
     const auto outcome = co_await std::move(running);
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
         co_return std::unexpected(describe(outcome));

@@ -20,7 +20,8 @@ namespace corvane {
 // The operations are awaited, never blocked on: the keyring may take as long
 // as the user leaves its unlock dialog open, and the event loop of the caller
 // keeps running meanwhile. They run one after another, in the order they were
-// started, on a private keychain thread.
+// started, each in a short-lived helper process (quillory-keychain): the
+// Secret Service client and its threads never stay in the app.
 class SessionKeychain {
 public:
     static constexpr const char* serviceName = "com.corvane.Corvane";

@@ -115,7 +115,7 @@ AppDelegate::~AppDelegate() { applicationWillTerminate(); }
 void AppDelegate::applicationDidFinishLaunching() {
     log_.info(QStringLiteral("Quillory launching"));
     registerAppFontsOnFirstUse();
-    QApplication::setWindowIcon(CVLogoMark::applicationIcon());
+    CVLogoMark::setApplicationIconWithFirstWindow();
     AppearancePreference::apply(AppearancePreference::load());
     requestAccessibilityTrust();
     registerMainHotkey();

@@ -12,10 +12,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
-#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 
 #include "app/AppDelegate.h"
+#include "app/BrandMarkMasks.h"
 #include "app/MenuBarContent.h"
 #include "app/SingleInstance.h"
 #include "app/WindowManager.h"
@@ -51,20 +51,20 @@ CorvaneApp::~CorvaneApp() {
 QIcon CorvaneApp::brandMarkImage() { return brandMarkImage(QGuiApplication::palette().color(QPalette::WindowText)); }
 
 QIcon CorvaneApp::brandMarkImage(const QColor& tint) {
-    constexpr int side = 21;
     QIcon result;
-    QSvgRenderer renderer(QStringLiteral(":/icons/BrandMark.svg"));
-    for (const int scale : {1, 2}) {
-        QPixmap pixmap(side * scale, side * scale);
-        pixmap.fill(Qt::transparent);
-        if (renderer.isValid()) {
-            QPainter p(&pixmap);
-            renderer.render(&p);
-            // One colour: the artwork is a mask tinted with the given colour.
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(pixmap.rect(), tint);
+    const QRgb colour = tint.rgb();
+    for (int i = 0; i < brand_mark::maskCount; ++i) {
+        // One colour: the artwork's coverage tinted with the given colour.
+        const brand_mark::Mask& mask = brand_mark::masks[i];
+        QImage image(mask.pixels, mask.pixels, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < mask.pixels; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const unsigned char* coverage = mask.alpha + y * mask.pixels;
+            for (int x = 0; x < mask.pixels; ++x)
+                line[x] = qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), coverage[x]));
         }
-        pixmap.setDevicePixelRatio(scale);
+        QPixmap pixmap = QPixmap::fromImage(image);
+        pixmap.setDevicePixelRatio(mask.scale);
         result.addPixmap(pixmap);
     }
     result.setIsMask(true);

@@ -34,7 +34,7 @@ public:
     // Takes the messages of later launches.
     void attach(SingleInstance& instance);
 
-    // The "BrandMark" artwork as a 21 x 21 monochrome (mask) icon; empty when missing.
+    // The "BrandMark" artwork as a 21 x 21 monochrome (mask) icon, at 1x and 2x.
     static QIcon brandMarkImage();
     // The same in one colour.
     static QIcon brandMarkImage(const QColor& tint);

@@ -86,7 +86,6 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     describe(app);
-    Q_INIT_RESOURCE(app);  // the tray artwork lives in the static app library
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
 

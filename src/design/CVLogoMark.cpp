@@ -1,6 +1,10 @@
 #include "design/CVLogoMark.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QIconEngine>
 #include <QPainter>
+#include <QWindow>
 #include <QSvgRenderer>
 
 #include <cmath>
@@ -34,19 +38,71 @@ void CVLogoMark::paint(QPainter& painter, const QRectF& rect) {
     painter.restore();
 }
 
-QIcon CVLogoMark::applicationIcon() {
-    initDesignResources();
-    QIcon icon;
-    // Rendered per size: window managers pick the nearest of these.
-    for (int side : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(painter, QRectF(0, 0, side, side));
-        painter.end();
-        icon.addPixmap(pixmap);
+namespace {
+
+// Draws the tile at whatever size is asked, when it is asked: the app sits
+// in the tray for hours without a window, and a window takes its icon when
+// it is made.
+class LogoIconEngine final : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        CVLogoMark::paint(*painter, QRectF(rect));
     }
-    return icon;
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        if (size.isEmpty()) return pixmap;
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        // Window managers pick the nearest of these.
+        return {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new LogoIconEngine; }
+    QString key() const override { return QStringLiteral("CVLogoMark"); }
+};
+
+// Watches the app's events until a window is first shown.
+class FirstWindowWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Show || done_) return false;
+        Qt::WindowFlags flags;
+        if (object->isWindowType())
+            flags = static_cast<QWindow*>(object)->flags();
+        else if (object->isWidgetType() && static_cast<QWidget*>(object)->isWindow())
+            flags = static_cast<QWidget*>(object)->windowFlags();
+        else
+            return false;
+        // A window the window manager never takes in (the tray's icon in an
+        // XEmbed tray) shows no icon anywhere.
+        if (flags & Qt::BypassWindowManagerHint) return false;
+        // Every window takes the application's icon, those already made too,
+        // this one before its show maps it.
+        done_ = true;
+        QApplication::setWindowIcon(CVLogoMark::applicationIcon());
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+private:
+    bool done_ = false;
+};
+
+}  // namespace
+
+QIcon CVLogoMark::applicationIcon() { return QIcon(new LogoIconEngine); }
+
+void CVLogoMark::setApplicationIconWithFirstWindow() {
+    if (!qApp || !QApplication::windowIcon().isNull()) return;
+    qApp->installEventFilter(new FirstWindowWatch(qApp));
 }
 
 void CVLogoMark::paintEvent(QPaintEvent*) {

@@ -17,8 +17,12 @@ public:
 
     static void paint(QPainter& painter, const QRectF& rect);
     // The logo tile as the icon of every window of the app (title bars,
-    // task bars, window switchers).
+    // task bars, window switchers), drawn at each size when it is asked for.
     static QIcon applicationIcon();
+    // Makes applicationIcon() the app's window icon as its first window is
+    // shown, and so before that window is mapped: until then nothing of it
+    // is drawn.
+    static void setApplicationIconWithFirstWindow();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

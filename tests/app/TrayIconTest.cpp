@@ -5,9 +5,6 @@
 
 #include "app/CorvaneApp.h"
 
-// The artwork lives in the app library's resources.
-static void loadAppResources() { Q_INIT_RESOURCE(app); }
-
 using namespace corvane;
 
 namespace {
@@ -40,7 +37,6 @@ TEST(TrayIconTest, ThePanelsLightnessIsReadBehindTheMark) {
 }
 
 TEST(TrayIconTest, TheMarkIsDrawnInTheColourItIsGiven) {
-    loadAppResources();
     for (const QColor tint : {QColor(0xf2, 0xf2, 0xf2), QColor(0x1d, 0x1d, 0x1f)}) {
         const QImage image = CorvaneApp::brandMarkImage(tint).pixmap(QSize(21, 21)).toImage();
         int painted = 0;

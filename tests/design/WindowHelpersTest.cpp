@@ -1,11 +1,15 @@
 // Window transparency helper, window accessor, the glass fallbacks and the
 // shape of floating windows.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 
 #include "DesignTestSupport.h"
 #include "core/Log.h"
+#include "design/CVLogoMark.h"
 #include "design/CVVisualEffect.h"
 #include "design/FloatingWindowTraits.h"
 #include "design/GlassActionContainer.h"
@@ -189,5 +193,32 @@ TEST(FloatingWindowShape, AMovedAreaCoversTheSamePixelsAsAFreshOne) {
         const QRegion fresh = FloatingWindowTraits::deviceRegion(c.area, c.ratio);
         EXPECT_FALSE(fresh.isEmpty());
         EXPECT_EQ(traits->movedDeviceRegion(c.area, c.ratio), fresh);
+    }
+}
+
+TEST(LogoMark, TheAppsIconIsDrawnOnlyOnceAWindowShows) {
+    QApplication::setWindowIcon(QIcon());
+    CVLogoMark::setApplicationIconWithFirstWindow();
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+    // A window the window manager never takes in (an XEmbed tray's icon) is no reason.
+    QWidget trayLike(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayLike.show();
+    EXPECT_TRUE(QApplication::windowIcon().isNull());
+
+    QWidget window;
+    window.show();
+    const QIcon icon = window.windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.cacheKey(), QApplication::windowIcon().cacheKey());
+    const QList<QSize> sizes{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    EXPECT_EQ(icon.availableSizes(), sizes);
+    for (const QSize size : {QSize(16, 16), QSize(256, 256)}) {
+        const QImage image = icon.pixmap(size, 1.0).toImage();
+        ASSERT_EQ(image.size(), size);
+        // The tile fills most of its square.
+        int opaque = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 200;
+        EXPECT_GT(opaque, size.width() * size.height() / 2) << size.width();
     }
 }

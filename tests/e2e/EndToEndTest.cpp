@@ -3,6 +3,7 @@
 // inside the private D-Bus session (keyring, accessibility bus) of scripts/test.sh.
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +35,12 @@ bool holdsAnswerCache(qint64 pid) {
     for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System))
         if (fd.symLinkTarget().endsWith(QStringLiteral("/improve-cache.sqlite"))) return true;
     return false;
+}
+
+// Whether the process has a library of this name loaded.
+bool mapsLibrary(qint64 pid, const QString& name) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(("/" + name).toUtf8());
 }
 
 // A target application on the test's display with a known clipboard.
@@ -111,6 +118,10 @@ TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
     EXPECT_NE(activeWindowPid(), app->pid());
     EXPECT_FALSE(app->log().contains(QStringLiteral("Panel drawn ahead"))) << "nothing focused elsewhere yet";
     EXPECT_FALSE(holdsAnswerCache(app->pid())) << "an idle app keeps the answer cache closed";
+    // The session came from the keyring through the helper: the keyring's
+    // client stays out of the app.
+    EXPECT_TRUE(app->log().contains(QStringLiteral("Restored Supabase session"))) << app->log().toStdString();
+    EXPECT_FALSE(mapsLibrary(app->pid(), QStringLiteral("libsecret-1.so.0")));
 
     // A field focused in another application: the panel is drawn ahead, off
     // screen, and the keyboard stays in that application.

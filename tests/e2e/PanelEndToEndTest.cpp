@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "EndToEndProcesses.h"
@@ -57,8 +59,17 @@ TEST(PanelEndToEnd, AWindowManagerCloseCancelsTheCaptureAndTheNextPressWorks) {
     const auto panel = platform::Workspace::frontmostApplication();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->title, QStringLiteral("Quillory Overlay"));
-    const auto icon = platform::X11Connection::property(panel->window, platform::X11Connection::atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL);
-    EXPECT_TRUE(icon && icon->size() > 8) << "the panel has no icon";
+    const auto icon = platform::X11Connection::property(panel->window, platform::X11Connection::atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL, 1u << 20);
+    // _NET_WM_ICON: width, height, then that many pixels, for each size.
+    QList<int> sides;
+    for (qsizetype at = 0; icon && at + 2 <= icon->size() / 4;) {
+        quint32 head[2];
+        std::memcpy(head, icon->constData() + at * 4, sizeof head);
+        if (head[0] != head[1] || head[0] == 0) break;
+        sides << int(head[0]);
+        at += 2 + qsizetype(head[0]) * head[1];
+    }
+    EXPECT_EQ(sides, (QList<int>{16, 24, 32, 48, 64, 128, 256})) << "the panel's icon";
 
     pressHeld(QStringLiteral("alt+F4"));
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1)) << app.log().toStdString();

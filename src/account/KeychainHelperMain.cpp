@@ -1,0 +1,53 @@
+// quillory-keychain: runs one operation on the session's keychain item and
+// exits. The app asks it on standard input and reads the answer from its
+// standard output, so the Secret Service client (libsecret, GLib's D-Bus
+// client and their threads) lives only as long as the operation, never in
+// the app that sits in the tray.
+#include <QCoreApplication>
+#include <QFile>
+
+#include <qt6keychain/keychain.h>
+
+#include <cstdio>
+
+#include "account/KeychainHelperProtocol.h"
+
+using namespace corvane::keychain_helper;
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly)) return 2;
+    const auto request = Request::decode(input.readAll());
+    if (!request) {
+        std::fprintf(stderr, "quillory-keychain: unreadable request\n");
+        return 2;
+    }
+    QKeychain::Job* job = nullptr;
+    switch (request->operation) {
+    case Request::Operation::read: job = new QKeychain::ReadPasswordJob(request->service, &app); break;
+    case Request::Operation::write: {
+        auto* write = new QKeychain::WritePasswordJob(request->service, &app);
+        write->setBinaryData(request->data);
+        job = write;
+        break;
+    }
+    case Request::Operation::remove: job = new QKeychain::DeletePasswordJob(request->service, &app); break;
+    }
+    job->setKey(request->key);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    QObject::connect(job, &QKeychain::Job::finished, &app, [&app, request](QKeychain::Job* done) {
+        Reply reply;
+        reply.error = int(done->error());
+        reply.errorString = done->errorString();
+        if (request->operation == Request::Operation::read && done->error() == QKeychain::NoError)
+            reply.data = static_cast<QKeychain::ReadPasswordJob*>(done)->binaryData();
+        QFile output;
+        const QByteArray bytes = reply.encode();
+        const bool sent = output.open(stdout, QIODevice::WriteOnly) && output.write(bytes) == bytes.size() && output.flush();
+        app.exit(sent ? 0 : 1);
+    });
+    job->start();
+    return app.exec();
+}
