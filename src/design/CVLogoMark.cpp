@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QWindow>
@@ -40,20 +41,25 @@ void CVLogoMark::paint(QPainter& painter, const QRectF& rect) {
 
 namespace {
 
-// Draws the tile at whatever size is asked, when it is asked: the app sits
-// in the tray for hours without a window, and a window takes its icon when
-// it is made.
+// Draws the tile at whatever size is asked, when it is first asked: the app
+// sits in the tray for hours without a window, and a window takes its icon
+// when it is made. Each size is kept once drawn, for the next window.
 class LogoIconEngine final : public QIconEngine {
 public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
         CVLogoMark::paint(*painter, QRectF(rect));
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const quint64 key = (quint64(quint32(size.width())) << 32) | quint32(size.height());
+        if (const auto drawn = drawn_.constFind(key); drawn != drawn_.cend()) return *drawn;
         QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         if (size.isEmpty()) return pixmap;
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        {
+            QPainter painter(&pixmap);
+            paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        }
+        drawn_.insert(key, pixmap);
         return pixmap;
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
@@ -63,6 +69,9 @@ public:
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
     QIconEngine* clone() const override { return new LogoIconEngine; }
     QString key() const override { return QStringLiteral("CVLogoMark"); }
+
+private:
+    QHash<quint64, QPixmap> drawn_;
 };
 
 // Watches the app's events until a window is first shown.
