@@ -11,6 +11,7 @@
 
 #include "account/KeychainHelperProtocol.h"
 #include "account/SharedResult.h"
+#include "core/ProgramFiles.h"
 
 namespace corvane {
 
@@ -18,14 +19,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The installed helper beside the program (<prefix>/bin and <prefix>/<libdir>,
-// wherever the prefix is), then the one of the build tree.
 QString helperPath() {
-    const QString installed = QCoreApplication::applicationDirPath() + u"/../"_s +
-                              QString::fromUtf8(QUILLORY_KEYCHAIN_HELPER_INSTALLED);
-    for (const QString& path : {installed, QString::fromUtf8(QUILLORY_KEYCHAIN_HELPER_BUILD)})
-        if (QFileInfo(path).isExecutable()) return path;
-    return {};
+    const QString path = locateProgramFile(QUILLORY_KEYCHAIN_HELPER_INSTALLED, QUILLORY_KEYCHAIN_HELPER_BUILD);
+    return QFileInfo(path).isExecutable() ? path : QString();
 }
 
 // A finished job's outcome.

@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "core/PrivateFolder.h"
+#include "core/ProgramFiles.h"
 
 namespace corvane {
 
@@ -20,14 +21,8 @@ namespace {
 
 using CreateEffect = QObject* (*)(const QString&, QObject*);
 
-// The installed module beside the program (<prefix>/bin and <prefix>/<libdir>,
-// wherever the prefix is), then the one of the build tree.
 QString chimeModulePath() {
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../") +
-                              QString::fromUtf8(QUILLORY_CHIME_MODULE_INSTALLED);
-    for (const QString& path : {installed, QString::fromUtf8(QUILLORY_CHIME_MODULE_BUILD)})
-        if (QFile::exists(path)) return path;
-    return {};
+    return locateProgramFile(QUILLORY_CHIME_MODULE_INSTALLED, QUILLORY_CHIME_MODULE_BUILD);
 }
 
 CreateEffect loadChimeModule() {
