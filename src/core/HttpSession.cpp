@@ -9,6 +9,9 @@
 namespace corvane {
 namespace {
 
+// What Qt keeps of an answer before we take it.
+constexpr qint64 readBufferBytes = 256 * 1024;
+
 std::optional<QByteArray> findHeader(const QList<std::pair<QByteArray, QByteArray>>& headers, const QByteArray& name) {
     for (const auto& [k, v] : headers)
         if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
@@ -128,10 +131,18 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
     });
     timer.start(std::max(1, int(request.timeoutSeconds * 1000.0)));
 
+    // The body is taken as it arrives and counted here, with a bounded read
+    // buffer, so an answer without a declared length (chunked) is cut off as
+    // soon as it passes the limit instead of being buffered whole first.
     const qint64 maxBytes = maxBodyBytes_;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&tooLarge, guard, maxBytes](qint64 received, qint64) {
-        if (received > maxBytes && guard && !tooLarge) {
+    QByteArray body;
+    reply->setReadBufferSize(readBufferBytes);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&tooLarge, &body, guard, maxBytes] {
+        if (!guard || tooLarge) return;
+        body.append(guard->read(std::max<qint64>(0, maxBytes + 1 - body.size())));
+        if (body.size() > maxBytes) {
             tooLarge = true;
+            body = QByteArray();
             guard->abort();
         }
     });
@@ -174,8 +185,9 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
 
     HttpResponse response;
     response.status = statusAttr.toInt();
-    response.body = reply->readAll();
-    if (response.body.size() > maxBytes)
+    body.append(reply->read(std::max<qint64>(0, maxBytes + 1 - body.size())));
+    response.body = std::move(body);
+    if (response.body.size() > maxBytes || reply->bytesAvailable() > 0)
         co_return std::unexpected(TransportError{TransportError::Kind::TooLarge, QNetworkReply::UnknownContentError, QStringLiteral("answer too large")});
     for (const auto& pair : reply->rawHeaderPairs()) response.headers.append({pair.first, pair.second});
     // Qt can finish a reply whose connection was reset mid-body without an

@@ -80,6 +80,35 @@ TEST(HttpSessionTest, HugeAnswerIsRefusedAsTooLarge) {
     EXPECT_EQ(result.error().kind, TransportError::Kind::TooLarge);
 }
 
+// Without a declared length the limit must hold as the body arrives: the
+// answer is cut off once past it, not read to its end first.
+TEST(HttpSessionTest, ChunkedAnswerIsCutOffAsSoonAsItPassesTheLimit) {
+    FixtureService fixture;
+    auto endless = FixtureService::json(200, std::string(64 * 1024, 'a'));
+    endless.ending = FixtureService::Reply::Ending::Chunked;
+    endless.chunkedBytes = std::size_t(256) * 1024 * 1024;
+    endless.sentBytes = std::make_shared<std::atomic<std::size_t>>(0);
+    fixture.script("GET", "/endless", endless);
+    HttpSession session;
+    session.setMaxBodyBytes(1024 * 1024);
+    HttpRequest req;
+    req.url = QUrl(fixture.baseUrl() + QStringLiteral("/endless"));
+    const auto result = test::await(session.send(req));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, TransportError::Kind::TooLarge);
+    EXPECT_LT(endless.sentBytes->load(), std::size_t(32) * 1024 * 1024) << "the answer was read far past the limit";
+
+    // Within the limit a chunked answer arrives whole.
+    auto small = FixtureService::json(200, std::string(1000, 'b'));
+    small.ending = FixtureService::Reply::Ending::Chunked;
+    small.chunkedBytes = 5000;
+    fixture.script("GET", "/small", small);
+    req.url = QUrl(fixture.baseUrl() + QStringLiteral("/small"));
+    const auto whole = test::await(session.send(req));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(whole->body, QByteArray(5000, 'b'));
+}
+
 TEST(HttpSessionTest, RefusedConnectionIsATransportError) {
     int port = 0;
     {

@@ -77,6 +77,20 @@ void setBody(const FixtureService::Reply& reply, int localPort, int peerPort, ht
                 return false;
             });
         return;
+    case Ending::Chunked:
+        res.set_chunked_content_provider(
+            reply.contentType, [body = reply.body, total = reply.chunkedBytes, sent = reply.sentBytes](
+                                   size_t offset, httplib::DataSink& sink) {
+                if (offset >= total || body.empty()) {
+                    sink.done();
+                    return true;
+                }
+                const size_t n = std::min(body.size(), total - offset);
+                if (!sink.write(body.data(), n)) return false;
+                if (sent) *sent += n;
+                return true;
+            });
+        return;
     }
 }
 

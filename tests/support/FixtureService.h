@@ -48,8 +48,13 @@ public:
         // How the answer ends: in full; cut off (the connection closes after the
         // body while Content-Length promised more); or reset (half the body, then
         // the connection is reset).
-        enum class Ending { Complete, CutOff, Reset };
+        // Chunked: no declared length; the body is sent again and again in
+        // chunks until `chunkedBytes` went out or the client went away, and
+        // `sentBytes` (when given) counts what the client took.
+        enum class Ending { Complete, CutOff, Reset, Chunked };
         Ending ending = Ending::Complete;
+        std::size_t chunkedBytes = 0;
+        std::shared_ptr<std::atomic<std::size_t>> sentBytes;
     };
 
     using Handler = std::function<Reply(const Request&)>;
