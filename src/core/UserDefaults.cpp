@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 #include <cmath>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/PrivateFolder.h"
@@ -35,13 +37,40 @@ UserDefaults::UserDefaults(const QString& filePath, QObject* parent) : QObject(p
     settings_ = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
 }
 
-UserDefaults::~UserDefaults() { settings_->sync(); }
+namespace {
+
+// How long a change waits for another process's write to finish.
+constexpr int lockWaitMs = 250;
+
+// QSettings waits without end for the lock file beside its file. A lock it
+// could not take (held by a stuck process, or stale in a folder where it
+// cannot be removed) would hang the app: we try it first, for a bounded time.
+bool lockCanBeTaken(const QString& fileName, int waitMs) {
+    QLockFile lock(fileName + QStringLiteral(".lock"));
+    if (!lock.tryLock(waitMs)) return false;
+    lock.unlock();
+    return true;
+}
+
+}  // namespace
+
+UserDefaults::~UserDefaults() {
+    if (lockCanBeTaken(settings_->fileName(), 0)) {
+        settings_->sync();
+        return;
+    }
+    // Its unsaved changes would make its own destructor wait for the lock:
+    // it is kept, unsaved and never destroyed, for the rest of the run.
+    static auto* unsaved = new std::vector<std::unique_ptr<QSettings>>;
+    unsaved->push_back(std::move(settings_));
+}
 
 QString UserDefaults::filePath() const { return settings_->fileName(); }
 
 void UserDefaults::sync() {
-    settings_->sync();
-    if (settings_->status() != QSettings::NoError && canSave_) {
+    const bool locked = lockCanBeTaken(settings_->fileName(), canSave_ ? lockWaitMs : 0);
+    if (locked) settings_->sync();
+    if ((!locked || settings_->status() != QSettings::NoError) && canSave_) {
         canSave_ = false;
         Log("defaults").error(QStringLiteral("Settings cannot be saved to %1").arg(settings_->fileName()));
         Q_EMIT saveFailed();

@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -91,6 +93,38 @@ TEST_F(UserDefaultsTest, UnwritableFolderIsReportedOnceAndValuesStayInMemory) {
         EXPECT_EQ(d.string(QStringLiteral("Corvane.modelTier")), QStringLiteral("great"));
         EXPECT_TRUE(d.boolValue(QStringLiteral("Corvane.onboardingComplete"), false));
     }
+
+    UserDefaults writable(path());
+    QSignalSpy failed(&writable, &UserDefaults::saveFailed);
+    writable.setString(QStringLiteral("Corvane.modelTier"), QStringLiteral("great"));
+    EXPECT_TRUE(writable.canSave());
+    EXPECT_EQ(failed.count(), 0);
+}
+
+// The lock beside the file cannot be taken (another process holds it, or it
+// is stale where it cannot be removed): changes are not saved, and nothing
+// waits for the lock, neither a change nor closing the store.
+TEST_F(UserDefaultsTest, ALockThatCannotBeTakenIsAFolderThatCannotBeSaved) {
+    {
+        UserDefaults first(path());
+        first.setString(QStringLiteral("Corvane.appearance"), QStringLiteral("dark"));
+    }
+    QLockFile held(path() + QStringLiteral(".lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    QElapsedTimer clock;
+    clock.start();
+    {
+        UserDefaults d(path());
+        QSignalSpy failed(&d, &UserDefaults::saveFailed);
+        EXPECT_EQ(d.string(QStringLiteral("Corvane.appearance")), QStringLiteral("dark")) << "reads need no lock";
+        d.setString(QStringLiteral("Corvane.modelTier"), QStringLiteral("great"));
+        d.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
+        EXPECT_FALSE(d.canSave());
+        EXPECT_EQ(failed.count(), 1);
+        EXPECT_EQ(d.string(QStringLiteral("Corvane.modelTier")), QStringLiteral("great"));
+    }
+    EXPECT_LT(clock.elapsed(), 5000) << "waited for the lock";
+    held.unlock();
 
     UserDefaults writable(path());
     QSignalSpy failed(&writable, &UserDefaults::saveFailed);
