@@ -110,6 +110,7 @@ AuthBackendError AuthBackendClient::apiError(const HttpResponse& response) {
 
 QCoro::Task<AuthBackendClient::Result<AuthBackendClient::Session>> AuthBackendClient::refreshSession(QString refreshToken) {
     const quint64 epoch = epoch_;
+    const auto alive = alive_.flag;
     HttpRequest req = request("POST", u"/auth/v1/token?grant_type=refresh_token"_s);
     QJsonObject body;
     body.insert(u"refresh_token"_s, refreshToken);
@@ -120,6 +121,7 @@ QCoro::Task<AuthBackendClient::Result<AuthBackendClient::Session>> AuthBackendCl
     if (!answer->isSuccess()) co_return std::unexpected(apiError(*answer));
     auto session = decodeSession(answer->body, Scheduler::current().wallTime());
     if (!session) co_return std::unexpected(AuthBackendError::invalidResponse());
+    if (!*alive) co_return *session;
     if (!session->user && session_ && epoch == epoch_) session->user = session_->user;
     if (epoch == epoch_) session_ = *session;
     co_return *session;
@@ -142,17 +144,19 @@ QCoro::Task<AuthBackendClient::Result<AuthBackendClient::User>> AuthBackendClien
 QCoro::Task<AuthBackendClient::Result<AuthBackendClient::Session>> AuthBackendClient::setSession(QString accessToken,
                                                                                                  QString refreshToken) {
     const quint64 epoch = ++epoch_;
+    const auto alive = alive_.flag;
     const auto expiry = tokenExpiry(accessToken);
     if (expiry && *expiry <= Scheduler::current().wallTime()) {
         auto refreshing = refreshSession(refreshToken);
         auto refreshed = co_await std::move(refreshing);
         if (!refreshed) co_return std::unexpected(refreshed.error());
         if (!refreshed->user) {
+            if (!*alive) co_return std::unexpected(AuthBackendError::sessionMissing());
             auto lookup = fetchUser(refreshed->accessToken);
             auto user = co_await std::move(lookup);
             if (!user) co_return std::unexpected(user.error());
             refreshed->user = *user;
-            if (epoch == epoch_) session_ = *refreshed;
+            if (*alive && epoch == epoch_) session_ = *refreshed;
         }
         co_return *refreshed;
     }
@@ -160,16 +164,17 @@ QCoro::Task<AuthBackendClient::Result<AuthBackendClient::Session>> AuthBackendCl
     auto user = co_await std::move(lookup);
     if (!user) co_return std::unexpected(user.error());
     Session session{accessToken, refreshToken, expiry, *user};
-    if (epoch == epoch_) session_ = session;
+    if (*alive && epoch == epoch_) session_ = session;
     co_return session;
 }
 
 QCoro::Task<AuthBackendClient::Result<AuthBackendClient::User>> AuthBackendClient::currentUser() {
     if (!session_) co_return std::unexpected(AuthBackendError::sessionMissing());
     const quint64 epoch = epoch_;
+    const auto alive = alive_.flag;
     auto lookup = fetchUser(session_->accessToken);
     auto user = co_await std::move(lookup);
-    if (user && epoch == epoch_ && session_) session_->user = *user;
+    if (user && *alive && epoch == epoch_ && session_) session_->user = *user;
     co_return user;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <expected>
+#include <memory>
 #include <optional>
 
 #include "account/AuthBackendError.h"
@@ -76,6 +77,16 @@ private:
     // Bumped whenever the live session is replaced or dropped, so an answer
     // that arrives after that does not bring the old session back.
     quint64 epoch_ = 0;
+    // False once the client is gone: a request it started may still finish
+    // after that, and must then leave the client's state alone.
+    struct Alive {
+        std::shared_ptr<bool> flag = std::make_shared<bool>(true);
+        Alive() = default;
+        Alive(const Alive&) : Alive() {}
+        Alive& operator=(const Alive&) { return *this; }
+        ~Alive() { *flag = false; }
+    };
+    Alive alive_;
 };
 
 }  // namespace corvane
