@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "QtTestSupport.h"
 #include "TargetAppProcess.h"
 #include "platform/Clipboard.h"
 #include "platform/SyntheticKeys.h"
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         target.request(setThree);
         while (clipboard.changeCount() == before) loop.exec();
         const auto start = Clock::now();
-        const auto snapshot = clipboard.contents();
+        const auto snapshot = test::await(clipboard.read()).contents;
         const auto taken = Clock::now();
         clipboard.setContents(snapshot);
         const auto written = Clock::now();

@@ -8,13 +8,22 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include "account/KeychainHelperProtocol.h"
 
 using namespace corvane::keychain_helper;
 
 int main(int argc, char** argv) {
+    // It holds a session's tokens: it never outlives the app that asked,
+    // however the app ended.
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) return 2;  // the app ended before we got here
     QCoreApplication app(argc, argv);
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) return 2;

@@ -37,6 +37,8 @@ struct JobOutcome {
 // leaves it open).
 class KeychainHelper : public QObject {
 public:
+    static constexpr int quitGraceMs = 500;
+
     static KeychainHelper& instance() {
         static auto* helper = new KeychainHelper;
         return *helper;
@@ -50,9 +52,15 @@ public:
 private:
     KeychainHelper() {
         moveToThread(QCoreApplication::instance()->thread());
-        // A write under way when the app ends still reaches the keyring.
+        // A write under way when the app ends still reaches the keyring if
+        // it takes the usual moment; one waiting on the keyring (its unlock
+        // prompt open) is ended with the app rather than left running with
+        // the tokens.
         qAddPostRoutine([] {
-            if (QProcess* running = instance().running_) running->waitForFinished(5000);
+            QProcess* running = instance().running_;
+            if (!running || running->waitForFinished(quitGraceMs)) return;
+            running->kill();
+            running->waitForFinished(1000);
         });
     }
 

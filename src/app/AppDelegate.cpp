@@ -32,6 +32,7 @@
 #include "overlay/ResizeHandleOverlay.h"
 #include "overlay/TipPillView.h"
 #include "overlay/TipWindowController.h"
+#include "platform/Clipboard.h"
 #include "platform/HeapRelease.h"
 #include "shell/RootView.h"
 #include "shell/SessionBridge.h"
@@ -54,6 +55,10 @@ AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 AppDelegate::AppDelegate()
     : overlay_(std::make_unique<OverlayWindowController>()), tip_(std::make_unique<TipWindowController>()) {
     coordinator_ = std::make_unique<CaptureCoordinator>(makeCaptureEnvironment(*overlay_, *tip_));
+    // On quit the clipboard a capture borrowed goes back before what we own
+    // is handed to the clipboard manager.
+    connect(&platform::Clipboard::instance(), &platform::Clipboard::quitting, coordinator_.get(),
+            &CaptureCoordinator::applicationWillTerminate);
     warmUp_ = std::make_unique<FocusWarmUp>(
         *overlay_, [this] { return coordinator_->inFlight() || overlay_->panel()->isVisible(); },
         // The first press should not pay for opening the answer cache; an

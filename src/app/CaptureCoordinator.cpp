@@ -113,7 +113,7 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
 
     const std::optional<QString> frontId = env->frontmostApplication().appId;
     if (frontId && env->isTerminal(*frontId)) {
-        terminalCapture(*frontId);
+        co_await terminalCapture(*frontId);
         co_return;
     }
     std::shared_ptr<void> snapshot;
@@ -124,13 +124,17 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
         log_.info(QStringLiteral("Compose app (%1) \u2014 using select-all copy capture directly").arg(*frontId));
         co_await clock.sleep(0.1);
         if (!self) co_return;
-        snapshot = env->takeSnapshot();
+        snapshot = co_await env->takeSnapshot();
+        if (!self) co_return;
+        unsettledSnapshot_ = snapshot;
         before = env->changeCount();
         co_await env->waitForKeysReleased();
         co_await selectAllAndCopy(env, frontId);
         read = co_await env->waitForPasteboardText(before);
     } else {
-        snapshot = env->takeSnapshot();
+        snapshot = co_await env->takeSnapshot();
+        if (!self) co_return;
+        unsettledSnapshot_ = snapshot;
         before = env->changeCount();
         co_await clock.sleep(0.1);
         co_await env->waitForKeysReleased();
@@ -138,6 +142,7 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
         read = co_await env->waitForPasteboardText(before);
     }
     if (!self) co_return;
+    unsettledSnapshot_.reset();
 
     bool copied = read.changed;
     if (!copied) {
@@ -145,8 +150,10 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
             log_.info(QStringLiteral("No explicit selection; trying select-all copy fallback"));
             before = env->changeCount();
             co_await selectAllAndCopy(env, frontId);
+            unsettledSnapshot_ = snapshot;
             read = co_await env->waitForPasteboardText(before);
             if (!self) co_return;
+            unsettledSnapshot_.reset();
             copied = read.changed;
         }
     }
@@ -176,14 +183,18 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
 // A terminal is never sent a copy chord (it may read one as an interrupt):
 // the text highlighted in it is already its PRIMARY selection, and the
 // clipboard stays untouched.
-void CaptureCoordinator::terminalCapture(const QString& appId) {
-    const FrontApplication front = env_->frontmostApplication();
-    const std::optional<QString> text = env_->terminalSelection ? env_->terminalSelection(front) : std::nullopt;
+QCoro::Task<> CaptureCoordinator::terminalCapture(QString appId) {
+    QPointer<CaptureCoordinator> self(this);
+    auto env = env_;
+    const FrontApplication front = env->frontmostApplication();
+    std::optional<QString> text;
+    if (env->terminalSelection) text = co_await env->terminalSelection(front);
+    if (!self) co_return;
     if (!text || text->isEmpty()) {
         log_.info(QStringLiteral("No selection in terminal (%1); showing tip pill").arg(appId));
         env_->showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text in the terminal first, then try again"));
         reset();
-        return;
+        co_return;
     }
     log_.info(QStringLiteral("Terminal selection capture (%1 chars)").arg(text->size()));
     capturedElement_.reset();
@@ -477,6 +488,7 @@ void CaptureCoordinator::accept(const QString& text) {
         });
     });
     reset();
+    unsettledSnapshot_ = snapshot;
 }
 
 QCoro::Task<> CaptureCoordinator::writeBack(QPointer<CaptureCoordinator> self, std::shared_ptr<const Environment> env,
@@ -484,6 +496,7 @@ QCoro::Task<> CaptureCoordinator::writeBack(QPointer<CaptureCoordinator> self, s
                                             std::shared_ptr<void> snapshot) {
     const ReplaceOutcome outcome = co_await env->replaceText(text, target, appId);
     if (outcome == ReplaceOutcome::failed) env->beep();
+    if (self && self->unsettledSnapshot_ == snapshot) self->unsettledSnapshot_.reset();
     if (snapshot) env->restoreSnapshot(snapshot, 0.35);
     if (self) Q_EMIT self->milestone(QStringLiteral("written"));
 }
@@ -494,6 +507,18 @@ void CaptureCoordinator::cancel() {
     env_->hideOverlay();
     if (env_->handFocusBack) env_->handFocusBack(source_);
     if (captureSnapshot_) env_->restoreSnapshot(captureSnapshot_, 0.2);
+    reset();
+}
+
+void CaptureCoordinator::applicationWillTerminate() {
+    cancelStream();
+    const std::shared_ptr<void> snapshot = captureSnapshot_ ? captureSnapshot_ : unsettledSnapshot_;
+    unsettledSnapshot_.reset();
+    if (snapshot) {
+        log_.info(QStringLiteral("Quitting during a capture; restoring the clipboard"));
+        env_->restoreSnapshot(snapshot, 0.0);
+    }
+    if (env_->settleRestores) env_->settleRestores();
     reset();
 }
 

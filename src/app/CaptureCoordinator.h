@@ -100,8 +100,10 @@ public:
         std::function<std::optional<QString>()> memoriesPreview;
 
         // The clipboard: an opaque snapshot of every format.
-        std::function<std::shared_ptr<void>()> takeSnapshot;
+        std::function<QCoro::Task<std::shared_ptr<void>>()> takeSnapshot;
         std::function<void(std::shared_ptr<void> snapshot, double delaySeconds)> restoreSnapshot;
+        // Writes every restore still waiting, now. Optional.
+        std::function<void()> settleRestores;
         std::function<quint64()> changeCount;
         // Resolves once the keys of the hotkey press are up (before synthetic keys).
         std::function<QCoro::Task<>()> waitForKeysReleased;
@@ -109,7 +111,7 @@ public:
         std::function<QCoro::Task<PasteboardRead>(quint64 changeCountBefore)> waitForPasteboardText;
         // What is highlighted in a terminal: the PRIMARY selection when a window
         // of that terminal owns it; none otherwise.
-        std::function<std::optional<QString>(const FrontApplication& terminal)> terminalSelection;
+        std::function<QCoro::Task<std::optional<QString>>(FrontApplication terminal)> terminalSelection;
 
         // The overlay controller takes ownership of the model.
         std::function<void(OverlayViewModel* model, OverlayCallbacks callbacks)> showOverlay;
@@ -151,6 +153,10 @@ public:
     void accept(const QString& text);
     void cancel();
 
+    // The app ends: whatever a capture or a write under way borrowed from
+    // the clipboard is put back now, and the request in flight is dropped.
+    void applicationWillTerminate();
+
     bool inFlight() const { return inFlight_; }
     double watchdogDeadline() const { return watchdogDeadline_; }
     void setWatchdogDeadline(double seconds) { watchdogDeadline_ = seconds; }
@@ -165,7 +171,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> capture();
     QCoro::Task<> pasteboardCapture();
-    void terminalCapture(const QString& appId);
+    QCoro::Task<> terminalCapture(QString appId);
     static QCoro::Task<> selectAllAndCopy(std::shared_ptr<const Environment> env, std::optional<QString> appId);
     void beginImprovement(const QString& text, const AttachmentList& attachments,
                           std::function<AttachmentList()> readAttachments = {},
@@ -232,6 +238,9 @@ private:
     std::shared_ptr<void> capturedElement_;
     std::optional<QString> capturedSource_;
     std::shared_ptr<void> captureSnapshot_;
+    // The clipboard as it was before a capture that has not shown its panel
+    // yet, or before a write that has not finished yet.
+    std::shared_ptr<void> unsettledSnapshot_;
     std::optional<QString> sourceBundleId_;
     std::optional<QString> sourceWindowTitle_;
     std::optional<TransformInfo> activeTransform_;

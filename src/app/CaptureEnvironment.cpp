@@ -103,6 +103,19 @@ QCoro::Task<CaptureCoordinator::PasteboardRead> readPasteboard(quint64 before) {
     co_return CaptureCoordinator::PasteboardRead{read.text, read.changed};
 }
 
+QCoro::Task<std::shared_ptr<void>> takeSnapshot() {
+    PasteboardSnapshot taken = co_await PasteboardSnapshot::take();
+    auto snapshot = std::make_shared<PasteboardSnapshot>(std::move(taken));
+    co_return std::shared_ptr<void>(std::move(snapshot));
+}
+
+QCoro::Task<std::optional<QString>> terminalSelection(CaptureCoordinator::FrontApplication terminal) {
+    auto& primary = platform::Clipboard::primary();
+    if (!terminal.window || !primary.ownedByClientOf(quint32(terminal.window))) co_return std::nullopt;
+    const QString text = co_await primary.readText();
+    co_return nonEmpty(text);
+}
+
 // The user's hotkey keys must be up before we type anything, or the target
 // sees our keys with their modifiers still held.
 QCoro::Task<> waitForKeysReleased() { co_await platform::SyntheticKeys::waitForUserKeysUp(); }
@@ -158,19 +171,16 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
         return BrowserContext::frontTabURL(std::optional<QString>(id));
     };
     env.memoriesPreview = [] { return MemoriesStore::shared().composedPreviewForRequest(); };
-    env.takeSnapshot = [] { return std::shared_ptr<void>(std::make_shared<PasteboardSnapshot>(PasteboardSnapshot::take())); };
+    env.takeSnapshot = &takeSnapshot;
     env.restoreSnapshot = [](std::shared_ptr<void> snapshot, double delay) {
         if (snapshot) PasteboardSnapshot::restore(*std::static_pointer_cast<PasteboardSnapshot>(snapshot), delay);
     };
+    env.settleRestores = &PasteboardSnapshot::settlePendingRestores;
     env.changeCount = [] { return pasteboardChangeCount(); };
     env.waitForKeysReleased = &waitForKeysReleased;
     env.postCommandChord = &chord;
     env.waitForPasteboardText = &readPasteboard;
-    env.terminalSelection = [](const CaptureCoordinator::FrontApplication& terminal) -> std::optional<QString> {
-        auto& primary = platform::Clipboard::primary();
-        if (!terminal.window || !primary.ownedByClientOf(quint32(terminal.window))) return std::nullopt;
-        return nonEmpty(primary.text());
-    };
+    env.terminalSelection = &terminalSelection;
     env.showOverlay = [&overlay](OverlayViewModel* model, CaptureCoordinator::OverlayCallbacks cb) {
         overlay.showOverlay(model, std::move(cb.onAccept), std::move(cb.onCancel), std::move(cb.onImproveRequest),
                             std::move(cb.onImproveSubmit), std::move(cb.onRetry));

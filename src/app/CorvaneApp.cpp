@@ -210,6 +210,10 @@ void CorvaneApp::attach(SingleInstance& instance) {
     });
 }
 
-void CorvaneApp::quit() { QCoreApplication::quit(); }
+// Ends the event loop without asking windows to close: the panel and the
+// feedback window keep their own close for their own buttons, and must not
+// hold the app open. What is under way is finished or put back on the way
+// out (aboutToQuit).
+void CorvaneApp::quit() { QCoreApplication::exit(0); }
 
 }  // namespace corvane

@@ -45,8 +45,11 @@ public:
     QSystemTrayIcon& trayIcon() { return *tray_; }
     MenuBarContent& menuContent() { return *content_; }
 
+    // Ends the app from any state (tray "Quit Quillory", Ctrl+Q, SIGTERM,
+    // SIGINT, SIGHUP).
+    static void quit();
+
 private:
-    void quit();
     // The mark's colour for the panel it sits on.
     QColor trayTint() const;
     void refreshTrayIcon();

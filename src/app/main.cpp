@@ -26,7 +26,8 @@ void describe(QCoreApplication& app) {
     Q_UNUSED(app);
 }
 
-// SIGTERM and SIGINT end the app like its Quit item, so the hotkeys are released.
+// SIGTERM, SIGINT and SIGHUP (the session ending) end the app like its Quit
+// item, so the hotkeys are released and a borrowed clipboard goes back.
 int signalPipe[2] = {-1, -1};
 
 void onTerminationSignal(int) {
@@ -40,7 +41,7 @@ void quitOnTerminationSignals(QCoreApplication& app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte;
         [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-        QCoreApplication::quit();
+        corvane::CorvaneApp::quit();
     });
     struct sigaction action{};
     action.sa_handler = onTerminationSignal;
@@ -48,6 +49,7 @@ void quitOnTerminationSignals(QCoreApplication& app) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace

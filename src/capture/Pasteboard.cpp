@@ -23,7 +23,7 @@ QCoro::Task<PasteboardText> waitForPasteboardText(quint64 changeCountBefore, Pas
     PasteboardText result;
     result.changed = pasteboardChangeCount() != changeCountBefore;
     result.snapshot = std::move(snapshot);
-    const QString text = platform::Clipboard::instance().text();
+    const QString text = co_await platform::Clipboard::instance().readText();
     if (!text.isEmpty()) {
         result.text = text;
     } else {

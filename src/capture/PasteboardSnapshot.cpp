@@ -47,6 +47,14 @@ void run(std::list<PendingRestore>::iterator it) {
         return;
     }
     if (entry.snapshot.changeCountAtTake == clipboard.changeCount()) return;  // still exactly the snapshot
+    if (!entry.snapshot.complete) {
+        if (entry.snapshot.isEmpty()) {
+            log().error(QStringLiteral("Clipboard owner never answered; its contents could not be kept"));
+            return;
+        }
+        log().error(QStringLiteral("Clipboard owner did not answer every format; restoring %1 of them")
+                        .arg(entry.snapshot.targets.size()));
+    }
     clipboard.setContents(std::move(entry.snapshot.targets));
 }
 
@@ -75,15 +83,19 @@ QString PasteboardSnapshot::text() const {
     return {};
 }
 
-PasteboardSnapshot PasteboardSnapshot::take(platform::SelectionKind selection) {
+QCoro::Task<PasteboardSnapshot> PasteboardSnapshot::take(platform::SelectionKind selection) {
     settlePendingRestores();
     PasteboardSnapshot snapshot;
     snapshot.selection = selection;
     auto& clipboard = platform::Clipboard::instance(selection);
     snapshot.changeCountAtTake = clipboard.changeCount();
-    // A target whose data cannot be read is left out.
-    snapshot.targets = clipboard.contents();
-    return snapshot;
+    // A target the owner refuses is left out.
+    platform::SelectionRead read = co_await clipboard.read();
+    snapshot.targets = std::move(read.contents);
+    snapshot.complete = read.complete;
+    if (!read.complete)
+        log().error(QStringLiteral("Clipboard owner did not answer in time (%1 formats read)").arg(snapshot.targets.size()));
+    co_return snapshot;
 }
 
 void PasteboardSnapshot::restore(PasteboardSnapshot snapshot, double delaySeconds) {

@@ -141,7 +141,7 @@ bool setViaAccessibility(const QString& text, const platform::AccessibilityEleme
 }
 
 QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy, platform::SelectionKind selection) {
-    PasteboardSnapshot snapshot = PasteboardSnapshot::take(selection);
+    PasteboardSnapshot snapshot = co_await PasteboardSnapshot::take(selection);
     const quint64 before = platform::Clipboard::instance(selection).changeCount();
     if (!writePasteboardText(text, snapshot)) {
         log().error(QStringLiteral("Paste fallback: clipboard write failed"));

@@ -99,19 +99,27 @@ void Clipboard::noteOwnWrite() {
     Q_EMIT changed();
 }
 
-SelectionContents Clipboard::contents() const {
+QCoro::Task<SelectionRead> Clipboard::read() const {
     auto* owner = SelectionOwner::instance();
-    if (!owner || qtOwns(kind_)) return fromQt(kind_);
-    return owner->read(name()).value_or(SelectionContents{});
+    if (!owner || qtOwns(kind_)) {
+        SelectionRead fromQtClipboard{fromQt(kind_), true};
+        co_return fromQtClipboard;
+    }
+    co_return co_await owner->read(name());
 }
 
-QString Clipboard::text() const {
+QCoro::Task<QString> Clipboard::readText() const {
     auto* owner = SelectionOwner::instance();
-    if (!owner || qtOwns(kind_)) return QGuiApplication::clipboard()->text(qtMode(kind_));
-    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8"})
-        if (auto bytes = owner->readTarget(name(), target)) return QString::fromUtf8(*bytes);
-    if (auto bytes = owner->readTarget(name(), "STRING")) return QString::fromLatin1(*bytes);
-    return {};
+    if (!owner || qtOwns(kind_)) co_return QGuiApplication::clipboard()->text(qtMode(kind_));
+    const QByteArray selection = name();
+    for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}) {
+        const QByteArray target(name);
+        const std::optional<QByteArray> bytes = co_await owner->readTarget(selection, target);
+        if (!bytes) continue;
+        const QString text = target == "STRING" ? QString::fromLatin1(*bytes) : QString::fromUtf8(*bytes);
+        co_return text;
+    }
+    co_return QString();
 }
 
 bool Clipboard::setContents(SelectionContents contents) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 
 #include "platform/SelectionContents.h"
+#include "platform/SelectionOwner.h"
 
 namespace corvane::platform {
 
@@ -34,10 +36,10 @@ public:
     bool holdsOwnWrite() const { return lastChangeOwn_; }
 
     // Every target the owner offers with its bytes; empty when nobody owns
-    // the selection.
-    SelectionContents contents() const;
+    // the selection. The event loop runs while the owner answers.
+    QCoro::Task<SelectionRead> read() const;
     // The text (UTF-8 forms first); empty when there is none.
-    QString text() const;
+    QCoro::Task<QString> readText() const;
 
     // Offers exactly `contents` (empty: clears the selection); false when the
     // X server did not make us the owner.

@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <xcb/xfixes.h>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <coroutine>
 #include <cstdlib>
 #include <cstring>
 
@@ -185,59 +187,131 @@ xcb_generic_event_t* SelectionOwner::waitFor(Match match, double deadline) {
     }
 }
 
-std::optional<SelectionTarget> SelectionOwner::convert(xcb_atom_t selection, xcb_atom_t target, double deadline) {
-    const xcb_atom_t property = atom("_QUILLORY_SELECTION");
-    xcb_delete_property(c_, window_, property);
-    xcb_convert_selection(c_, window_, selection, target, property, XCB_CURRENT_TIME);
-    xcb_generic_event_t* event = waitFor(
-        [&](xcb_generic_event_t* e) {
-            if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
-            auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-            return n->requestor == window_ && n->selection == selection && n->target == target;
-        },
-        deadline);
-    if (!event) return std::nullopt;
-    const xcb_atom_t answered = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property;
-    std::free(event);
-    if (answered == XCB_ATOM_NONE) return std::nullopt;
+// One ConvertSelection in flight: its answer goes to `property` on
+// `requestor`, a window only this read uses.
+struct SelectionOwner::Conversion {
+    xcb_window_t requestor = XCB_WINDOW_NONE;
+    xcb_atom_t selection = XCB_ATOM_NONE;
+    xcb_atom_t target = XCB_ATOM_NONE;
+    xcb_atom_t property = XCB_ATOM_NONE;
+    bool incremental = false;  // the owner sends the data in INCR pieces
+    bool done = false;
+    bool timedOut = false;  // no complete answer came before the deadline
+    SelectionTarget data;
+    bool ok = false;
+    std::coroutine_handle<> waiter;
+};
 
-    XcbReply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c_, xcb_get_property(c_, 1, window_, answered, XCB_ATOM_ANY, 0, wholeProperty), nullptr));
-    if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
-    SelectionTarget result;
-    result.target = atomName(target);
-    if (reply->type != atom("INCR")) {
-        result.type = atomName(reply->type);
-        result.format = reply->format;
-        result.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                                  xcb_get_property_value_length(reply.get()));
-        return result;
-    }
-    // INCR: the owner writes the data in pieces, each after we deleted the last.
-    reply.reset();
-    for (;;) {
-        xcb_generic_event_t* piece = waitFor(
-            [&](xcb_generic_event_t* e) {
-                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                return p->window == window_ && p->atom == answered && p->state == XCB_PROPERTY_NEW_VALUE;
-            },
-            deadline);
-        if (!piece) return std::nullopt;
-        std::free(piece);
-        XcbReply<xcb_get_property_reply_t> chunk(xcb_get_property_reply(
-            c_, xcb_get_property(c_, 1, window_, answered, XCB_ATOM_ANY, 0, wholeProperty), nullptr));
-        xcb_flush(c_);
-        if (!chunk) return std::nullopt;
-        const int length = xcb_get_property_value_length(chunk.get());
-        if (length == 0) break;
-        if (result.type.isEmpty()) {
-            result.type = atomName(chunk->type);
-            result.format = chunk->format;
+namespace {
+
+// Resumes the reading coroutine once its conversion is done.
+struct ConversionDone {
+    const bool* done;
+    std::coroutine_handle<>* slot;
+    bool await_ready() const noexcept { return *done; }
+    void await_suspend(std::coroutine_handle<> handle) { *slot = handle; }
+    void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+xcb_window_t SelectionOwner::makeRequestor() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    const xcb_window_t requestor = xcb_generate_id(c_);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, requestor, screen->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    return requestor;
+}
+
+// An owner still writing to a destroyed window only gets errors back.
+void SelectionOwner::dropRequestor(xcb_window_t requestor) {
+    conversions_.erase(requestor);
+    xcb_destroy_window(c_, requestor);
+    xcb_flush(c_);
+}
+
+QCoro::Task<SelectionOwner::Converted> SelectionOwner::convert(xcb_window_t requestor, xcb_atom_t selection,
+                                                              xcb_atom_t target, double deadline) {
+    auto conversion = std::make_shared<Conversion>();
+    conversion->requestor = requestor;
+    conversion->selection = selection;
+    conversion->target = target;
+    conversion->property = atom("_QUILLORY_SELECTION");
+    conversions_[requestor] = conversion;
+    xcb_convert_selection(c_, requestor, selection, target, conversion->property, XCB_CURRENT_TIME);
+    xcb_flush(c_);
+
+    std::weak_ptr<Conversion> weak = conversion;
+    QTimer::singleShot(std::max(0, int((deadline - now()) * 1000)), this, [this, weak] {
+        if (auto c = weak.lock(); c && !c->done) {
+            c->timedOut = true;
+            finish(*c);
         }
-        result.bytes.append(static_cast<const char*>(xcb_get_property_value(chunk.get())), length);
+    });
+    // finish() resumes us through the waiter.
+    ConversionDone awaiter{&conversion->done, &conversion->waiter};
+    co_await awaiter;
+    Converted result;
+    result.timedOut = conversion->timedOut;
+    if (conversion->ok) result.data = conversion->data;
+    co_return result;
+}
+
+void SelectionOwner::finish(Conversion& conversion) {
+    conversion.done = true;
+    if (auto it = conversions_.find(conversion.requestor); it != conversions_.end() && it->second.get() == &conversion)
+        conversions_.erase(it);
+    if (auto waiter = std::exchange(conversion.waiter, {}))
+        QMetaObject::invokeMethod(this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+}
+
+void SelectionOwner::answered(Conversion& conversion, xcb_atom_t property) {
+    if (property == XCB_ATOM_NONE) {  // refused
+        finish(conversion);
+        return;
     }
-    return result;
+    conversion.property = property;
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 1, conversion.requestor, property, XCB_ATOM_ANY, 0, wholeProperty), nullptr));
+    xcb_flush(c_);
+    if (!reply || reply->type == XCB_ATOM_NONE) {
+        finish(conversion);
+        return;
+    }
+    if (reply->type == atom("INCR")) {
+        // The owner writes the data in pieces, each after we deleted the last
+        // (the read above deleted the announcement).
+        conversion.incremental = true;
+        return;
+    }
+    conversion.data.target = atomName(conversion.target);
+    conversion.data.type = atomName(reply->type);
+    conversion.data.format = reply->format;
+    conversion.data.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                       xcb_get_property_value_length(reply.get()));
+    conversion.ok = true;
+    finish(conversion);
+}
+
+void SelectionOwner::nextPiece(Conversion& conversion) {
+    XcbReply<xcb_get_property_reply_t> piece(xcb_get_property_reply(
+        c_, xcb_get_property(c_, 1, conversion.requestor, conversion.property, XCB_ATOM_ANY, 0, wholeProperty),
+        nullptr));
+    xcb_flush(c_);
+    if (!piece) return;
+    const int length = xcb_get_property_value_length(piece.get());
+    if (length == 0) {  // the empty piece ends the transfer
+        conversion.data.target = atomName(conversion.target);
+        conversion.ok = true;
+        finish(conversion);
+        return;
+    }
+    if (conversion.data.type.isEmpty()) {
+        conversion.data.type = atomName(piece->type);
+        conversion.data.format = piece->format;
+    }
+    conversion.data.bytes.append(static_cast<const char*>(xcb_get_property_value(piece.get())), length);
 }
 
 // The server's word on who owns `selection`; forgets our contents when it is
@@ -248,46 +322,71 @@ xcb_window_t SelectionOwner::currentOwner(const QByteArray& selection) {
     return current;
 }
 
-std::optional<QByteArray> SelectionOwner::readTarget(const QByteArray& selection, const QByteArray& target,
-                                                     double timeoutSeconds) {
+QCoro::Task<std::optional<QByteArray>> SelectionOwner::readTarget(QByteArray selection, QByteArray target,
+                                                                  double timeoutSeconds) {
     const xcb_window_t current = currentOwner(selection);
     if (const auto* own = ownContents(selection)) {
         for (const auto& t : *own)
-            if (t.target == target) return t.bytes;
-        return std::nullopt;
+            if (t.target == target) co_return t.bytes;
+        co_return std::nullopt;
     }
-    if (current == XCB_WINDOW_NONE) return std::nullopt;
-    auto result = convert(atom(selection), atom(target), now() + timeoutSeconds);
-    QMetaObject::invokeMethod(this, &SelectionOwner::processEvents, Qt::QueuedConnection);
-    if (!result) return std::nullopt;
-    return result->bytes;
+    if (current == XCB_WINDOW_NONE) co_return std::nullopt;
+    const xcb_window_t requestor = makeRequestor();
+    const double deadline = now() + timeoutSeconds;
+    Converted result = co_await convert(requestor, atom(selection), atom(target), deadline);
+    dropRequestor(requestor);
+    if (!result.data) co_return std::nullopt;
+    QByteArray bytes = result.data->bytes;
+    co_return bytes;
 }
 
-std::optional<SelectionContents> SelectionOwner::read(const QByteArray& selection, double timeoutSeconds) {
+QCoro::Task<SelectionRead> SelectionOwner::read(QByteArray selection, double timeoutSeconds) {
+    SelectionRead result;
     const xcb_window_t current = currentOwner(selection);
-    if (const auto* own = ownContents(selection)) return *own;
-    if (current == XCB_WINDOW_NONE) return std::nullopt;
+    if (const auto* own = ownContents(selection)) {
+        result.contents = *own;
+        co_return result;
+    }
+    if (current == XCB_WINDOW_NONE) co_return result;
     const double deadline = now() + timeoutSeconds;
     const xcb_atom_t sel = atom(selection);
+    xcb_window_t requestor = makeRequestor();
 
     std::vector<xcb_atom_t> targets;
-    if (auto list = convert(sel, atom("TARGETS"), deadline); list && list->format == 32) {
-        const auto* atoms = reinterpret_cast<const xcb_atom_t*>(list->bytes.constData());
-        for (int i = 0; i < list->bytes.size() / 4; ++i)
+    Converted list = co_await convert(requestor, sel, atom("TARGETS"), deadline);
+    if (list.timedOut) {
+        // An owner that does not answer at all: nothing of it can be kept.
+        dropRequestor(requestor);
+        result.complete = false;
+        co_return result;
+    }
+    if (list.data && list.data->format == 32) {
+        const auto* atoms = reinterpret_cast<const xcb_atom_t*>(list.data->bytes.constData());
+        for (int i = 0; i < list.data->bytes.size() / 4; ++i)
             if (std::find(targets.begin(), targets.end(), atoms[i]) == targets.end()) targets.push_back(atoms[i]);
     } else {
         // An owner that does not list its targets: the text forms at least.
         targets = {atom("UTF8_STRING"), XCB_ATOM_STRING};
     }
-    SelectionContents contents;
     for (xcb_atom_t target : targets) {
         const QByteArray name = atomName(target);
         if (name.isEmpty() || isProtocolTarget(name)) continue;
-        if (auto data = convert(sel, target, deadline)) contents.push_back(std::move(*data));
-        if (now() >= deadline) break;
+        if (now() >= deadline) {
+            result.complete = false;
+            break;
+        }
+        Converted data = co_await convert(requestor, sel, target, deadline);
+        if (data.timedOut) {
+            // Whatever the owner still sends for it must not reach a later
+            // conversion: ask the rest on a fresh window.
+            result.complete = false;
+            dropRequestor(requestor);
+            requestor = makeRequestor();
+        }
+        if (data.data) result.contents.push_back(std::move(*data.data));
     }
-    QMetaObject::invokeMethod(this, &SelectionOwner::processEvents, Qt::QueuedConnection);
-    return contents;
+    dropRequestor(requestor);
+    co_return result;
 }
 
 void SelectionOwner::processQueuedEvents() {
@@ -313,8 +412,22 @@ void SelectionOwner::handle(xcb_generic_event_t* event) {
         auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(event);
         if (auto it = owned_.find(clear->selection); it != owned_.end() && clear->time >= it->second.time)
             owned_.erase(it);
+    } else if (type == XCB_SELECTION_NOTIFY) {
+        auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+        auto it = conversions_.find(n->requestor);
+        if (it == conversions_.end()) return;
+        auto conversion = it->second;  // kept while handled: finish() forgets it
+        if (!conversion->incremental && n->selection == conversion->selection && n->target == conversion->target)
+            answered(*conversion, n->property);
     } else if (type == XCB_PROPERTY_NOTIFY) {
         auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (p->state == XCB_PROPERTY_NEW_VALUE) {
+            auto it = conversions_.find(p->window);
+            if (it == conversions_.end()) return;
+            auto conversion = it->second;
+            if (conversion->incremental && p->atom == conversion->property) nextPiece(*conversion);
+            return;
+        }
         if (p->state == XCB_PROPERTY_DELETE && p->window != window_) continueTransfer(p->window, p->atom);
     } else if (xfixesEvent_ && type == xfixesEvent_) {
         auto* n = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);

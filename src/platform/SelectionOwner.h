@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QObject>
 
 #include <map>
@@ -15,6 +16,15 @@
 class QSocketNotifier;
 
 namespace corvane::platform {
+
+// What a read of a selection found.
+struct SelectionRead {
+    SelectionContents contents;
+    // False when a target the owner offered (or its list of targets) was not
+    // answered in time: `contents` then lacks it. A target the owner refused
+    // is simply absent.
+    bool complete = true;
+};
 
 // X selections (CLIPBOARD, PRIMARY) read and served byte for byte on a
 // connection of our own, apart from Qt's: Qt's clipboard converts what it is
@@ -40,12 +50,15 @@ public:
 
     // Asks the owner for its TARGETS, then for each target's data. Targets
     // that are protocol or side-effect targets (DELETE, INSERT_*) are never
-    // asked for; a target the owner refuses is left out. Nothing when nobody
-    // owns the selection. Blocks for at most `timeoutSeconds` in all.
-    std::optional<SelectionContents> read(const QByteArray& selection, double timeoutSeconds = 2.0);
+    // asked for; a target the owner refuses is left out. Empty contents when
+    // nobody owns the selection. Suspends for at most `timeoutSeconds` in
+    // all; the event loop keeps running meanwhile. Every read asks on a
+    // window of its own, and a window whose answer did not come in time is
+    // destroyed, so a late or abandoned answer never lands in another read.
+    QCoro::Task<SelectionRead> read(QByteArray selection, double timeoutSeconds = 2.0);
     // One target's bytes; nothing when refused, absent or timed out.
-    std::optional<QByteArray> readTarget(const QByteArray& selection, const QByteArray& target,
-                                         double timeoutSeconds = 0.5);
+    QCoro::Task<std::optional<QByteArray>> readTarget(QByteArray selection, QByteArray target,
+                                                      double timeoutSeconds = 0.5);
 
     // Becomes the owner of `selection` and serves `contents`. False when the
     // server did not make us the owner.
@@ -101,7 +114,17 @@ private:
     // Waits for an event matching `match`, handling every other event meanwhile.
     template <typename Match>
     xcb_generic_event_t* waitFor(Match match, double deadline);
-    std::optional<SelectionTarget> convert(xcb_atom_t selection, xcb_atom_t target, double deadline);
+    struct Conversion;
+    struct Converted {
+        std::optional<SelectionTarget> data;
+        bool timedOut = false;  // no complete answer before the deadline
+    };
+    xcb_window_t makeRequestor();
+    void dropRequestor(xcb_window_t requestor);
+    QCoro::Task<Converted> convert(xcb_window_t requestor, xcb_atom_t selection, xcb_atom_t target, double deadline);
+    void answered(Conversion& conversion, xcb_atom_t property);
+    void nextPiece(Conversion& conversion);
+    void finish(Conversion& conversion);
 
     xcb_connection_t* c_;
     xcb_window_t window_;
@@ -112,6 +135,7 @@ private:
     std::vector<Transfer> transfers_;
     std::map<xcb_atom_t, xcb_timestamp_t> disownTimes_;  // when we cleared each selection last
     std::map<QByteArray, xcb_atom_t> atoms_;
+    std::map<xcb_window_t, std::shared_ptr<Conversion>> conversions_;  // by requestor window
 };
 
 }  // namespace corvane::platform

@@ -82,9 +82,9 @@ struct FakeDesktop {
             return browserURL;
         };
         env.memoriesPreview = [this] { return memories; };
-        env.takeSnapshot = [this] {
+        env.takeSnapshot = [this]() -> QCoro::Task<std::shared_ptr<void>> {
             events << QStringLiteral("snapshot");
-            return std::shared_ptr<void>(std::make_shared<QString>(QStringLiteral("saved clipboard")));
+            co_return std::shared_ptr<void>(std::make_shared<QString>(QStringLiteral("saved clipboard")));
         };
         env.restoreSnapshot = [this](std::shared_ptr<void> s, double delay) {
             restores.emplace_back(*std::static_pointer_cast<QString>(s), delay);
@@ -107,10 +107,10 @@ struct FakeDesktop {
         env.waitForPasteboardText = [this](quint64 before) -> QCoro::Task<Coordinator::PasteboardRead> {
             co_return Coordinator::PasteboardRead{pendingCopy, changes != before};
         };
-        env.terminalSelection = [this](const Coordinator::FrontApplication& t) -> std::optional<QString> {
+        env.terminalSelection = [this](Coordinator::FrontApplication t) -> QCoro::Task<std::optional<QString>> {
             events << QStringLiteral("primary");
             auto it = highlighted.find(t.window);
-            return it == highlighted.end() ? std::nullopt : std::optional<QString>(it->second);
+            co_return it == highlighted.end() ? std::nullopt : std::optional<QString>(it->second);
         };
         env.showOverlay = [this](OverlayViewModel* m, Coordinator::OverlayCallbacks cb) {
             model.reset(m);
@@ -292,6 +292,39 @@ TEST_F(CaptureCoordinatorTest, ClipboardRoadKeepsTheSnapshotUntilAcceptOrCancel)
         EXPECT_EQ(desktop.restores[0], std::make_pair(QStringLiteral("saved clipboard"), acceptIt ? 0.35 : 0.2));
         EXPECT_FALSE(coordinator.inFlight());
         desktop.beeps = 0;
+    }
+}
+
+// The app ends in the middle of a capture: the clipboard it borrowed goes
+// back at once, with the panel still waiting, with a result on it, or with
+// the write after Accept not yet done.
+TEST_F(CaptureCoordinatorTest, QuittingPutsTheBorrowedClipboardBackFromEveryState) {
+    enum class State { loading, result, justAccepted };
+    for (State state : {State::loading, State::result, State::justAccepted}) {
+        SCOPED_TRACE(int(state));
+        FakeDesktop desk;
+        int settled = 0;
+        Coordinator quitting{[&] {
+            auto env = desk.environment();
+            env.settleRestores = [&] { ++settled; };
+            return env;
+        }()};
+        desk.copies = {QStringLiteral("copied words")};
+        quitting.handleHotkey(std::nullopt);
+        settle();
+        ASSERT_TRUE(desk.model);
+        if (state != State::loading) {
+            desk.improveAnswers.push_back(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("copied words")), false});
+            ASSERT_TRUE(test::waitUntil([&] { return desk.model && desk.model->improveStage().is(Case::ready); }, 2000));
+        }
+        if (state == State::justAccepted) desk.callbacks.onAccept(QStringLiteral("better words"));
+        EXPECT_TRUE(desk.restores.empty());
+
+        quitting.applicationWillTerminate();
+        ASSERT_EQ(desk.restores.size(), 1u);
+        EXPECT_EQ(desk.restores[0], std::make_pair(QStringLiteral("saved clipboard"), 0.0));
+        EXPECT_EQ(settled, 1) << "the restore is written before the app goes";
+        EXPECT_FALSE(quitting.inFlight());
     }
 }
 

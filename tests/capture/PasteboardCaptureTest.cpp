@@ -8,6 +8,7 @@
 
 #include "QtTestSupport.h"
 #include "TargetAppProcess.h"
+#include "clipboard/HostileOwner.h"
 #include "capture/HotkeyService.h"
 #include "capture/Pasteboard.h"
 #include "capture/PasteboardSnapshot.h"
@@ -92,7 +93,7 @@ TEST_F(PasteboardCaptureTest, CopyArrivesAfterTheUserLetsGoOfTheHotkey) {
     ASSERT_TRUE(hotkey.registerHotkey(49, 0x1800, [&] {
         before = pasteboardChangeCount();
         auto task = [](quint64 count) -> QCoro::Task<PasteboardText> {
-            auto snapshot = PasteboardSnapshot::take();
+            auto snapshot = co_await PasteboardSnapshot::take();
             co_await postCommandChord(KeyCode::c);
             co_return co_await waitForPasteboardText(count, std::move(snapshot));
         };
@@ -179,7 +180,7 @@ TEST_F(PasteboardCaptureTest, SnapshotAndRestoreKeepEveryFormatByteForByte) {
     };
     targetSetsClipboard(target, formats);
 
-    auto snapshot = PasteboardSnapshot::take();
+    auto snapshot = test::await(PasteboardSnapshot::take());
     ASSERT_FALSE(snapshot.isEmpty());
     targetSetsText(target, QStringLiteral("something else"));
 
@@ -196,7 +197,7 @@ TEST_F(PasteboardCaptureTest, AClipboardThatNeverChangedKeepsItsOwner) {
     TargetAppProcess target;
     ASSERT_TRUE(target.start());
     targetSetsText(target, QStringLiteral("user's text"));
-    auto snapshot = PasteboardSnapshot::take();
+    auto snapshot = test::await(PasteboardSnapshot::take());
     // A copy that copied nothing: the restore has nothing to do, and taking
     // the clipboard over would lose it when quillory quits.
     PasteboardSnapshot::restore(snapshot, 0.0);
@@ -210,7 +211,7 @@ TEST_F(PasteboardCaptureTest, AnEmptyClipboardRestoresAsEmpty) {
     TargetAppProcess target;
     ASSERT_TRUE(target.start());
     Clipboard::instance().clear();
-    auto snapshot = PasteboardSnapshot::take();
+    auto snapshot = test::await(PasteboardSnapshot::take());
     EXPECT_TRUE(snapshot.isEmpty());
     targetSetsText(target, QStringLiteral("copied"));
     PasteboardSnapshot::restore(snapshot, 0.0);
@@ -218,23 +219,39 @@ TEST_F(PasteboardCaptureTest, AnEmptyClipboardRestoresAsEmpty) {
     EXPECT_TRUE(targetReadsClipboard(target).empty());
 }
 
+// The owner never answers: nothing of it could be kept, and the restore
+// leaves what the copy put there rather than emptying the clipboard.
+TEST_F(PasteboardCaptureTest, AnOwnerThatNeverAnswersLeavesTheClipboardToTheCopy) {
+    TargetAppProcess target;
+    ASSERT_TRUE(target.start());
+    test::HostileOwner silent({QStringLiteral("silent")});
+    ASSERT_TRUE(silent.take());
+    auto snapshot = test::await(PasteboardSnapshot::take());
+    EXPECT_FALSE(snapshot.complete);
+    EXPECT_TRUE(snapshot.isEmpty());
+    targetSetsText(target, QStringLiteral("copied"));
+    PasteboardSnapshot::restore(snapshot, 0.0);
+    ASSERT_TRUE(test::waitUntil([] { return PasteboardSnapshot::pendingRestoreCount() == 0; }));
+    EXPECT_EQ(targetReadsClipboard(target)[QStringLiteral("text/plain")], QByteArray("copied"));
+}
+
 TEST_F(PasteboardCaptureTest, ANewCaptureSettlesTheRestoreOfTheLastOne) {
     ScopedManualScheduler time;
     TargetAppProcess target;
     ASSERT_TRUE(target.start());
     targetSetsText(target, QStringLiteral("user's text"));
-    auto first = PasteboardSnapshot::take();
+    auto first = test::await(PasteboardSnapshot::take());
     targetSetsText(target, QStringLiteral("first selection"));  // the first capture's copy
     PasteboardSnapshot::restore(first, 0.2);
     EXPECT_EQ(PasteboardSnapshot::pendingRestoreCount(), 1);
 
     // The next capture starts before the restore ran.
-    auto second = PasteboardSnapshot::take();
+    auto second = test::await(PasteboardSnapshot::take());
     EXPECT_EQ(PasteboardSnapshot::pendingRestoreCount(), 0);
     EXPECT_EQ(second.text(), QStringLiteral("user's text"));
     targetSetsText(target, QStringLiteral("second selection"));
     time.scheduler.advance(1.0);
-    EXPECT_EQ(Clipboard::instance().text(), QStringLiteral("second selection")) << "the old restore is gone";
+    EXPECT_EQ(test::await(Clipboard::instance().readText()), QStringLiteral("second selection")) << "the old restore is gone";
 }
 
 TEST_F(PasteboardCaptureTest, ARestoreNeverOverwritesALaterCopyByTheUser) {
@@ -242,7 +259,7 @@ TEST_F(PasteboardCaptureTest, ARestoreNeverOverwritesALaterCopyByTheUser) {
     TargetAppProcess target;
     ASSERT_TRUE(target.start());
     targetSetsText(target, QStringLiteral("user's text"));
-    auto snapshot = PasteboardSnapshot::take();
+    auto snapshot = test::await(PasteboardSnapshot::take());
     targetSetsText(target, QStringLiteral("captured selection"));
     PasteboardSnapshot::restore(snapshot, 0.2);
     targetSetsText(target, QStringLiteral("copied later by the user"));
@@ -258,12 +275,12 @@ TEST_F(PasteboardCaptureTest, ARestoreAfterAPasteWaitsForTheTargetToFetchTheText
     TargetAppProcess target;
     ASSERT_TRUE(target.start());
     targetSetsText(target, QStringLiteral("user's text"));
-    auto snapshot = PasteboardSnapshot::take();
+    auto snapshot = test::await(PasteboardSnapshot::take());
     ASSERT_TRUE(writePasteboardText(QStringLiteral("improved text"), snapshot));
     PasteboardSnapshot::restore(snapshot, 0.18);
     time.scheduler.advance(0.5);
     EXPECT_EQ(PasteboardSnapshot::pendingRestoreCount(), 1) << "the paste has not been fetched yet";
-    EXPECT_EQ(Clipboard::instance().text(), QStringLiteral("improved text"));
+    EXPECT_EQ(test::await(Clipboard::instance().readText()), QStringLiteral("improved text"));
 
     EXPECT_EQ(targetReadsClipboard(target)[QStringLiteral("text/plain")], QByteArray("improved text"));
     EXPECT_EQ(Clipboard::instance().fetchedWriteSerial(), Clipboard::instance().ownWriteSerial());
@@ -272,21 +289,21 @@ TEST_F(PasteboardCaptureTest, ARestoreAfterAPasteWaitsForTheTargetToFetchTheText
     EXPECT_EQ(targetReadsClipboard(target)[QStringLiteral("text/plain")], QByteArray("user's text"));
 
     // Nobody fetches: the restore comes at the 2 s cap.
-    auto again = PasteboardSnapshot::take();
+    auto again = test::await(PasteboardSnapshot::take());
     ASSERT_TRUE(writePasteboardText(QStringLiteral("never pasted"), again));
     PasteboardSnapshot::restore(again, 0.18);
     time.scheduler.advance(1.9);
     EXPECT_EQ(PasteboardSnapshot::pendingRestoreCount(), 1);
     time.scheduler.advance(0.15);
     EXPECT_EQ(PasteboardSnapshot::pendingRestoreCount(), 0);
-    EXPECT_EQ(Clipboard::instance().text(), QStringLiteral("user's text"));
+    EXPECT_EQ(test::await(Clipboard::instance().readText()), QStringLiteral("user's text"));
 }
 
 TEST_F(PasteboardCaptureTest, AFailedPasteWritePutsTheSnapshotBackAtOnce) {
     TargetAppProcess target;
     ASSERT_TRUE(target.start());
     targetSetsText(target, QStringLiteral("user's text"));
-    auto snapshot = PasteboardSnapshot::take();
+    auto snapshot = test::await(PasteboardSnapshot::take());
     Clipboard::instance().failNextWriteForTesting();
     EXPECT_FALSE(writePasteboardText(QStringLiteral("improved text"), snapshot));
     EXPECT_EQ(targetReadsClipboard(target)[QStringLiteral("text/plain")], QByteArray("user's text"));
@@ -299,7 +316,7 @@ TEST_F(PasteboardCaptureTest, PastingIntoTheTargetThenRestoringTheClipboard) {
     target.setText(QStringLiteral("single"), QStringLiteral("rough draft"));
     ASSERT_TRUE(target.activate());
 
-    auto snapshot = PasteboardSnapshot::take();
+    auto snapshot = test::await(PasteboardSnapshot::take());
     ASSERT_TRUE(writePasteboardText(QStringLiteral("polished draft"), snapshot));
     test::await(postKeystroke(KeyCode::a, EventFlag::command));
     test::await(postKeystroke(KeyCode::v, EventFlag::command));

@@ -1,13 +1,17 @@
 // The selection owner against other X clients: xclip reads what we serve and
 // serves what we read, so neither side is our own code.
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "QtTestSupport.h"
+#include "clipboard/HostileOwner.h"
 #include "platform/Clipboard.h"
 #include "platform/SelectionOwner.h"
 
@@ -105,13 +109,13 @@ TEST_F(SelectionOwnerTest, ReadsEveryTargetOfAnotherClientIncludingInPieces) {
         return now != XCB_WINDOW_NONE && now != earlier && now != owner->window();
     }));
 
-    const auto read = owner->read("CLIPBOARD");
-    ASSERT_TRUE(read);
-    ASSERT_EQ(read->size(), 1u);
-    EXPECT_EQ(read->front().target, QByteArray("image/png"));
-    EXPECT_EQ(read->front().type, QByteArray("image/png"));
-    EXPECT_EQ(read->front().bytes.size(), image.size());
-    EXPECT_EQ(read->front().bytes, image);
+    const platform::SelectionRead read = test::await(owner->read("CLIPBOARD"));
+    EXPECT_TRUE(read.complete);
+    ASSERT_EQ(read.contents.size(), 1u);
+    EXPECT_EQ(read.contents.front().target, QByteArray("image/png"));
+    EXPECT_EQ(read.contents.front().type, QByteArray("image/png"));
+    EXPECT_EQ(read.contents.front().bytes.size(), image.size());
+    EXPECT_EQ(read.contents.front().bytes, image);
     owner->disown("CLIPBOARD");
     serving.waitForFinished(5000);
 }
@@ -175,6 +179,57 @@ TEST_F(SelectionOwnerTest, AnswersSeveralTargetsAtOnceAndRefusesWhatItDoesNotHav
     EXPECT_EQ(answeredPairs[3], atom("B"));
     EXPECT_EQ(answeredPairs[5], xcb_atom_t(XCB_ATOM_NONE)) << "a target it does not have is refused";
     xcb_disconnect(c);
+}
+
+// Runs `read` while a 10 ms timer counts the turns of the event loop; the
+// turns it saw and the seconds it took.
+template <typename T>
+std::tuple<T, int, double> readCountingTurns(QCoro::Task<T>&& read) {
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    T result = test::await(std::move(read));
+    return {std::move(result), turns, clock.elapsed() / 1000.0};
+}
+
+// An owner that never answers, or answers only after we gave up, or sends a
+// transfer far longer than we wait for: the event loop keeps turning while
+// we wait, what was not answered is reported, and nothing it sends late
+// reaches a later read of another owner.
+TEST_F(SelectionOwnerTest, HostileOwnersNeitherHoldTheEventLoopNorReachALaterRead) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::vector<QByteArray> kept;  // the targets read in time
+    };
+    const std::vector<Case> cases{
+        {"silent", {QStringLiteral("silent")}, {}},
+        {"answers after we gave up", {QStringLiteral("late"), QStringLiteral("2300"), QStringLiteral("old clipboard")}, {}},
+        {"endless INCR", {QStringLiteral("incr"), QStringLiteral("209715200")}, {"UTF8_STRING"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::HostileOwner hostile(c.arguments);
+        // The next owner (a copy in the application in front) answers a
+        // moment after it is asked.
+        test::HostileOwner next({QStringLiteral("late"), QStringLiteral("300"), QStringLiteral("the selected words")});
+        ASSERT_TRUE(hostile.take());
+
+        auto [read, turns, seconds] = readCountingTurns(owner->read("CLIPBOARD"));
+        EXPECT_FALSE(read.complete);
+        std::vector<QByteArray> kept;
+        for (const auto& t : read.contents) kept.push_back(t.target);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_LT(seconds, 3.0);
+        EXPECT_GT(turns, int(seconds * 100 / 3)) << "the event loop stood still for " << seconds << " s";
+
+        ASSERT_TRUE(next.take());
+        auto& clipboard = platform::Clipboard::instance();
+        EXPECT_EQ(test::await(clipboard.readText()), QStringLiteral("the selected words"));
+    }
 }
 
 TEST_F(SelectionOwnerTest, SameClientTellsWindowsOfOneProgramApart) {
