@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <csignal>
+
 #include "ClipboardProcesses.h"
 #include "EndToEndProcesses.h"
 #include "EndToEndSuite.h"
@@ -149,36 +155,100 @@ TEST_F(ClipboardEndToEndTest, AnXtermIsReadFromWhatIsHighlightedAndPastedWithout
     }
 }
 
-// Last: it ends quillory.
-TEST_F(ClipboardEndToEndTest, WhenQuilloryQuitsAClipboardManagerKeepsTheRestoredClipboard) {
-    ASSERT_TRUE(app->running());
+// True when another client can grab quillory's hotkey (Ctrl+Alt+Space) on
+// the root window: nobody holds it.
+bool hotkeyIsFree() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, XK_space);
+    const xcb_keycode_t space = codes ? codes[0] : 0;
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_grab_key_checked(c, 1, root, modifiers, space, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool free = space != 0 && !error;
+    std::free(error);
+    if (free) xcb_ungrab_key(c, space, root, modifiers);
+    xcb_disconnect(c);
+    return free;
+}
+
+// Last: it ends quillory, once per case. However the app is told to end while
+// a capture on the clipboard road is under way (Escape just pressed, the
+// request still out, the result on the panel, Accept just pressed), it ends
+// at once, puts the clipboard back for a clipboard manager to keep, and lets
+// go of its hotkey.
+TEST_F(ClipboardEndToEndTest, EndingQuilloryFromACaptureKeepsTheClipboardAndFreesTheHotkey) {
+    enum class When { afterEscape, loading, result, justAccepted };
+    struct Case {
+        const char* name;
+        When when;
+        int signal;
+    };
+    const Case cases[] = {
+        {"SIGTERM after Escape", When::afterEscape, SIGTERM},
+        {"SIGINT while loading", When::loading, SIGINT},
+        {"SIGHUP with the result open", When::result, SIGHUP},
+        {"SIGTERM just after Accept", When::justAccepted, SIGTERM},
+    };
     LineProcess manager;
     ASSERT_TRUE(manager.start(QStringLiteral(QUILLORY_CLIP_MANAGER_PATH), {}, QStringLiteral("ready")));
-    ForeignClipboard clipboard(caseDir());
-    ASSERT_TRUE(clipboard.started);
-    const SelectionDump before = dumpSelection();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!app->running()) {
+            ASSERT_TRUE(app->start()) << app->log().toStdString();
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
+        }
+        EXPECT_FALSE(hotkeyIsFree()) << "quillory holds its hotkey while it runs";
+        const QString folder = caseDir() + QLatin1Char('/') + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        QDir().mkpath(folder);
+        ForeignClipboard clipboard(folder);
+        ASSERT_TRUE(clipboard.started);
+        const SelectionDump before = dumpSelection();
 
-    Mousepad mousepad(caseDir(), QStringLiteral("copied away"));
-    ASSERT_TRUE(mousepad.started);
-    ASSERT_TRUE(mousepad.selectAll());
-    pump(300);
-    const int captured = app->count(QStringLiteral("Clipboard fallback capture"));
-    holdHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captured + 1)) << app->log().toStdString();
-    ASSERT_TRUE(app->waitForKeyboard());
-    const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
-    pressKeys(QStringLiteral("Escape"));
-    // The original owner lost the clipboard to mousepad's copy; quillory is
-    // ended right after the cancel, before its restore is due: it writes the
-    // restore at once and hands it to the manager.
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
-    EXPECT_FALSE(clipboard.owner.running());
-    app->stop();
-    EXPECT_TRUE(app->log().contains(QStringLiteral("Clipboard handed to the clipboard manager"))) << app->log().toStdString();
-    EXPECT_TRUE(manager.waitForOutput(QStringLiteral("took over")));
-    const SelectionDump after = dumpSelection();
-    EXPECT_EQ(targetList(after), targetList(before));
-    EXPECT_EQ(after, before);
+        Mousepad mousepad(folder, QStringLiteral("copied away %1").arg(int(c.when)));
+        ASSERT_TRUE(mousepad.started);
+        ASSERT_TRUE(mousepad.selectAll());
+        pump(300);
+        fixture->reset();
+        if (c.when == When::loading) fixture->script(QStringLiteral("/api/improve"), 200, QJsonObject{}, 40.0);
+        const int captured = app->count(QStringLiteral("Clipboard fallback capture"));
+        const int painted = app->count(QStringLiteral("timing result-painted"));
+        holdHotkey();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captured + 1)) << app->log().toStdString();
+        ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
+        if (c.when != When::loading) {
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+            ASSERT_TRUE(app->waitForKeyboard());
+            pump(300);
+        }
+        if (c.when == When::afterEscape) {
+            const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
+            pressKeys(QStringLiteral("Escape"));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+        } else if (c.when == When::justAccepted) {
+            const int accepts = app->count(QStringLiteral("Accept pressed"));
+            pressKeys(QStringLiteral("Return"));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Accept pressed"), 5000, accepts + 1));
+        }
+        EXPECT_FALSE(clipboard.owner.running()) << "the copy took the clipboard from its owner";
+        const int saved = int(manager.output().count(QStringLiteral("took over")));
+        ASSERT_EQ(::kill(pid_t(app->pid()), c.signal), 0);
+        EXPECT_TRUE(waitUntil([&] { return !app->running(); }, 3000)) << "it did not end on the first signal";
+        app->stop();
+        EXPECT_TRUE(app->log().contains(QStringLiteral("Clipboard handed to the clipboard manager"))) << app->log().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return manager.output().count(QStringLiteral("took over")) > saved; }));
+        const SelectionDump after = dumpSelection();
+        EXPECT_EQ(targetList(after), targetList(before));
+        EXPECT_EQ(after, before);
+        EXPECT_TRUE(hotkeyIsFree()) << "the hotkey is still grabbed after quillory ended";
+    }
 }
 
 }  // namespace
