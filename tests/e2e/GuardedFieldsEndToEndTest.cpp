@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "EndToEndProcesses.h"
@@ -154,16 +156,22 @@ TEST_F(GuardedFieldsEndToEndTest, GnomeTextEditorGetsExactlyTheSelectedSpanRepla
     editor.start(QStringLiteral("/usr/bin/gnome-text-editor"), {QStringLiteral("--standalone"), file});
     ASSERT_TRUE(editor.waitForStarted(5000));
     const qint64 pid = editor.processId();
+    // GTK 4 leaves containers on the way to the view without the showing
+    // state: the whole tree is searched.
+    std::function<platform::AccessibilityElement(const platform::AccessibilityElement&, int)> find =
+        [&](const platform::AccessibilityElement& node, int depth) -> platform::AccessibilityElement {
+        if (node.isEditable() && node.text() && node.text()->startsWith(QStringLiteral("make this"))) return node;
+        if (depth > 30) return {};
+        for (const auto& child : node.children().value_or(QList<platform::AccessibilityElement>())) {
+            if (auto found = find(child, depth + 1); !found.isNull()) return found;
+        }
+        return {};
+    };
     platform::AccessibilityElement view;
     ASSERT_TRUE(waitUntil([&] {
         const auto application = platform::AccessibilityElement::applicationOfProcess(pid);
         if (application.isNull()) return false;
-        int budget = 3000;
-        view = application.findDescendant(
-            [](const platform::AccessibilityElement& e) {
-                return e.isEditable() && e.text() && e.text()->startsWith(QStringLiteral("make this"));
-            },
-            budget);
+        view = find(application, 0);
         return !view.isNull();
     }, 20000)) << "the editor's text view never showed up on the accessibility bus";
     ASSERT_TRUE(waitForActive(pid, 10000));
