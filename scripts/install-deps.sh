@@ -22,8 +22,9 @@ packages=(
   xvfb xauth openbox trayer dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
   at-spi2-core python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
   xdotool xclip x11-utils procps
-  # other applications the end-to-end runs drive: a GTK editor and a terminal
-  mousepad xterm
+  # other applications the end-to-end runs drive: GTK 3 and GTK 4 editors, a
+  # browser (password and read-only inputs) and a terminal
+  mousepad gnome-text-editor firefox-esr xterm
   # other tray applications, measured next to ours by the end-to-end timing run
   copyq flameshot
 )

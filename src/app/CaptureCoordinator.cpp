@@ -17,6 +17,11 @@ using Case = OverlayViewModel::ImproveStage::Case;
 constexpr const char* promptEngineerTransformId = "builtin.prompt-engineer";
 constexpr const char* smartContextKey = "Corvane.smartContextEnabled";
 
+QString passwordTip() { return QStringLiteral("Quillory never reads password fields"); }
+QString readOnlyNotice() { return QStringLiteral("This field can't be edited · Copy the text from here · Esc to close"); }
+QString passwordNotice() { return QStringLiteral("Password fields are never written · Copy the text from here · Esc to close"); }
+QString unwrittenNotice() { return QStringLiteral("The text could not be written there · Copy it from here · Esc to close"); }
+
 }  // namespace
 
 CaptureCoordinator::CaptureCoordinator(Environment environment, QObject* parent)
@@ -81,6 +86,13 @@ QCoro::Task<> CaptureCoordinator::capture() {
         read = co_await env->rereadAccessibilitySelection();
         if (!self) co_return;
     }
+    if (read && read->passwordField) {
+        // Neither read nor copied: the copy road would send it a copy chord.
+        log_.info(QStringLiteral("Password field focused; nothing read"));
+        env->showTip(QStringLiteral("lock"), passwordTip());
+        reset();
+        co_return;
+    }
     if (read && !env->isOwnApp(read->sourceBundleId)) {
         log_.info(QStringLiteral("AX capture from %1 (%2 chars, source=%3)")
                       .arg(read->sourceBundleId.value_or(QStringLiteral("unknown")))
@@ -88,6 +100,7 @@ QCoro::Task<> CaptureCoordinator::capture() {
                       .arg(read->sourceName));
         capturedElement_ = read->target;
         capturedSource_ = read->sourceName;
+        capturedReadOnly_ = read->readOnly;
         captureSnapshot_.reset();
         sourceBundleId_ = read->sourceBundleId;
         if (read->pid) source_.pid = read->pid;
@@ -209,11 +222,28 @@ QCoro::Task<> CaptureCoordinator::terminalCapture(QString appId) {
 void CaptureCoordinator::showNoSelectionOverlay(const ImprovementError& error) {
     auto* model = new OverlayViewModel(QString());
     model->setImproveStage(Stage::failed(error));
+    showClosingOverlay(model, false);
+}
+
+void CaptureCoordinator::showUnwrittenOverlay(const QString& text, const QString& notice) {
+    inFlight_ = true;
+    auto* model = new OverlayViewModel(text);
+    ImprovementResult result;
+    result.improvedPrompt = text;
+    model->setImproveStage(Stage::ready(result, false));
+    model->setNotice(notice);
+    // Writing once more would only fail again: accepting closes the panel.
+    showClosingOverlay(model, true);
+}
+
+void CaptureCoordinator::showClosingOverlay(OverlayViewModel* model, bool acceptCloses) {
     QPointer<CaptureCoordinator> self(this);
     OverlayCallbacks callbacks;
-    callbacks.onAccept = [](const QString&) {};
     callbacks.onCancel = [self] {
         if (self) self->cancel();
+    };
+    callbacks.onAccept = [close = acceptCloses ? callbacks.onCancel : std::function<void()>()](const QString&) {
+        if (close) close();
     };
     callbacks.onImproveRequest = [] {};
     callbacks.onImproveSubmit = [] {};
@@ -471,6 +501,17 @@ void CaptureCoordinator::retry(OverlayViewModel* model) {
 
 void CaptureCoordinator::accept(const QString& text) {
     log_.info(QStringLiteral("Accept pressed (%1 chars)").arg(text.size()));
+    if (capturedReadOnly_) {
+        // Nothing can go back into that field: the panel stays with the
+        // rewrite in it, and says why.
+        log_.info(QStringLiteral("The source field cannot be edited; the rewrite stays in the panel"));
+        cancelStream();
+        if (watchdogTask_) watchdogTask_->cancel();
+        watchdogTask_.reset();
+        env_->beep();
+        showUnwrittenOverlay(text, readOnlyNotice());
+        return;
+    }
     cancelStream();
     auto element = capturedElement_;
     auto snapshot = captureSnapshot_;
@@ -495,9 +536,20 @@ QCoro::Task<> CaptureCoordinator::writeBack(QPointer<CaptureCoordinator> self, s
                                             QString text, std::shared_ptr<void> target, std::optional<QString> appId,
                                             std::shared_ptr<void> snapshot) {
     const ReplaceOutcome outcome = co_await env->replaceText(text, target, appId);
-    if (outcome == ReplaceOutcome::failed) env->beep();
     if (self && self->unsettledSnapshot_ == snapshot) self->unsettledSnapshot_.reset();
     if (snapshot) env->restoreSnapshot(snapshot, 0.35);
+    if (outcome != ReplaceOutcome::viaAccessibility && outcome != ReplaceOutcome::viaPaste) {
+        // Not written: the rewrite is not lost, it comes back to be copied.
+        env->beep();
+        // (Unless a new capture has the panel meanwhile.)
+        if (self && !self->inFlight_) {
+            const QString notice = outcome == ReplaceOutcome::notEditable     ? readOnlyNotice()
+                                   : outcome == ReplaceOutcome::passwordField ? passwordNotice()
+                                                                              : unwrittenNotice();
+            self->log_.info(QStringLiteral("Write-back did not happen; showing the rewrite again"));
+            self->showUnwrittenOverlay(text, notice);
+        }
+    }
     if (self) Q_EMIT self->milestone(QStringLiteral("written"));
 }
 
@@ -529,6 +581,7 @@ void CaptureCoordinator::reset() {
     watchdogTask_.reset();
     capturedElement_.reset();
     capturedSource_.reset();
+    capturedReadOnly_ = false;
     captureSnapshot_.reset();
     sourceBundleId_.reset();
     sourceWindowTitle_.reset();

@@ -58,6 +58,11 @@ public:
         QString sourceName;  // "selection" or "field-value"
         std::optional<qint64> pid;
         std::shared_ptr<void> target;
+        // The focused field is a password field: no text, and nothing may be
+        // copied from it either.
+        bool passwordField = false;
+        // The field says it cannot be edited: the rewrite cannot go back.
+        bool readOnly = false;
     };
 
     struct PasteboardRead {
@@ -66,7 +71,7 @@ public:
     };
 
     enum class Chord { selectAll, copy };
-    enum class ReplaceOutcome { viaAccessibility, viaPaste, failed };
+    enum class ReplaceOutcome { viaAccessibility, viaPaste, failed, notEditable, passwordField };
 
     struct OverlayCallbacks {
         std::function<void(const QString&)> onAccept;
@@ -181,6 +186,11 @@ private:
                                           std::function<AttachmentList()> readAttachments,
                                           std::function<QCoro::Task<>()> attachmentsRead, CancelToken token);
     void showNoSelectionOverlay(const ImprovementError& error);
+    // The panel again, after a write-back that did not happen: the rewrite
+    // in it to copy, and the notice saying why.
+    void showUnwrittenOverlay(const QString& text, const QString& notice);
+    // Shows `model` with only Cancel wired (and Accept, when it closes too).
+    void showClosingOverlay(OverlayViewModel* model, bool acceptCloses);
     // Whether a request's task starts on a later turn of the event loop (the
     // usual) or at once, up to its first wait.
     enum class StreamStart { queued, now };
@@ -237,6 +247,7 @@ private:
     AttachmentList lastAttachments_;
     std::shared_ptr<void> capturedElement_;
     std::optional<QString> capturedSource_;
+    bool capturedReadOnly_ = false;
     std::shared_ptr<void> captureSnapshot_;
     // The clipboard as it was before a capture that has not shown its panel
     // yet, or before a write that has not finished yet.

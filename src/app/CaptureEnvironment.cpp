@@ -37,10 +37,17 @@ struct WriteTarget {
     platform::AccessibilityElement element;
     CapturedSelection::Source source;
     std::optional<platform::TextRange> range;
+    std::optional<QString> textAtCapture;
 };
 
-std::optional<CaptureCoordinator::AccessibilityRead> accessibilityRead(std::optional<CapturedSelection> selection) {
-    if (!selection) return std::nullopt;
+std::optional<CaptureCoordinator::AccessibilityRead> accessibilityRead(std::optional<CapturedSelection> selection,
+                                                                       const ReadNotes& notes) {
+    if (!selection) {
+        if (!notes.passwordField) return std::nullopt;
+        CaptureCoordinator::AccessibilityRead password;
+        password.passwordField = true;
+        return password;
+    }
     CaptureCoordinator::AccessibilityRead read;
     read.text = selection->text;
     read.attachments = selection->attachments;
@@ -49,8 +56,9 @@ std::optional<CaptureCoordinator::AccessibilityRead> accessibilityRead(std::opti
     read.sourceBundleId = selection->sourceBundleId;
     read.sourceName = sourceDisplayName(selection->source);
     read.pid = selection->elementRef.processId();
+    read.readOnly = selection->readOnly;
     read.target = std::make_shared<WriteTarget>(
-        WriteTarget{selection->elementRef, selection->source, selection->selectedRange});
+        WriteTarget{selection->elementRef, selection->source, selection->selectedRange, selection->textAtCapture});
     return read;
 }
 
@@ -128,13 +136,15 @@ QCoro::Task<CaptureCoordinator::ReplaceOutcome> replace(QString text, std::share
                                                         std::optional<QString>) {
     ReplaceOutcome outcome;
     if (auto* t = static_cast<WriteTarget*>(target.get())) {
-        outcome = co_await ReplaceWriter::replaceText(text, t->element, t->source, t->range);
+        outcome = co_await ReplaceWriter::replaceText(text, t->element, t->source, t->range, t->textAtCapture);
     } else {
         outcome = co_await ReplaceWriter::replaceText(text, platform::AccessibilityElement(), std::nullopt);
     }
     switch (outcome) {
     case ReplaceOutcome::viaAccessibility: co_return CaptureCoordinator::ReplaceOutcome::viaAccessibility;
     case ReplaceOutcome::viaPaste: co_return CaptureCoordinator::ReplaceOutcome::viaPaste;
+    case ReplaceOutcome::notEditable: co_return CaptureCoordinator::ReplaceOutcome::notEditable;
+    case ReplaceOutcome::passwordField: co_return CaptureCoordinator::ReplaceOutcome::passwordField;
     case ReplaceOutcome::failed: break;
     }
     co_return CaptureCoordinator::ReplaceOutcome::failed;
@@ -154,15 +164,17 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     env.isComposeApp = [](const QString& id) { return isComposeApp(id); };
     // Whether the last read found the application in front on the bus but no
     // focused element in it: only then is a second read worth waiting for.
-    auto noFocusedElement = std::make_shared<bool>(false);
-    env.captureAccessibilitySelection = [noFocusedElement] {
-        return accessibilityRead(captureAccessibilitySelection(noFocusedElement.get(), AttachmentReading::later));
+    auto notes = std::make_shared<ReadNotes>();
+    env.captureAccessibilitySelection = [notes] {
+        auto selection = captureAccessibilitySelection(notes.get(), AttachmentReading::later);
+        return accessibilityRead(std::move(selection), *notes);
     };
-    env.rereadAccessibilitySelection = [noFocusedElement]() -> QCoro::Task<std::optional<CaptureCoordinator::AccessibilityRead>> {
-        if (!*noFocusedElement) co_return std::nullopt;
-        *noFocusedElement = false;
-        auto selection = co_await captureAccessibilitySelectionOnceKeysAreUp(0.3, AttachmentReading::later);
-        co_return accessibilityRead(std::move(selection));
+    env.rereadAccessibilitySelection = [notes]() -> QCoro::Task<std::optional<CaptureCoordinator::AccessibilityRead>> {
+        if (!notes->noFocusedElement) co_return std::nullopt;
+        notes->noFocusedElement = false;
+        ReadNotes found;
+        auto selection = co_await captureAccessibilitySelectionOnceKeysAreUp(0.3, AttachmentReading::later, &found);
+        co_return accessibilityRead(std::move(selection), found);
     };
     env.windowTitleContext = [](const std::optional<QString>& id) { return windowTitleContext(id); };
     env.browserTabURL = [](const QString& id, std::optional<qint64> pid) -> std::optional<QString> {

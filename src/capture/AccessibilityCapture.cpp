@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <atspi/atspi.h>
+
 #include "capture/AppClassification.h"
 #include "capture/AttachmentDetection.h"
 #include "core/Log.h"
@@ -145,8 +147,16 @@ SourceApplication frontmostSourceApplication() {
     return application;
 }
 
-std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedElement, AttachmentReading reading) {
-    if (noFocusedElement) *noFocusedElement = false;
+bool isPasswordField(const platform::AccessibilityElement& element) {
+    return element.role() == ATSPI_ROLE_PASSWORD_TEXT;
+}
+
+bool isReadOnlyField(const platform::AccessibilityElement& element) {
+    return !element.hasState(ATSPI_STATE_EDITABLE);
+}
+
+std::optional<CapturedSelection> captureAccessibilitySelection(ReadNotes* notes, AttachmentReading reading) {
+    if (notes) *notes = ReadNotes{};
     if (!isAccessibilityTrusted()) {
         captureLog().debug(QStringLiteral("AX not trusted; skipping selection read"));
         return std::nullopt;
@@ -157,22 +167,24 @@ std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedEl
         platform::AccessibilityFocusTracker::shared().focusedElement(application.processId, true);
     if (element.isNull()) {
         captureLog().debug(QStringLiteral("No focused AX element (status=%1)").arg(noValueStatus));
-        if (noFocusedElement && application.processId) *noFocusedElement = exposesWidgets(*application.processId);
+        if (notes && application.processId) notes->noFocusedElement = exposesWidgets(*application.processId);
         return std::nullopt;
     }
-    return captureSelectionFrom(element, application, reading);
+    return captureSelectionFrom(element, application, reading, notes);
 }
 
 QCoro::Task<std::optional<CapturedSelection>> captureAccessibilitySelectionOnceKeysAreUp(double settleSeconds,
-                                                                                        AttachmentReading reading) {
+                                                                                        AttachmentReading reading,
+                                                                                        ReadNotes* notes) {
     co_await platform::SyntheticKeys::waitForUserKeysUp();
     Scheduler& clock = Scheduler::current();
     const double deadline = clock.now() + settleSeconds;
     for (;;) {
-        bool noElement = false;
-        auto read = captureAccessibilitySelection(&noElement, reading);
-        if (!noElement || clock.now() >= deadline) {
-            captureLog().debug(QStringLiteral("AX read after the keys were up (element=%1)").arg(noElement ? 0 : 1));
+        ReadNotes found;
+        auto read = captureAccessibilitySelection(&found, reading);
+        if (!found.noFocusedElement || clock.now() >= deadline) {
+            captureLog().debug(QStringLiteral("AX read after the keys were up (element=%1)").arg(found.noFocusedElement ? 0 : 1));
+            if (notes) *notes = found;
             co_return read;
         }
         co_await clock.sleep(settlePollSeconds);
@@ -180,8 +192,15 @@ QCoro::Task<std::optional<CapturedSelection>> captureAccessibilitySelectionOnceK
 }
 
 std::optional<CapturedSelection> captureSelectionFrom(const platform::AccessibilityElement& element,
-                                                      const SourceApplication& application, AttachmentReading reading) {
+                                                      const SourceApplication& application, AttachmentReading reading,
+                                                      ReadNotes* notes) {
     if (element.isNull()) return std::nullopt;
+    // Neither its selection nor its value: both are the secret, or its mask.
+    if (isPasswordField(element)) {
+        captureLog().debug(QStringLiteral("Focused element is a password field; nothing read"));
+        if (notes) notes->passwordField = true;
+        return std::nullopt;
+    }
 
     if (!application.isTerminal) {
         // The selected text and where it lies, in one read.
@@ -203,7 +222,11 @@ std::optional<CapturedSelection> captureSelectionFrom(const platform::Accessibil
             result.sourceBundleId = application.bundleId;
             result.source = CapturedSelection::Source::selection;
             setAttachments(result, *selected, reading);
-            if (selection->range.length > 0) result.selectedRange = selection->range;
+            if (selection->range.length > 0) {
+                result.selectedRange = selection->range;
+                result.textAtCapture = selection->whole;
+            }
+            result.readOnly = isReadOnlyField(element);
             return result;
         }
     }
@@ -227,6 +250,8 @@ std::optional<CapturedSelection> captureSelectionFrom(const platform::Accessibil
             result.elementRef = element;
             result.sourceBundleId = application.bundleId;
             result.source = CapturedSelection::Source::fieldValue;
+            // A terminal takes its line back as typed keys, whatever its text says.
+            result.readOnly = !application.isTerminal && isReadOnlyField(element);
             setAttachments(result, *value, reading);
             return result;
         }

@@ -35,6 +35,23 @@ bool isAccessibilityTrusted();
 // desktop's accessibility settings where one is known.
 void openAccessibilitySettings();
 
+// What a read found out besides the text.
+struct ReadNotes {
+    // The application shows its widgets on the bus, yet names no focused
+    // element (a toolkit that reports no focus while the hotkey's key grab
+    // lasts).
+    bool noFocusedElement = false;
+    // The focused element is a password field: nothing was read, and no copy
+    // may be tried either.
+    bool passwordField = false;
+};
+
+// A password field: its text is hidden on screen (AT-SPI role "password
+// text"), and what the bus answers for it is the mask or the secret itself.
+bool isPasswordField(const platform::AccessibilityElement& element);
+// A text field that says it cannot be edited (no editable state).
+bool isReadOnlyField(const platform::AccessibilityElement& element);
+
 // When a read gathers the attachment labels around the element: at once, or
 // on a worker thread while the caller goes on to put something on the screen,
 // collected through CapturedSelection::readAttachments.
@@ -42,23 +59,25 @@ enum class AttachmentReading { now, later };
 
 // Reads the focused element of the frontmost application, right after a
 // hotkey press (the element that had the focus before the hotkey's key grab
-// counts). `noFocusedElement`, when given, tells whether the read failed for
-// want of a focused element in an application that shows its widgets on the
-// bus.
-std::optional<CapturedSelection> captureAccessibilitySelection(bool* noFocusedElement = nullptr,
+// counts). `notes`, when given, tells why a read gave nothing: no focused
+// element in an application that shows its widgets on the bus, or a password
+// field.
+std::optional<CapturedSelection> captureAccessibilitySelection(ReadNotes* notes = nullptr,
                                                                AttachmentReading reading = AttachmentReading::now);
 // The read again once the hotkey's keys are up, for applications that report
 // no focus while the grab lasts: polls for at most `settleSeconds` until the
 // application names a focused element, then reads it.
 QCoro::Task<std::optional<CapturedSelection>> captureAccessibilitySelectionOnceKeysAreUp(
-    double settleSeconds = 0.3, AttachmentReading reading = AttachmentReading::now);
+    double settleSeconds = 0.3, AttachmentReading reading = AttachmentReading::now, ReadNotes* notes = nullptr);
 // The same for a given focused element and application (no trust check).
 // A selection or value of nothing but object replacement characters (U+FFFC,
 // embedded objects such as a web page's paragraphs) is no text: it gives
-// nothing, and the clipboard road copies the real text.
+// nothing, and the clipboard road copies the real text. A password field is
+// never read: it gives nothing, with `notes->passwordField` set.
 std::optional<CapturedSelection> captureSelectionFrom(const platform::AccessibilityElement& element,
                                                       const SourceApplication& application,
-                                                      AttachmentReading reading = AttachmentReading::now);
+                                                      AttachmentReading reading = AttachmentReading::now,
+                                                      ReadNotes* notes = nullptr);
 
 // "AXSelectedText", "AXValue", "AXTitle", "AXDescription", "AXHelp",
 // "AXFilename", "AXRole" read as a string; none when absent or failing.

@@ -33,6 +33,12 @@ struct CapturedSelection {
     // For a selection: where it was, in UTF-16 units, so the writer can select
     // it again before pasting over it.
     std::optional<platform::TextRange> selectedRange;
+    // With `selectedRange`: the element's whole text as it was read, so the
+    // writer can tell whether the document still holds what was captured and
+    // what it must hold once the range is written over.
+    std::optional<QString> textAtCapture;
+    // The element says it cannot be edited: nothing can be written back there.
+    bool readOnly = false;
 };
 
 // "selection" or "field-value", as messages write the source.

@@ -28,6 +28,9 @@ constexpr double beforePasteSeconds = 0.08;
 constexpr double restoreDelaySeconds = 0.18;
 constexpr double confirmWaitSeconds = 0.2;
 constexpr double confirmPollSeconds = 0.02;
+// A paste the target has not fetched by then cannot have landed.
+constexpr double fetchWaitSeconds = 2.0;
+constexpr double fetchPollSeconds = 0.01;
 
 }  // namespace
 
@@ -36,6 +39,8 @@ QString replaceOutcomeName(ReplaceOutcome outcome) {
     case ReplaceOutcome::viaAccessibility: return QStringLiteral("viaAccessibility");
     case ReplaceOutcome::viaPaste: return QStringLiteral("viaPaste");
     case ReplaceOutcome::failed: return QStringLiteral("failed");
+    case ReplaceOutcome::notEditable: return QStringLiteral("notEditable");
+    case ReplaceOutcome::passwordField: return QStringLiteral("passwordField");
     }
     return {};
 }
@@ -78,18 +83,22 @@ Written judge(const platform::AccessibilityElement& target, const QString& befor
     return Written::garbled;
 }
 
+// The element an accessibility write goes to: the captured one while it
+// lives, else the one focused now (null when there is none).
+platform::AccessibilityElement writeTarget(const platform::AccessibilityElement& captured) {
+    if (!captured.isNull() && captured.isAlive()) return captured;
+    return platform::AccessibilityFocusTracker::shared().focusedElement();
+}
+
 AccessibilityWrite writeViaAccessibility(const QString& text, const platform::AccessibilityElement& captured,
                                          CapturedSelection::Source source,
-                                         const std::optional<platform::TextRange>& capturedRange) {
+                                         const std::optional<platform::TextRange>& capturedRange,
+                                         const std::optional<QString>& textAtCapture) {
     AccessibilityWrite write;
-    if (!captured.isNull() && captured.isAlive()) {
-        write.target = captured;
-    } else {
-        write.target = platform::AccessibilityFocusTracker::shared().focusedElement();
-        if (write.target.isNull()) {
-            log().debug(QStringLiteral("AX path: no focused element (status=%1)").arg(noValueStatus));
-            return write;
-        }
+    write.target = writeTarget(captured);
+    if (write.target.isNull()) {
+        log().debug(QStringLiteral("AX path: no focused element (status=%1)").arg(noValueStatus));
+        return write;
     }
     const platform::AccessibilityElement& target = write.target;
     const bool fieldValue = source == CapturedSelection::Source::fieldValue;
@@ -114,10 +123,19 @@ AccessibilityWrite writeViaAccessibility(const QString& text, const platform::Ac
             accepted = target.replaceSelectedText(text) || accepted;
             write.result = judge(target, write.before, write.expected);
         }
+    } else if (capturedRange && textAtCapture && target == captured && write.before == *textAtCapture) {
+        // The document still holds what was captured: write over the range
+        // captured, whatever the selection reads now (a toolkit may report
+        // it empty once the focus went to the panel and back), and expect
+        // exactly that document with that range replaced.
+        write.expected = textAtCapture->left(capturedRange->location) + text +
+                         textAtCapture->mid(capturedRange->location + capturedRange->length);
+        accepted = target.replaceTextRange(*capturedRange, text);
+        write.result = judge(target, write.before, write.expected);
     } else {
         // Put the selection back where it was captured (focus changes may
-        // have moved it), then replace it.
-        if (capturedRange && target == captured) target.setSelectedTextRange(*capturedRange);
+        // have moved it), unless the document changed since, then replace it.
+        if (capturedRange && !textAtCapture && target == captured) target.setSelectedTextRange(*capturedRange);
         const auto range = target.selectedTextRange();
         if (!range) return write;
         write.expected = write.before.left(range->location) + text + write.before.mid(range->location + range->length);
@@ -136,17 +154,20 @@ AccessibilityWrite writeViaAccessibility(const QString& text, const platform::Ac
 }  // namespace
 
 bool setViaAccessibility(const QString& text, const platform::AccessibilityElement& captured,
-                         CapturedSelection::Source source, const std::optional<platform::TextRange>& capturedRange) {
-    return writeViaAccessibility(text, captured, source, capturedRange).result == Written::confirmed;
+                         CapturedSelection::Source source, const std::optional<platform::TextRange>& capturedRange,
+                         const std::optional<QString>& textAtCapture) {
+    return writeViaAccessibility(text, captured, source, capturedRange, textAtCapture).result == Written::confirmed;
 }
 
 QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy, platform::SelectionKind selection) {
     PasteboardSnapshot snapshot = co_await PasteboardSnapshot::take(selection);
-    const quint64 before = platform::Clipboard::instance(selection).changeCount();
+    auto& board = platform::Clipboard::instance(selection);
+    const quint64 before = board.changeCount();
     if (!writePasteboardText(text, snapshot)) {
         log().error(QStringLiteral("Paste fallback: clipboard write failed"));
         co_return false;
     }
+    const quint64 written = board.ownWriteSerial();
     Scheduler& scheduler = Scheduler::current();
     const double deadline = scheduler.now() + changeWaitSeconds;
     while (platform::Clipboard::instance(selection).changeCount() == before && scheduler.now() < deadline)
@@ -166,13 +187,25 @@ QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy, platf
         break;
     }
     co_await postKeystroke(KeyCode::v, EventFlag::command);
+    // X applications fetch the pasted data only when they paste it: a target
+    // that never asks for it (a field that cannot be edited) pasted nothing.
+    const double fetchDeadline = scheduler.now() + fetchWaitSeconds;
+    while (board.fetchedWriteSerial() < written && board.ownWriteSerial() == written && scheduler.now() < fetchDeadline)
+        co_await scheduler.sleep(fetchPollSeconds);
+    if (board.fetchedWriteSerial() < written) {
+        log().error(QStringLiteral("Paste fallback: the target never fetched the text; nothing was pasted"));
+        PasteboardSnapshot::restore(std::move(snapshot), 0);
+        PasteboardSnapshot::settlePendingRestores();
+        co_return false;
+    }
     PasteboardSnapshot::restore(std::move(snapshot), restoreDelaySeconds);
     co_return true;
 }
 
 QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityElement element,
                                         std::optional<CapturedSelection::Source> source,
-                                        std::optional<platform::TextRange> capturedRange) {
+                                        std::optional<platform::TextRange> capturedRange,
+                                        std::optional<QString> textAtCapture) {
     std::optional<QString> frontmost;
     if (const auto front = platform::Workspace::frontmostApplication(); front && !front->appId.isEmpty())
         frontmost = front->appId;
@@ -182,10 +215,33 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
                                                                                 : platform::SelectionKind::clipboard;
     const bool compose = isComposeApp(frontmost);
 
+    const bool trusted = isAccessibilityTrusted();
+    if (trusted) {
+        // Whichever road comes next, the field the keys would reach says what
+        // it is: a password field is never written, and a field that cannot
+        // be edited would take nothing.
+        // (Without a captured element, only the focus last reported counts:
+        // walking a tree for it would hold every paste up.)
+        platform::AccessibilityElement field;
+        if (source) {
+            field = writeTarget(element);
+        } else if (const auto last = platform::AccessibilityFocusTracker::shared().lastReported(); last.isFocused()) {
+            field = last;
+        }
+        if (!field.isNull() && isPasswordField(field)) {
+            log().info(QStringLiteral("The field to write is a password field; nothing written"));
+            co_return ReplaceOutcome::passwordField;
+        }
+        if (source && !terminal && !field.isNull() && field == element && isReadOnlyField(field)) {
+            log().info(QStringLiteral("The field to write cannot be edited; nothing written"));
+            co_return ReplaceOutcome::notEditable;
+        }
+    }
+
     const bool viaPasteOnly =
         !source || terminal || (compose && *source == CapturedSelection::Source::fieldValue);
-    if (!viaPasteOnly && isAccessibilityTrusted()) {
-        AccessibilityWrite write = writeViaAccessibility(text, element, *source, capturedRange);
+    if (!viaPasteOnly && trusted) {
+        AccessibilityWrite write = writeViaAccessibility(text, element, *source, capturedRange, textAtCapture);
         // A toolkit may apply the edit a moment after answering.
         Scheduler& clock = Scheduler::current();
         const double deadline = clock.now() + confirmWaitSeconds;
@@ -218,7 +274,8 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
         // Only the selection is replaced: select the captured range again
         // where the element allows it, else paste over the selection as it is.
         // Selecting everything would delete text the user did not select.
-        if (capturedRange && !element.isNull() && element.isAlive()) element.setSelectedTextRange(*capturedRange);
+        if (capturedRange && !element.isNull() && element.isAlive() && (!textAtCapture || element.text() == textAtCapture))
+            element.setSelectedTextRange(*capturedRange);
     } else if (source || compose) {
         strategy = PasteClearStrategy::selectAll;
     }

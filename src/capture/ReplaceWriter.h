@@ -11,8 +11,9 @@
 
 namespace corvane {
 
-// Which route put the accepted text back.
-enum class ReplaceOutcome { viaAccessibility, viaPaste, failed };
+// Which route put the accepted text back; or why nothing was written: the
+// field says it cannot be edited, or it is a password field (never written).
+enum class ReplaceOutcome { viaAccessibility, viaPaste, failed, notEditable, passwordField };
 
 QString replaceOutcomeName(ReplaceOutcome outcome);
 
@@ -25,19 +26,26 @@ enum class PasteClearStrategy { none, selectAll, killLine };
 QString strategyName(PasteClearStrategy strategy);
 
 // The whole write. `capturedRange` is where a selection was (UTF-16), so the
-// paste route can select it again instead of selecting everything.
+// text is written over that range (and the paste route can select it again
+// instead of selecting everything); `textAtCapture` is the element's whole
+// text as captured, against which the write is confirmed.
 QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityElement element,
                                         std::optional<CapturedSelection::Source> source,
-                                        std::optional<platform::TextRange> capturedRange = std::nullopt);
+                                        std::optional<platform::TextRange> capturedRange = std::nullopt,
+                                        std::optional<QString> textAtCapture = std::nullopt);
 
 // The AT-SPI route alone (no trust check): true when the target took the text.
 bool setViaAccessibility(const QString& text, const platform::AccessibilityElement& captured,
                          CapturedSelection::Source source,
-                         const std::optional<platform::TextRange>& capturedRange = std::nullopt);
+                         const std::optional<platform::TextRange>& capturedRange = std::nullopt,
+                         const std::optional<QString>& textAtCapture = std::nullopt);
 
 // The paste route: the text goes on the selection the paste key reads (the
 // clipboard, or PRIMARY for terminals that paste it), the clear keys and the
-// paste key are typed, the selection is restored 0.18 s later.
+// paste key are typed, the selection is restored 0.18 s later. False when the
+// text could not be put on the selection, or when the target never fetched
+// it within 2 s (the paste cannot have landed; the selection is then put back
+// at once).
 QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy,
                                 platform::SelectionKind selection = platform::SelectionKind::clipboard);
 

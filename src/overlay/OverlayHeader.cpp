@@ -52,7 +52,7 @@ private:
 OverlayHeader::OverlayHeader(QWidget* parent) : QWidget(parent) { setCursor(Qt::OpenHandCursor); }
 
 void OverlayHeader::showStage(const OverlayViewModel::ImproveStage& stage, const std::optional<QString>& transformName,
-                              bool reduceMotion) {
+                              bool reduceMotion, const std::optional<QString>& notice) {
     delete layout();
     for (QObject* child : children())
         if (auto* w = qobject_cast<QWidget*>(child)) w->deleteLater(), w->hide();
@@ -83,7 +83,8 @@ void OverlayHeader::showStage(const OverlayViewModel::ImproveStage& stage, const
         title = title_;
     }
     column->addWidget(title);
-    hint_ = overlay_style::plainLabel(text::keyHint(stage), overlay_style::brandFont(12), overlay_style::secondary, this);
+    hint_ = notice ? overlay_style::plainLabel(*notice, overlay_style::brandFont(12), overlay_style::orange, this)
+                   : overlay_style::plainLabel(text::keyHint(stage), overlay_style::brandFont(12), overlay_style::secondary, this);
     column->addWidget(hint_);
     row->addLayout(column);
     row->addStretch(1);

@@ -22,9 +22,9 @@ class OverlayHeader : public QWidget {
 public:
     explicit OverlayHeader(QWidget* parent = nullptr);
 
-    // Lays the header out anew for `stage`.
+    // Lays the header out anew for `stage`; a notice takes the key hint's place.
     void showStage(const OverlayViewModel::ImproveStage& stage, const std::optional<QString>& transformName,
-                   bool reduceMotion);
+                   bool reduceMotion, const std::optional<QString>& notice = std::nullopt);
 
     StageIconView* stageIcon() const { return stageIcon_; }
     LoadingStatusTitle* loadingTitle() const { return loadingTitle_; }

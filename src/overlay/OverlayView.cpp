@@ -90,6 +90,7 @@ OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Cal
         handleStageChange();
     });
     connect(model_, &OverlayViewModel::transformNameChanged, this, [this] { rebuildHeader(); });
+    connect(model_, &OverlayViewModel::noticeChanged, this, [this] { rebuildHeader(); });
     connect(model_, &OverlayViewModel::editedImprovedPromptChanged, this, [this] {
         if (editor_) editor_->setTextKeepingCursor(model_->editedImprovedPrompt());
         publishPreferences();
@@ -299,7 +300,8 @@ void OverlayView::rebuildStage() {
 
 void OverlayView::rebuildHeader() {
     if (!model_) return;
-    header_->showStage(model_->improveStage(), model_->transformName(), OverlayDesktop::current().reduceMotion());
+    header_->showStage(model_->improveStage(), model_->transformName(), OverlayDesktop::current().reduceMotion(),
+                       model_->notice());
 }
 
 void OverlayView::rebuildContent() {

@@ -61,6 +61,12 @@ void OverlayViewModel::setLastReady(const std::optional<ReadyPair>& value) {
     Q_EMIT lastReadyChanged();
 }
 
+void OverlayViewModel::setNotice(const std::optional<QString>& value) {
+    if (notice_ == value) return;
+    notice_ = value;
+    Q_EMIT noticeChanged();
+}
+
 void OverlayViewModel::setEditedImprovedPrompt(const QString& value) {
     if (editedImprovedPrompt_ == value) return;
     editedImprovedPrompt_ = value;

@@ -76,6 +76,9 @@ public:
     const QString& improveInstruction() const { return improveInstruction_; }
     const std::optional<ReadyPair>& lastReady() const { return lastReady_; }
     const QString& editedImprovedPrompt() const { return editedImprovedPrompt_; }
+    // Why the text shown was not written back (the header says it in place
+    // of the key hint); none normally.
+    const std::optional<QString>& notice() const { return notice_; }
     const Log& log() const { return log_; }
 
     void setInput(const QString& value);
@@ -85,6 +88,7 @@ public:
     // No equality: every write notifies.
     void setLastReady(const std::optional<ReadyPair>& value);
     void setEditedImprovedPrompt(const QString& value);
+    void setNotice(const std::optional<QString>& value);
 
 Q_SIGNALS:
     void inputChanged();
@@ -93,6 +97,7 @@ Q_SIGNALS:
     void improveInstructionChanged();
     void lastReadyChanged();
     void editedImprovedPromptChanged();
+    void noticeChanged();
 
 private:
     QString input_;
@@ -101,6 +106,7 @@ private:
     QString improveInstruction_;
     std::optional<ReadyPair> lastReady_;
     QString editedImprovedPrompt_;
+    std::optional<QString> notice_;
     Log log_{"overlay-vm"};
 };
 

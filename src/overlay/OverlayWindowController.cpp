@@ -59,7 +59,8 @@ std::optional<QRectF> pointerVisibleFrame() {
 OverlayWindowController::OverlayWindowController(QObject* parent)
     : QObject(parent), layout_(new OverlaySlabLayout(this)), panel_(new OverlayPanel) {
     layout_->setWidth(geo::initialWidth);
-    panel_->setGeometry(0, 0, int(geo::initialWidth), int(geo::initialWindowHeight));
+    frame_ = QRect(0, 0, int(geo::initialWidth), int(geo::initialWindowHeight));
+    panel_->setGeometry(frame_);
     connect(panel_, &OverlayPanel::moved, this, [this] { windowDidMove(); });
     connect(panel_, &OverlayPanel::userMoveStarted, this, [this] { userMoving_ = true; });
     // Without a compositor only the slab is drawn: the band above it and
@@ -84,6 +85,7 @@ QRect OverlayWindowController::clampToVisibleFrame(const QRect& frame) const {
 }
 
 void OverlayWindowController::setFrame(const QRect& frame) {
+    frame_ = frame;
     ownMove_ = frame.topLeft();
     panel_->setGeometry(frame);
     markPlacement();
@@ -108,7 +110,7 @@ void OverlayWindowController::updateInputRegion() {
 }
 
 QRect OverlayWindowController::bottomCenterFrame(const std::optional<QRectF>& visible) const {
-    QRectF frame(panel_->geometry());
+    QRectF frame(frame_);
     frame.setHeight(int(geo::initialWindowHeight));
     if (visible) {
         frame = geo::placeAtBottomCenter(frame, *visible);
@@ -333,7 +335,7 @@ void OverlayWindowController::applySlabHeight(double h) {
     if (layout_->manualHeight()) return;
     const double target = std::floor(h);
     updateMinimumResizeHeight(target);
-    if (auto frame = geo::frameForSlabHeight(QRectF(panel_->geometry()), h)) {
+    if (auto frame = geo::frameForSlabHeight(QRectF(frame_), h)) {
         suppressMoveTracking_ = true;
         setFrame(frame->toRect());
         suppressMoveTracking_ = false;
@@ -359,7 +361,8 @@ void OverlayWindowController::windowDidMove() {
         suppressMoveTracking_ = false;
     }
     ownMove_.reset();
-    recordFrame(false, panel_->geometry());
+    frame_ = panel_->geometry();
+    recordFrame(false, frame_);
     updateInputRegion();
 }
 

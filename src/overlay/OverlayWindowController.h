@@ -93,6 +93,12 @@ private:
     std::optional<QRect> userFrame_;
     bool suppressMoveTracking_ = false;
     std::optional<QPoint> ownMove_;  // a move the controller made itself
+    // The frame the panel was last given (placed, followed its content, or
+    // moved and resized by the user). Height changes start from it, not
+    // from the geometry the window system last reported: while the window
+    // manager takes a newly shown panel in, that report can still be the
+    // frame of a window not yet placed.
+    QRect frame_;
     quint64 previousWindow_ = 0;
     bool cancelling_ = false;
     bool warmedUp_ = false;

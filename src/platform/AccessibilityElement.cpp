@@ -406,7 +406,7 @@ std::optional<AccessibilityElement::Selection> AccessibilityElement::selection()
     if (!value) return std::nullopt;
     const int start = toUtf16(object_, *value, selection->start);
     const int end = toUtf16(object_, *value, selection->end);
-    return Selection{value->mid(start, end - start), TextRange{start, end - start}};
+    return Selection{value->mid(start, end - start), TextRange{start, end - start}, *value};
 }
 
 void AccessibilityElement::prepareForReading() const {
@@ -457,6 +457,28 @@ bool AccessibilityElement::setTextContents(const QString& value) const {
     return !call.failed() && ok;
 }
 
+namespace {
+
+// Deletes characters [start, end) (none when equal) and inserts `value` at start.
+bool deleteAndInsert(AtspiAccessible* object, AtspiEditableText* editable, int start, int end, const QString& value) {
+    if (end > start) {
+        Call call(object);
+        if (!call.allowed()) return false;
+        const gboolean ok = atspi_editable_text_delete_text(editable, start, end, &call.error);
+        if (call.failed() || !ok) return false;
+    }
+    if (value.isEmpty()) return true;
+    Call call(object);
+    if (!call.allowed()) return false;
+    const QByteArray utf8 = value.toUtf8();
+    // The length argument: Qt reads it in UTF-16 units, GTK in bytes.
+    const int length = countsUtf16(object) ? static_cast<int>(value.size()) : static_cast<int>(utf8.size());
+    const gboolean ok = atspi_editable_text_insert_text(editable, start, utf8.constData(), length, &call.error);
+    return !call.failed() && ok;
+}
+
+}  // namespace
+
 bool AccessibilityElement::replaceSelectedText(const QString& value) const {
     if (!object_) return false;
     IfaceRef<AtspiEditableText> editable{atspi_accessible_get_editable_text_iface(object_)};
@@ -464,25 +486,22 @@ bool AccessibilityElement::replaceSelectedText(const QString& value) const {
     if (!editable || !text) return false;
     const auto selection = firstSelection(text.ptr);
     if (!selection) return false;
-    int position = selection->start;
-    if (selection->any) {
-        Call call(object_);
-        if (!call.allowed()) return false;
-        const gboolean ok = atspi_editable_text_delete_text(editable.ptr, selection->start, selection->end, &call.error);
-        if (call.failed() || !ok) return false;
-    } else {
-        const auto caret = caretCharacter(text.ptr);
-        if (!caret) return false;
-        position = *caret;
-    }
-    if (value.isEmpty()) return true;
-    Call call(object_);
-    if (!call.allowed()) return false;
-    const QByteArray utf8 = value.toUtf8();
-    // The length argument: Qt reads it in UTF-16 units, GTK in bytes.
-    const int length = countsUtf16(object_) ? static_cast<int>(value.size()) : static_cast<int>(utf8.size());
-    const gboolean ok = atspi_editable_text_insert_text(editable.ptr, position, utf8.constData(), length, &call.error);
-    return !call.failed() && ok;
+    if (selection->any) return deleteAndInsert(object_, editable.ptr, selection->start, selection->end, value);
+    const auto caret = caretCharacter(text.ptr);
+    if (!caret) return false;
+    return deleteAndInsert(object_, editable.ptr, *caret, *caret, value);
+}
+
+bool AccessibilityElement::replaceTextRange(TextRange range, const QString& value) const {
+    if (!object_) return false;
+    IfaceRef<AtspiEditableText> editable{atspi_accessible_get_editable_text_iface(object_)};
+    IfaceRef<AtspiText> text{atspi_accessible_get_text_iface(object_)};
+    if (!editable || !text) return false;
+    const auto whole = fullText(text.ptr);
+    if (!whole) return false;
+    const int start = fromUtf16(object_, *whole, range.location);
+    const int end = fromUtf16(object_, *whole, range.location + qMax(0, range.length));
+    return deleteAndInsert(object_, editable.ptr, start, qMax(start, end), value);
 }
 
 bool AccessibilityElement::setSelectedTextRange(TextRange range) const {

@@ -97,6 +97,7 @@ public:
     struct Selection {
         QString text;
         TextRange range;
+        QString whole;  // the element's whole text (empty when nothing is selected)
     };
     std::optional<Selection> selection() const;
     std::optional<int> caretOffset() const;
@@ -114,6 +115,9 @@ public:
     // selected) with `value`.
     bool replaceSelectedText(const QString& value) const;
     bool setSelectedTextRange(TextRange range) const;
+    // Replaces the text in `range` (UTF-16 units) with `value`, whatever the
+    // selection is now.
+    bool replaceTextRange(TextRange range, const QString& value) const;
 
     // The bus name of the owning application (for diagnostics and bookkeeping).
     QString busName() const;

@@ -284,6 +284,12 @@ TEST_F(CaptureCoordinatorTest, ClipboardRoadKeepsTheSnapshotUntilAcceptOrCancel)
             test::waitUntil([&] { return !desktop.restores.empty(); }, 1000);
             EXPECT_EQ(desktop.writes.size(), 1u);
             EXPECT_EQ(desktop.beeps, 1);  // the write failed
+            // The rewrite comes back to be copied; accepting it closes the panel.
+            ASSERT_TRUE(stageIs(Case::ready));
+            EXPECT_TRUE(desktop.model->notice().has_value());
+            desktop.callbacks.onAccept(QStringLiteral("better words"));
+            EXPECT_FALSE(desktop.model);
+            EXPECT_EQ(desktop.writes.size(), 1u);
         } else {
             desktop.callbacks.onCancel();
             EXPECT_TRUE(desktop.writes.empty());
@@ -720,3 +726,70 @@ TEST_F(CaptureCoordinatorTest, ASecondReadRunsOnlyWhenTheFirstFoundNoFocusedElem
 }
 
 }  // namespace
+
+TEST_F(CaptureCoordinatorTest, APasswordFieldGetsTheTipAndNeitherReadNorCopy) {
+    auto read = desktop.selection(QString());
+    read.passwordField = true;
+    desktop.axRead = read;
+    LogCapture logs;
+    press();
+    ASSERT_TRUE(desktop.tip.has_value());
+    EXPECT_EQ(desktop.tip->first, QStringLiteral("lock"));
+    EXPECT_EQ(desktop.tip->second, QStringLiteral("Quillory never reads password fields"));
+    EXPECT_TRUE(desktop.events.isEmpty()) << desktop.events.join(u' ').toStdString();  // no snapshot, no chord, no panel
+    EXPECT_TRUE(desktop.improves.empty());
+    EXPECT_FALSE(coordinator.inFlight());
+    EXPECT_TRUE(logs.contains(QStringLiteral("Password field focused; nothing read")));
+}
+
+TEST_F(CaptureCoordinatorTest, AReadOnlyFieldKeepsTheRewriteInThePanelAndSaysWhy) {
+    auto read = desktop.selection(QStringLiteral("fixed words"));
+    read.readOnly = true;
+    desktop.axRead = read;
+    press();
+    answer(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("fixed words")), false});
+    ASSERT_TRUE(stageIs(Case::ready));
+    desktop.events.clear();
+    desktop.callbacks.onAccept(QStringLiteral("edited rewrite"));
+    clock.scheduler.advance(0.5);
+    settle();
+    EXPECT_TRUE(desktop.writes.empty());
+    EXPECT_EQ(desktop.events, QStringList{QStringLiteral("overlay")}) << "neither hidden nor the source activated";
+    ASSERT_TRUE(desktop.model);
+    EXPECT_EQ(desktop.model->improveStage().asReady()->result.improvedPrompt, QStringLiteral("edited rewrite"));
+    EXPECT_EQ(desktop.model->notice(), QStringLiteral("This field can't be edited · Copy the text from here · Esc to close"));
+    EXPECT_EQ(desktop.beeps, 1);
+    EXPECT_TRUE(coordinator.inFlight());
+    desktop.callbacks.onCancel();
+    EXPECT_FALSE(desktop.model);
+    EXPECT_FALSE(coordinator.inFlight());
+}
+
+TEST_F(CaptureCoordinatorTest, AWriteThatDidNotHappenBringsTheRewriteBackWithItsReason) {
+    struct Case_ {
+        Coordinator::ReplaceOutcome outcome;
+        QString notice;
+    };
+    const Case_ cases[] = {
+        {Coordinator::ReplaceOutcome::failed, QStringLiteral("The text could not be written there · Copy it from here · Esc to close")},
+        {Coordinator::ReplaceOutcome::notEditable, QStringLiteral("This field can't be edited · Copy the text from here · Esc to close")},
+        {Coordinator::ReplaceOutcome::passwordField, QStringLiteral("Password fields are never written · Copy the text from here · Esc to close")},
+    };
+    for (const Case_& c : cases) {
+        SCOPED_TRACE(c.notice.toStdString());
+        desktop.axRead = desktop.selection(QStringLiteral("some words"));
+        desktop.outcome = c.outcome;
+        desktop.writes.clear();
+        press();
+        answer(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("some words")), false});
+        ASSERT_TRUE(stageIs(Case::ready));
+        desktop.callbacks.onAccept(QStringLiteral("better words"));
+        clock.scheduler.advance(0.08);
+        ASSERT_TRUE(test::waitUntil([&] { return desktop.model && desktop.model->notice(); }, 2000));
+        EXPECT_EQ(desktop.model->notice(), c.notice);
+        EXPECT_EQ(desktop.model->improveStage().asReady()->result.improvedPrompt, QStringLiteral("better words"));
+        EXPECT_EQ(desktop.writes.size(), 1u);
+        desktop.callbacks.onCancel();
+        EXPECT_FALSE(coordinator.inFlight());
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "AccessibleLookup.h"
 #include "GtkTarget.h"
+#include "QtTestSupport.h"
 #include "capture/AccessibilityCapture.h"
 #include "capture/AttachmentDetection.h"
 #include "capture/ReplaceWriter.h"
@@ -199,4 +200,33 @@ TEST_F(AccessibilityCaptureTest, NothingButEmbeddedObjectsIsNoText) {
     const auto mixed = captureSelectionFrom(entry, ordinary);
     ASSERT_TRUE(mixed.has_value());
     EXPECT_EQ(mixed->text, QStringLiteral("caption \uFFFC"));
+}
+
+TEST_F(AccessibilityCaptureTest, APasswordFieldIsNeverReadAndAReadOnlyFieldSaysSo) {
+    target.set(QStringLiteral("entry"), QStringLiteral("hunter2 secret"));
+    target.select(QStringLiteral("entry"), 0, 7);
+    const auto editable = captureSelectionFrom(entry, ordinary);
+    ASSERT_TRUE(editable.has_value());
+    EXPECT_FALSE(editable->readOnly);
+
+    target.lockUntilKey();
+    const auto locked = captureSelectionFrom(entry, ordinary);
+    ASSERT_TRUE(locked.has_value());
+    EXPECT_TRUE(locked->readOnly);
+
+    target.hideEntryText();
+    ASSERT_TRUE(test::waitUntil([&] { return isPasswordField(entry); }));
+    // Neither the selection nor the whole value, the terminal rule included.
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selection" : "field value");
+        if (selected)
+            target.select(QStringLiteral("entry"), 0, 7);
+        else
+            target.caret(QStringLiteral("entry"), 0);
+        for (const SourceApplication& application : {ordinary, terminal}) {
+            ReadNotes notes;
+            EXPECT_FALSE(captureSelectionFrom(entry, application, AttachmentReading::now, &notes).has_value());
+            EXPECT_TRUE(notes.passwordField);
+        }
+    }
 }

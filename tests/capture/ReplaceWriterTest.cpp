@@ -138,7 +138,7 @@ TEST_F(ReplaceWriterTest, PasteRouteClearStrategies) {
          {QStringLiteral("Ctrl+A"), QStringLiteral("Ctrl+V")}, QStringLiteral("NEW")},
         {"terminal: kill the line, paste with Shift",
          {QStringLiteral("--app-id"), QStringLiteral("kitty"), QStringLiteral("--terminal")}, std::nullopt,
-         {QStringLiteral("Ctrl+E"), QStringLiteral("Ctrl+U"), QStringLiteral("Ctrl+Shift+V")}, QString()},
+         {QStringLiteral("Ctrl+E"), QStringLiteral("Ctrl+U"), QStringLiteral("Ctrl+Shift+V")}, QStringLiteral("NEW")},
     };
     for (const Case& c : cases) {
         test::TargetAppProcess app(c.arguments);
@@ -195,24 +195,102 @@ void selectTwoInEntry(test::GtkTarget& target, platform::AccessibilityElement& e
 
 }  // namespace
 
-TEST_F(ReplaceWriterTest, SelectionRefusedByAccessibilityIsSelectedAgainBeforeThePaste) {
-    test::GtkTarget target(QStringLiteral("reselect-test"));
-    platform::AccessibilityElement entry;
-    std::optional<CapturedSelection> captured;
-    ASSERT_NO_FATAL_FAILURE(selectTwoInEntry(target, entry, captured));
+TEST_F(ReplaceWriterTest, ReadOnlyAndPasswordFieldsAreNeverWrittenOnEitherRoad) {
+    struct Case {
+        const char* name;
+        bool password;       // else: the field cannot be edited
+        bool captured;       // the element handed over, else a clipboard capture
+        ReplaceOutcome expected;
+    };
+    const Case cases[] = {
+        {"read-only, captured over accessibility", false, true, ReplaceOutcome::notEditable},
+        {"password field, captured element", true, true, ReplaceOutcome::passwordField},
+        {"password field focused on the clipboard road", true, false, ReplaceOutcome::passwordField},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GtkTarget target(QStringLiteral("guarded-test"));
+        platform::AccessibilityElement entry;
+        std::optional<CapturedSelection> captured;
+        ASSERT_NO_FATAL_FAILURE(selectTwoInEntry(target, entry, captured));
+        if (c.password) {
+            target.hideEntryText();
+            ASSERT_TRUE(test::waitUntil([&] { return isPasswordField(entry); }));
+            // Focus reported afresh, as when the user comes back to the field.
+            target.focus(QStringLiteral("view"));
+            target.focus(QStringLiteral("entry"));
+            target.select(QStringLiteral("entry"), 4, 7);
+            ASSERT_TRUE(test::waitUntil([&] {
+                return platform::AccessibilityFocusTracker::shared().lastReported() == entry && entry.isFocused();
+            }));
+        } else {
+            target.lockUntilKey();
+        }
+        target.takeKeys();
+        const quint64 clipboardChanges = platform::Clipboard::instance().changeCount();
 
-    // Meanwhile the selection moved, and the field refuses accessibility
-    // edits (it takes typed keys again).
-    target.select(QStringLiteral("entry"), 0, 3);
-    target.lockUntilKey();
-    target.takeKeys();
+        LogCapture logs;
+        const auto outcome = c.captured ? replace(QStringLiteral("2"), entry, captured->source, captured->selectedRange)
+                                        : replace(QStringLiteral("2"), {}, std::nullopt);
+        EXPECT_EQ(outcome, c.expected);
+        EXPECT_EQ(target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(), QStringLiteral("one two three"));
+        EXPECT_TRUE(target.takeKeys().isEmpty()) << "no key may reach the field";
+        EXPECT_EQ(platform::Clipboard::instance().changeCount(), clipboardChanges) << "the clipboard is left alone";
+        EXPECT_FALSE(logs.contains(QStringLiteral("Replaced via")));
+    }
+}
 
-    EXPECT_EQ(replace(QStringLiteral("2"), captured->elementRef, captured->source, captured->selectedRange),
-              ReplaceOutcome::viaPaste);
-    EXPECT_TRUE(test::waitUntil([&] {
-        return target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString() == QStringLiteral("one 2 three");
-    })) << target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString().toStdString();
-    EXPECT_EQ(target.takeKeys().join(u' ').toStdString(), "ctrl+v");
+TEST_F(ReplaceWriterTest, APasteTheTargetNeverFetchedIsNoSuccess) {
+    // No accessibility: the read-only field can only say so by not pasting.
+    AccessibleQt accessible(false);
+    test::TargetAppProcess app;
+    ASSERT_NO_FATAL_FAILURE(startWithSelection(app, QStringLiteral("look but do not touch"), 0, 4));
+    app.request({{QStringLiteral("cmd"), QStringLiteral("read-only")}, {QStringLiteral("field"), QStringLiteral("single")}});
+    app.request({{QStringLiteral("cmd"), QStringLiteral("clear-keys")}});
+    auto& clipboard = platform::Clipboard::instance();
+    clipboard.setText(QStringLiteral("the user's clipboard"));
+    ASSERT_TRUE(test::waitUntil([&] { return clipboard.text() == QStringLiteral("the user's clipboard"); }));
+
+    LogCapture logs;
+    EXPECT_EQ(replace(QStringLiteral("new"), {}, std::nullopt), ReplaceOutcome::failed);
+    EXPECT_TRUE(logs.contains(QStringLiteral("the target never fetched the text")));
+    EXPECT_EQ(keysSeen(app), QStringList{QStringLiteral("Ctrl+V")});
+    EXPECT_EQ(fieldText(app, QStringLiteral("single")), QStringLiteral("look but do not touch"));
+    // The user's clipboard is back at once.
+    EXPECT_EQ(clipboard.text(), QStringLiteral("the user's clipboard"));
+}
+
+TEST_F(ReplaceWriterTest, TheCapturedRangeIsWrittenOverWhateverTheSelectionReadsNow) {
+    struct Case {
+        const char* name;
+        bool documentChanged;
+        QString expected;  // "one two three" with "two" captured, "2" written
+    };
+    const Case cases[] = {
+        // The selection reads empty at write time (the caret at the end, as a
+        // toolkit reports once the focus went to the panel and back).
+        {"document as captured", false, QStringLiteral("one 2 three")},
+        // The range no longer means what was captured: the selection now counts.
+        {"document edited since", true, QStringLiteral("1 2 three")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GtkTarget target(QStringLiteral("range-test"));
+        platform::AccessibilityElement entry;
+        std::optional<CapturedSelection> captured;
+        ASSERT_NO_FATAL_FAILURE(selectTwoInEntry(target, entry, captured));
+        ASSERT_EQ(captured->textAtCapture, QStringLiteral("one two three"));
+        if (c.documentChanged) {
+            target.set(QStringLiteral("entry"), QStringLiteral("1 two three"));
+            target.select(QStringLiteral("entry"), 2, 5);
+        } else {
+            target.caret(QStringLiteral("entry"), 13);
+        }
+        EXPECT_EQ(test::await(ReplaceWriter::replaceText(QStringLiteral("2"), entry, captured->source,
+                                                         captured->selectedRange, captured->textAtCapture)),
+                  ReplaceOutcome::viaAccessibility);
+        EXPECT_EQ(target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(), c.expected);
+    }
 }
 
 TEST_F(ReplaceWriterTest, DestroyedCapturedElementFallsBackToTheFocusedOne) {

@@ -2,8 +2,11 @@
 // the window manager (Alt+F4) in the middle of a copy-road capture it cancels
 // like Escape (nothing written, the user's clipboard back), the next hotkey
 // press captures again, and the panel says what it is and carries the app's
-// icon.
+// icon. Every panel opens where it is placed, whether its answer comes at
+// once from the cache or later from the service.
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "EndToEndProcesses.h"
+#include "GtkTarget.h"
 #include "TargetAppProcess.h"
 #include "account/SessionKeychain.h"
 #include "platform/Workspace.h"
@@ -25,16 +29,21 @@ void pressHeld(const QString& keys) {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), keys});
 }
 
+// quillory past its first run, started and signed in through a link.
+void startSignedIn(QuilloryProcess& app) {
+    app.markFirstRunDone();
+    ASSERT_TRUE(app.start()) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Registered hotkey"))) << app.log().toStdString();
+    ASSERT_TRUE(app.signInWithLink()) << app.log().toStdString();
+}
+
 TEST(PanelEndToEnd, AWindowManagerCloseCancelsTheCaptureAndTheNextPressWorks) {
     QCoro::waitFor(SessionKeychain::standard().clear());
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-e2e-panel-XXXXXX"));
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.start());
     QuilloryProcess app(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
-    app.markFirstRunDone();
-    ASSERT_TRUE(app.start()) << app.log().toStdString();
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Registered hotkey"))) << app.log().toStdString();
-    ASSERT_TRUE(app.signInWithLink()) << app.log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(app));
 
     // A target without accessibility: the capture takes the copy road.
     TargetAppProcess target;
@@ -88,6 +97,83 @@ TEST(PanelEndToEnd, AWindowManagerCloseCancelsTheCaptureAndTheNextPressWorks) {
     ASSERT_TRUE(app.waitForKeyboard());
     pressKeys(QStringLiteral("Escape"));
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 2));
+    app.stop();
+    QCoro::waitFor(SessionKeychain::standard().clear());
+}
+
+// The frame of the window that has the keyboard, as the X server has it.
+QRect activeWindowFrame() {
+    QProcess active;
+    active.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
+    if (!active.waitForFinished(2000)) return {};
+    QHash<QString, int> values;
+    for (const QString& line : QString::fromUtf8(active.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const auto parts = line.split(u'=');
+        if (parts.size() == 2) values.insert(parts[0], parts[1].toInt());
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+                 values.value(QStringLiteral("HEIGHT")));
+}
+
+QString describe(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+TEST(PanelEndToEnd, EveryPanelOpensWherePlacedForCachedAndFreshAnswers) {
+    QCoro::waitFor(SessionKeychain::standard().clear());
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-e2e-place-XXXXXX"));
+    FixtureProcess fixture;
+    ASSERT_TRUE(fixture.start());
+    QuilloryProcess app(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
+    ASSERT_NO_FATAL_FAILURE(startSignedIn(app));
+    pump(500);
+
+    GtkTarget target(QStringLiteral("placement"));
+    ASSERT_TRUE(target.start());
+    // The bottom centre of the screen's free area, the slab's bottom edge 80 up.
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const int centreX = free.x() + free.width() / 2;
+    const int bottom = free.y() + free.height() - 80;
+    const auto placed = [&](const QRect& frame) {
+        return frame.width() == 640 && qAbs(frame.x() + 320 - centreX) <= 1 && qAbs(frame.y() + frame.height() - bottom) <= 1;
+    };
+
+    // 40 presses: each text once fresh from the service, then again from the
+    // cache, the answer of a cached one showing at once.
+    int fresh = 0;
+    int cached = 0;
+    for (int press = 0; press < 40; ++press) {
+        const QString text = QStringLiteral("place the panel %1").arg(press / 2);
+        SCOPED_TRACE(QStringLiteral("press %1").arg(press).toStdString());
+        target.focus(QStringLiteral("entry"));
+        target.set(QStringLiteral("entry"), text);
+        target.select(QStringLiteral("entry"), 0, int(text.size()));
+        ASSERT_TRUE(waitUntil([&] { return activeWindowPid() == target.pid(); }, 5000));
+        const int done = app.count(QStringLiteral("improve done"));
+        if (press % 4 == 0)
+            pressHeld(QStringLiteral("ctrl+alt+space"));
+        else
+            pressHotkey();
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("improve done"), 10000, done + 1)) << app.log().toStdString();
+        const QString log = app.log();
+        (log.mid(log.lastIndexOf(QStringLiteral("improve done"))).contains(QStringLiteral("cached=1")) ? cached : fresh) += 1;
+        ASSERT_TRUE(app.waitForKeyboard());
+        // Every frame the panel shows while its answer settles (the height
+        // follows the answer) keeps the slab's bottom centre in place.
+        QStringList misplaced;
+        waitUntil([&] {
+            const QRect frame = activeWindowFrame();
+            if (!placed(frame)) misplaced << describe(frame);
+            return false;
+        }, 600);
+        EXPECT_TRUE(misplaced.isEmpty()) << "frames off the bottom centre (" << centreX << "," << bottom
+                                         << "): " << misplaced.join(QStringLiteral("; ")).toStdString();
+        const int cancels = app.count(QStringLiteral("Cancel/Esc pressed"));
+        pressKeys(QStringLiteral("Escape"));
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    }
+    EXPECT_EQ(cached, 20);
+    EXPECT_EQ(fresh, 20);
     app.stop();
     QCoro::waitFor(SessionKeychain::standard().clear());
 }

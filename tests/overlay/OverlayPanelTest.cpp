@@ -319,6 +319,21 @@ TEST_F(OverlayWindow, AMoveNotMadeWithTheHandleIsNotRemembered) {
     EXPECT_EQ(controller->panel()->pos(), placed);
 }
 
+TEST_F(OverlayWindow, TheHeightFollowsTheContentFromThePlacedFrameNotALateReport) {
+    // While the window manager takes a newly shown panel in, the window can
+    // report a frame it has not placed yet; a quick answer's height change
+    // then still keeps the slab's bottom centre where the panel was placed.
+    show();
+    const QRect placed = controller->panel()->geometry();
+    controller->panel()->move(0, 0);
+    QApplication::processEvents();
+    controller->applySlabHeight(placed.height() - 120 + 57.0);
+    const QRect grown = controller->panel()->geometry();
+    EXPECT_EQ(grown.height(), placed.height() + 57);
+    EXPECT_EQ(grown.x(), placed.x());
+    EXPECT_EQ(grown.bottom(), placed.bottom());
+}
+
 TEST_F(OverlayWindow, ResizeDragKeepsItsHeightForLaterOverlays) {
     OverlayViewModel* model = show();
     model->setImproveStage(Stage::failed(ImprovementError::timeout()));

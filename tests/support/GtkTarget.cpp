@@ -98,6 +98,10 @@ QJsonObject GtkTarget::deafUntilKey() {
     return command({{QStringLiteral("cmd"), QStringLiteral("deaf")}});
 }
 
+QJsonObject GtkTarget::hideEntryText() {
+    return command({{QStringLiteral("cmd"), QStringLiteral("password")}});
+}
+
 QStringList GtkTarget::takeKeys() {
     const QJsonObject reply = command({{QStringLiteral("cmd"), QStringLiteral("keys")}});
     QStringList out;

@@ -3,12 +3,14 @@
 JSON lines on stdin; every command is answered with one JSON line on stdout.
 
 Offsets are characters (code points), as GTK counts them.
-Commands: set, select, caret, focus, get, keys, labels, nest, lock, deaf, quit.
+Commands: set, select, caret, focus, get, keys, labels, nest, lock, deaf,
+password, quit.
 "lock" makes the entry read-only until the next key press reaches it, so
 writes through accessibility are refused while typed keys still work.
 "deaf" keeps the entry editable but drops every edit that neither a command
 a key press (a paste included) makes, until a key reaches it: accessibility edits are answered
 as done and never applied, as some browsers do.
+"password" hides the entry's text (visibility off): a password field.
 """
 import json
 import os
@@ -151,6 +153,8 @@ class Target:
                 self.entry.connect("delete-text", self.on_edit, "delete-text")
             self.deaf = True
             self.key_seen = False
+        elif op == "password":
+            self.entry.set_visibility(False)
         elif op == "quit":
             Gtk.main_quit()
         return {"text": self.text_of(name), "selection": self.selection_of(name),

@@ -10,6 +10,7 @@
 //   {"cmd":"clipboard-image"}                 -> a PNG and nothing else
 //   {"cmd":"clipboard-dump"}                  -> {"formats":{...}} as read over X
 //   {"cmd":"clear-keys"}
+//   {"cmd":"read-only","field":"single"}      the field stops taking edits
 // Started with --app-id <class> it uses that WM_CLASS class; as a terminal
 // (--terminal) it copies and pastes on Ctrl+Shift+C/V instead of Ctrl+C/V.
 #include <QAbstractNativeEventFilter>
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <QSocketNotifier>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -106,31 +106,44 @@ int main(int argc, char** argv) {
     app.installEventFilter(&recorder);
 
     if (terminal) {
-        // Terminals leave Ctrl+C to the program they run.
-        for (auto* field : std::initializer_list<QWidget*>{single, multi}) {
-            auto* copy = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")), field);
-            copy->setContext(Qt::WidgetShortcut);
-            QObject::connect(copy, &QShortcut::activated, field, [field] {
-                if (auto* line = qobject_cast<QLineEdit*>(field)) line->copy();
-                if (auto* text = qobject_cast<QPlainTextEdit*>(field)) text->copy();
-            });
-            auto* paste = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+V")), field);
-            paste->setContext(Qt::WidgetShortcut);
-            QObject::connect(paste, &QShortcut::activated, field, [field] {
-                if (auto* line = qobject_cast<QLineEdit*>(field)) line->paste();
-                if (auto* text = qobject_cast<QPlainTextEdit*>(field)) text->paste();
-            });
-        }
+        // Terminals leave Ctrl+C to the program they run, copy and paste on
+        // Ctrl+Shift+C/V, and the shell's Ctrl+E / Ctrl+U move to the end and
+        // kill the line (a line edit's own Ctrl+U would copy it to the
+        // clipboard, which no shell does).
         class SwallowClipboardKeys : public QObject {
         public:
-            using QObject::QObject;
+            explicit SwallowClipboardKeys(QWidget* field) : QObject(field), field_(field) {}
             bool eventFilter(QObject*, QEvent* event) override {
-                if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+                if (event->type() != QEvent::KeyPress) return false;
                 auto* key = static_cast<QKeyEvent*>(event);
-                const bool plainCtrl = key->modifiers() == Qt::ControlModifier;
+                auto* line = qobject_cast<QLineEdit*>(field_);
+                if (line && key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_E) {
+                    line->end(false);
+                    return true;
+                }
+                if (line && key->modifiers() == Qt::ControlModifier && key->key() == Qt::Key_U) {
+                    line->setText(line->text().mid(line->cursorPosition()));
+                    line->home(false);
+                    return true;
+                }
                 const bool clipboardKey = key->key() == Qt::Key_C || key->key() == Qt::Key_V;
-                return plainCtrl && clipboardKey && event->type() == QEvent::KeyPress;
+                if (!clipboardKey) return false;
+                if (key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+                    auto* text = qobject_cast<QPlainTextEdit*>(field_);
+                    if (key->key() == Qt::Key_C) {
+                        if (line) line->copy();
+                        if (text) text->copy();
+                    } else {
+                        if (line) line->paste();
+                        if (text) text->paste();
+                    }
+                    return true;
+                }
+                return key->modifiers() == Qt::ControlModifier;
             }
+
+        private:
+            QWidget* field_;
         };
         single->installEventFilter(new SwallowClipboardKeys(single));
         multi->installEventFilter(new SwallowClipboardKeys(multi));
@@ -241,6 +254,13 @@ int main(int argc, char** argv) {
         if (name == QLatin1String("activate")) {
             window.raise();
             window.activateWindow();
+            return reply(state());
+        }
+        if (name == QLatin1String("read-only")) {
+            if (cmd.value(QStringLiteral("field")).toString() == QLatin1String("multi"))
+                multi->setReadOnly(true);
+            else
+                single->setReadOnly(true);
             return reply(state());
         }
         if (name == QLatin1String("clear-keys")) {
