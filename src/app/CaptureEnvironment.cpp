@@ -107,8 +107,9 @@ QCoro::Task<CaptureCoordinator::PasteboardRead> readPasteboard(quint64 before) {
 // sees our keys with their modifiers still held.
 QCoro::Task<> waitForKeysReleased() { co_await platform::SyntheticKeys::waitForUserKeysUp(); }
 
-QCoro::Task<> chord(CaptureCoordinator::Chord which, std::optional<QString>) {
-    co_await postCommandChord(which == CaptureCoordinator::Chord::copy ? KeyCode::c : KeyCode::a);
+QCoro::Task<bool> chord(CaptureCoordinator::Chord which, std::optional<QString>) {
+    const bool sent = co_await postCommandChord(which == CaptureCoordinator::Chord::copy ? KeyCode::c : KeyCode::a);
+    co_return sent;
 }
 
 QCoro::Task<CaptureCoordinator::ReplaceOutcome> replace(QString text, std::shared_ptr<void> target,
@@ -138,6 +139,7 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     env.frontmostApplication = &front;
     env.isOwnApp = [](const std::optional<QString>& id) { return isOwnApp(id); };
     env.isTerminal = [](const QString& id) { return isTerminalApp(id); };
+    env.hasOwnCopyKey = [](const QString& id) { return hasOwnCopyKey(id); };
     env.isComposeApp = [](const QString& id) { return isComposeApp(id); };
     // Whether the last read found the application in front on the bus but no
     // focused element in it: only then is a second read worth waiting for.
@@ -166,9 +168,9 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     env.waitForKeysReleased = &waitForKeysReleased;
     env.postCommandChord = &chord;
     env.waitForPasteboardText = &readPasteboard;
-    env.terminalSelection = [](const CaptureCoordinator::FrontApplication& terminal) -> std::optional<QString> {
+    env.highlightedSelection = [](const CaptureCoordinator::FrontApplication& front) -> std::optional<QString> {
         auto& primary = platform::Clipboard::primary();
-        if (!terminal.window || !primary.ownedByClientOf(quint32(terminal.window))) return std::nullopt;
+        if (!front.window || !primary.ownedByProcessOf(quint32(front.window))) return std::nullopt;
         return nonEmpty(primary.text());
     };
     env.showOverlay = [&overlay](OverlayViewModel* model, CaptureCoordinator::OverlayCallbacks cb) {

@@ -47,12 +47,20 @@ bool SyntheticKeys::sendChord(const std::vector<quint32>& modifierKeysyms, quint
         if (code == 0) return false;
         mods.push_back(code);
     }
-    const xcb_keycode_t key = KeyboardMap::keycode(keysym);
-    if (key == 0) return false;
+    xcb_keycode_t key = KeyboardMap::keycode(keysym);
+    std::optional<xcb_keycode_t> borrowed;
+    if (key == 0) {
+        borrowed = KeyboardMap::bindSpareKey(keysym);
+        if (!borrowed) return false;
+        key = *borrowed;
+    }
     for (auto code : mods) fake(XCB_KEY_PRESS, code);
     fake(XCB_KEY_PRESS, key);
     fake(XCB_KEY_RELEASE, key);
     for (auto it = mods.rbegin(); it != mods.rend(); ++it) fake(XCB_KEY_RELEASE, *it);
+    // The server handles requests in order: every client sees the binding,
+    // then our keys, then the key cleared again.
+    if (borrowed) KeyboardMap::unbindSpareKey(*borrowed);
     X11Connection::flush();
     return true;
 }
