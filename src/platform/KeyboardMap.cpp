@@ -83,12 +83,12 @@ std::optional<xcb_keycode_t> KeyboardMap::bindSpareKey(quint32 keysym) {
     return std::nullopt;
 }
 
-void KeyboardMap::unbindSpareKey(xcb_keycode_t keycode) {
+void KeyboardMap::unbindSpareKey(xcb_keycode_t keycode, quint32 keysym) {
     auto* c = X11Connection::connection();
     if (!c || keycode == 0) return;
     XcbReply<xcb_get_keyboard_mapping_reply_t> map(
         xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, keycode, 1), nullptr));
-    if (!map) return;
+    if (!map || map->keysyms_per_keycode == 0 || *xcb_get_keyboard_mapping_keysyms(map.get()) != keysym) return;
     bind(c, keycode, map->keysyms_per_keycode, XCB_NO_SYMBOL);
     X11Connection::flush();
     refresh();

@@ -22,8 +22,9 @@ public:
     // symbols) bound to it for the moment: toolkits match shortcuts by the
     // symbol, not by the key's position. Nothing when no key is spare.
     static std::optional<xcb_keycode_t> bindSpareKey(quint32 keysym);
-    // Clears the spare key again.
-    static void unbindSpareKey(xcb_keycode_t keycode);
+    // Clears the spare key again, when it still carries `keysym` (a layout
+    // switched meanwhile has its own keys).
+    static void unbindSpareKey(xcb_keycode_t keycode, quint32 keysym);
     // True for an event that says the keyboard's layout or mapping changed:
     // the core MappingNotify, and the XKB NewKeyboardNotify and MapNotify that
     // XKB-aware clients (Qt's connection is one) get in its place.

@@ -268,7 +268,7 @@ TEST(HotkeyServiceTest, TheKeyTableAndTheGrabFollowALayoutSwitch) {
         const auto spare = platform::KeyboardMap::bindSpareKey(XK_c);
         ASSERT_TRUE(spare);
         EXPECT_EQ(platform::KeyboardMap::keycode(XK_c), *spare);
-        platform::KeyboardMap::unbindSpareKey(*spare);
+        platform::KeyboardMap::unbindSpareKey(*spare, XK_c);
         EXPECT_EQ(platform::KeyboardMap::keycode(XK_c), 0);
         EXPECT_EQ(platform::KeyboardMap::baseKeysym(*spare), 0u);
     }
