@@ -11,7 +11,7 @@ packages=(
   libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev
   # storage, X11, accessibility
   libsqlite3-dev
-  libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-damage0-dev
+  libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-damage0-dev libxcb-res0-dev
   libatspi2.0-dev libglib2.0-dev
   # fonts
   fonts-dejavu-core fonts-inter
@@ -23,8 +23,10 @@ packages=(
   at-spi2-core python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
   xdotool xclip x11-utils procps
   # other applications the end-to-end runs drive: GTK 3 and GTK 4 editors, a
-  # browser (password and read-only inputs) and a terminal
-  mousepad gnome-text-editor firefox-esr xterm
+  # browser (password and read-only inputs), a terminal, a terminal that owns
+  # PRIMARY from a second X connection, an editor whose copy key is not Ctrl+C,
+  # and the layout switcher
+  mousepad gnome-text-editor firefox-esr xterm alacritty emacs-gtk x11-xkb-utils
   # other tray applications, measured next to ours by the end-to-end timing run
   copyq flameshot
 )

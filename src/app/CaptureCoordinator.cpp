@@ -112,11 +112,13 @@ QCoro::Task<> CaptureCoordinator::capture() {
     co_await pasteboardCapture();
 }
 
-QCoro::Task<> CaptureCoordinator::selectAllAndCopy(std::shared_ptr<const Environment> env,
-                                                    std::optional<QString> appId) {
-    co_await env->postCommandChord(Chord::selectAll, appId);
+QCoro::Task<bool> CaptureCoordinator::selectAllAndCopy(std::shared_ptr<const Environment> env,
+                                                        std::optional<QString> appId) {
+    const bool selected = co_await env->postCommandChord(Chord::selectAll, appId);
+    if (!selected) co_return false;
     co_await Scheduler::current().sleep(0.08);
-    co_await env->postCommandChord(Chord::copy, appId);
+    const bool copied = co_await env->postCommandChord(Chord::copy, appId);
+    co_return copied;
 }
 
 QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
@@ -125,13 +127,14 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
     auto& clock = Scheduler::current();
 
     const std::optional<QString> frontId = env->frontmostApplication().appId;
-    if (frontId && env->isTerminal(*frontId)) {
-        co_await terminalCapture(*frontId);
+    if (frontId && (env->isTerminal(*frontId) || (env->hasOwnCopyKey && env->hasOwnCopyKey(*frontId)))) {
+        co_await highlightCapture(*frontId);
         co_return;
     }
     std::shared_ptr<void> snapshot;
     quint64 before = 0;
     PasteboardRead read;
+    bool sent = false;
 
     if (frontId && env->isComposeApp(*frontId)) {
         log_.info(QStringLiteral("Compose app (%1) \u2014 using select-all copy capture directly").arg(*frontId));
@@ -142,8 +145,8 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
         unsettledSnapshot_ = snapshot;
         before = env->changeCount();
         co_await env->waitForKeysReleased();
-        co_await selectAllAndCopy(env, frontId);
-        read = co_await env->waitForPasteboardText(before);
+        sent = co_await selectAllAndCopy(env, frontId);
+        if (sent) read = co_await env->waitForPasteboardText(before);
     } else {
         snapshot = co_await env->takeSnapshot();
         if (!self) co_return;
@@ -151,19 +154,29 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
         before = env->changeCount();
         co_await clock.sleep(0.1);
         co_await env->waitForKeysReleased();
-        co_await env->postCommandChord(Chord::copy, frontId);
-        read = co_await env->waitForPasteboardText(before);
+        sent = co_await env->postCommandChord(Chord::copy, frontId);
+        if (sent) read = co_await env->waitForPasteboardText(before);
     }
     if (!self) co_return;
     unsettledSnapshot_.reset();
+    if (!sent) {
+        chordNotSent(snapshot);
+        co_return;
+    }
 
     bool copied = read.changed;
     if (!copied) {
         if (!env->isOwnApp(frontId)) {
             log_.info(QStringLiteral("No explicit selection; trying select-all copy fallback"));
             before = env->changeCount();
-            co_await selectAllAndCopy(env, frontId);
             unsettledSnapshot_ = snapshot;
+            sent = co_await selectAllAndCopy(env, frontId);
+            if (!self) co_return;
+            if (!sent) {
+                unsettledSnapshot_.reset();
+                chordNotSent(snapshot);
+                co_return;
+            }
             read = co_await env->waitForPasteboardText(before);
             if (!self) co_return;
             unsettledSnapshot_.reset();
@@ -193,23 +206,42 @@ QCoro::Task<> CaptureCoordinator::pasteboardCapture() {
     beginImprovement(*read.text, {});
 }
 
-// A terminal is never sent a copy chord (it may read one as an interrupt):
-// the text highlighted in it is already its PRIMARY selection, and the
-// clipboard stays untouched.
-QCoro::Task<> CaptureCoordinator::terminalCapture(QString appId) {
+// The copy (or select-all) chord could not be pressed: the keyboard layout
+// has no key for it. Said so, rather than reading an unchanged clipboard as
+// "nothing selected".
+void CaptureCoordinator::chordNotSent(std::shared_ptr<void> snapshot) {
+    log_.error(QStringLiteral("Copy chord could not be sent (no key on the keyboard layout); capture stopped"));
+    env_->restoreSnapshot(snapshot, 0.2);
+    env_->showTip(QStringLiteral("keyboard"), QStringLiteral("Quillory could not press Ctrl+C with this keyboard layout"));
+    reset();
+}
+
+// A terminal, or an editor whose copy key is not Ctrl+C, is never sent a copy
+// chord (a terminal may read one as an interrupt, Emacs as a prefix that eats
+// the user's next key): the text highlighted in it is already its PRIMARY
+// selection, and the clipboard stays untouched.
+QCoro::Task<> CaptureCoordinator::highlightCapture(QString appId) {
     QPointer<CaptureCoordinator> self(this);
     auto env = env_;
     const FrontApplication front = env->frontmostApplication();
     std::optional<QString> text;
-    if (env->terminalSelection) text = co_await env->terminalSelection(front);
+    if (env->highlightedSelection) text = co_await env->highlightedSelection(front);
     if (!self) co_return;
-    if (!text || text->isEmpty()) {
+    const bool terminal = env->isTerminal(appId);
+    if ((!text || text->isEmpty()) && terminal) {
         log_.info(QStringLiteral("No selection in terminal (%1); showing tip pill").arg(appId));
         env_->showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text in the terminal first, then try again"));
         reset();
         co_return;
     }
-    log_.info(QStringLiteral("Terminal selection capture (%1 chars)").arg(text->size()));
+    if (!text || text->isEmpty()) {
+        log_.info(QStringLiteral("Nothing highlighted in %1; showing no-selection overlay").arg(appId));
+        showNoSelectionOverlay(ImprovementError::noTextSelected());
+        co_return;
+    }
+    log_.info(QStringLiteral("%1 selection capture (%2 chars)")
+                  .arg(terminal ? QStringLiteral("Terminal") : QStringLiteral("Highlighted"))
+                  .arg(text->size()));
     capturedElement_.reset();
     capturedSource_.reset();
     captureSnapshot_.reset();

@@ -90,6 +90,10 @@ public:
         std::function<FrontApplication()> frontmostApplication;
         std::function<bool(const std::optional<QString>& appId)> isOwnApp;
         std::function<bool(const QString& appId)> isTerminal;
+        // Applications whose copy key is not Ctrl+C (terminals, Emacs): read
+        // from what is highlighted, never sent a copy or select-all chord.
+        // Optional: without it only terminals are.
+        std::function<bool(const QString& appId)> hasOwnCopyKey;
         std::function<bool(const QString& appId)> isComposeApp;
 
         std::function<std::optional<AccessibilityRead>()> captureAccessibilitySelection;
@@ -112,11 +116,13 @@ public:
         std::function<quint64()> changeCount;
         // Resolves once the keys of the hotkey press are up (before synthetic keys).
         std::function<QCoro::Task<>()> waitForKeysReleased;
-        std::function<QCoro::Task<>(Chord chord, std::optional<QString> appId)> postCommandChord;
+        // False when the chord could not be sent (no key carries it).
+        std::function<QCoro::Task<bool>(Chord chord, std::optional<QString> appId)> postCommandChord;
         std::function<QCoro::Task<PasteboardRead>(quint64 changeCountBefore)> waitForPasteboardText;
-        // What is highlighted in a terminal: the PRIMARY selection when a window
-        // of that terminal owns it; none otherwise.
-        std::function<QCoro::Task<std::optional<QString>>(FrontApplication terminal)> terminalSelection;
+        // What is highlighted in the application in front: the PRIMARY
+        // selection when a window of that application's process owns it;
+        // none otherwise.
+        std::function<QCoro::Task<std::optional<QString>>(FrontApplication front)> highlightedSelection;
 
         // The overlay controller takes ownership of the model.
         std::function<void(OverlayViewModel* model, OverlayCallbacks callbacks)> showOverlay;
@@ -176,8 +182,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<> capture();
     QCoro::Task<> pasteboardCapture();
-    QCoro::Task<> terminalCapture(QString appId);
-    static QCoro::Task<> selectAllAndCopy(std::shared_ptr<const Environment> env, std::optional<QString> appId);
+    QCoro::Task<> highlightCapture(QString appId);
+    void chordNotSent(std::shared_ptr<void> snapshot);
+    static QCoro::Task<bool> selectAllAndCopy(std::shared_ptr<const Environment> env, std::optional<QString> appId);
     void beginImprovement(const QString& text, const AttachmentList& attachments,
                           std::function<AttachmentList()> readAttachments = {},
                           std::function<QCoro::Task<>()> attachmentsRead = {});

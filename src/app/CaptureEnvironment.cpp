@@ -117,9 +117,9 @@ QCoro::Task<std::shared_ptr<void>> takeSnapshot() {
     co_return std::shared_ptr<void>(std::move(snapshot));
 }
 
-QCoro::Task<std::optional<QString>> terminalSelection(CaptureCoordinator::FrontApplication terminal) {
+QCoro::Task<std::optional<QString>> highlightedSelection(CaptureCoordinator::FrontApplication front) {
     auto& primary = platform::Clipboard::primary();
-    if (!terminal.window || !primary.ownedByClientOf(quint32(terminal.window))) co_return std::nullopt;
+    if (!front.window || !primary.ownedByProcessOf(quint32(front.window))) co_return std::nullopt;
     const QString text = co_await primary.readText();
     co_return nonEmpty(text);
 }
@@ -128,8 +128,9 @@ QCoro::Task<std::optional<QString>> terminalSelection(CaptureCoordinator::FrontA
 // sees our keys with their modifiers still held.
 QCoro::Task<> waitForKeysReleased() { co_await platform::SyntheticKeys::waitForUserKeysUp(); }
 
-QCoro::Task<> chord(CaptureCoordinator::Chord which, std::optional<QString>) {
-    co_await postCommandChord(which == CaptureCoordinator::Chord::copy ? KeyCode::c : KeyCode::a);
+QCoro::Task<bool> chord(CaptureCoordinator::Chord which, std::optional<QString>) {
+    const bool sent = co_await postCommandChord(which == CaptureCoordinator::Chord::copy ? KeyCode::c : KeyCode::a);
+    co_return sent;
 }
 
 QCoro::Task<CaptureCoordinator::ReplaceOutcome> replace(QString text, std::shared_ptr<void> target,
@@ -161,6 +162,7 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     env.frontmostApplication = &front;
     env.isOwnApp = [](const std::optional<QString>& id) { return isOwnApp(id); };
     env.isTerminal = [](const QString& id) { return isTerminalApp(id); };
+    env.hasOwnCopyKey = [](const QString& id) { return hasOwnCopyKey(id); };
     env.isComposeApp = [](const QString& id) { return isComposeApp(id); };
     // Whether the last read found the application in front on the bus but no
     // focused element in it: only then is a second read worth waiting for.
@@ -192,7 +194,7 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     env.waitForKeysReleased = &waitForKeysReleased;
     env.postCommandChord = &chord;
     env.waitForPasteboardText = &readPasteboard;
-    env.terminalSelection = &terminalSelection;
+    env.highlightedSelection = &highlightedSelection;
     env.showOverlay = [&overlay](OverlayViewModel* model, CaptureCoordinator::OverlayCallbacks cb) {
         overlay.showOverlay(model, std::move(cb.onAccept), std::move(cb.onCancel), std::move(cb.onImproveRequest),
                             std::move(cb.onImproveSubmit), std::move(cb.onRetry));

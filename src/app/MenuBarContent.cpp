@@ -31,9 +31,56 @@ QAction* addButton(QMenu* menu, const QString& text, const std::function<void()>
 }
 }  // namespace
 
+void MenuBarContent::buildModelMenu(const State& state) {
+    model_ = menu_->addMenu(QStringLiteral("Model"));
+    modelError_ = nullptr;
+    for (ModelTier::Value value : ModelTier::allCases) {
+        const ModelTier tier(value);
+        QAction* item = model_->addAction(tierLabel(tier));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, model_, [this, item, tier] {
+            // The store's tier decides the mark.
+            const bool marked = built_.modelTier && *built_.modelTier == tier;
+            item->setChecked(marked);
+            if (!marked && actions_.onChooseModelTier) actions_.onChooseModelTier(tier);
+        });
+    }
+    updateModelMenu(state);
+}
+
+void MenuBarContent::updateModelMenu(const State& state) {
+    const auto items = model_->actions();
+    for (int i = 0; i < int(std::size(ModelTier::allCases)) && i < items.size(); ++i) {
+        items[i]->setChecked(state.modelTier && *state.modelTier == ModelTier(ModelTier::allCases[i]));
+        items[i]->setEnabled(state.modelTier.has_value() && !state.isSaving);
+    }
+    if (state.inlineError && !modelError_) {
+        model_->addSeparator();
+        modelError_ = model_->addAction(QString());
+        modelError_->setEnabled(false);
+    } else if (!state.inlineError && modelError_) {
+        // The error and the separator before it.
+        while (model_->actions().size() > int(std::size(ModelTier::allCases))) {
+            QAction* last = model_->actions().constLast();
+            model_->removeAction(last);
+            last->deleteLater();
+        }
+        modelError_ = nullptr;
+    }
+    if (modelError_) modelError_->setText(*state.inlineError);
+}
+
 void MenuBarContent::rebuild() {
     if (!menu_) return;
     const State state = readState_ ? readState_() : State{};
+    const bool sameItems = built_.signedIn == state.signedIn && built_.accessibilityTrusted == state.accessibilityTrusted &&
+                           built_.shortcutActive == state.shortcutActive && built_.shortcutText == state.shortcutText;
+    if (lastSignedIn_ && sameItems && (model_ || !state.signedIn)) {
+        if (model_) updateModelMenu(state);
+        built_ = state;
+        return;
+    }
+    built_ = state;
     for (QMenu* old : menu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
     menu_->clear();
 
@@ -49,27 +96,8 @@ void MenuBarContent::rebuild() {
         menu_->addSeparator();
     }
 
-    if (state.signedIn) {
-        QMenu* model = menu_->addMenu(QStringLiteral("Model"));
-        for (ModelTier::Value value : ModelTier::allCases) {
-            const ModelTier tier(value);
-            QAction* item = model->addAction(tierLabel(tier));
-            item->setCheckable(true);
-            const bool marked = state.modelTier && *state.modelTier == tier;
-            item->setChecked(marked);
-            item->setEnabled(state.modelTier.has_value() && !state.isSaving);
-            auto choose = actions_.onChooseModelTier;
-            connect(item, &QAction::triggered, model, [item, marked, tier, choose] {
-                item->setChecked(marked);  // the store's tier decides the mark
-                if (!marked && choose) choose(tier);
-            });
-        }
-        if (state.inlineError) {
-            model->addSeparator();
-            QAction* error = model->addAction(*state.inlineError);
-            error->setEnabled(false);
-        }
-    }
+    model_ = nullptr;
+    if (state.signedIn) buildModelMenu(state);
 
     if (!state.accessibilityTrusted) {
         addButton(menu_, QStringLiteral("Grant Accessibility\u2026"), actions_.onGrantAccessibility);

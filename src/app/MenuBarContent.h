@@ -47,7 +47,9 @@ public:
 
     MenuBarContent(QMenu* menu, Actions actions, std::function<State()> readState, QObject* parent = nullptr);
 
-    // Rebuilds the items from the current state.
+    // Rebuilds the items from the current state. When only the model tier,
+    // the saving flag or the inline error changed, the Model submenu is
+    // updated in place, so a submenu open under the pointer stays open.
     void rebuild();
     QMenu* menu() const { return menu_; }
 
@@ -59,6 +61,13 @@ private:
     Actions actions_;
     std::function<State()> readState_;
     std::optional<bool> lastSignedIn_;
+    // The items built last, for updates in place.
+    State built_;
+    QPointer<QMenu> model_;
+    QPointer<QAction> modelError_;
+
+    void buildModelMenu(const State& state);
+    void updateModelMenu(const State& state);
 };
 
 }  // namespace corvane

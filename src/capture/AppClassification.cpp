@@ -2,13 +2,15 @@
 
 #include "platform/Workspace.h"
 
+#include <span>
+
 namespace corvane {
 
 namespace {
 
-struct Terminal {
+struct OwnKeys {
     const char* id;
-    TerminalPaste paste;
+    PasteChord paste;
 };
 
 // The one table of terminals. The X11 ids are the class part of WM_CLASS as
@@ -17,46 +19,54 @@ struct Terminal {
 // others follow the programs' own sources or their desktop files'
 // StartupWMClass. xterm and urxvt bind Shift+Insert to paste PRIMARY (their
 // Ctrl+Shift+C/V arrive as ^C/^V); the others paste CLIPBOARD on Ctrl+Shift+V.
-constexpr Terminal terminals[] = {
+constexpr OwnKeys terminals[] = {
     // original desktop
-    {"com.apple.Terminal", TerminalPaste::controlShiftV},
-    {"com.googlecode.iterm2", TerminalPaste::controlShiftV},
-    {"dev.warp.Warp-Stable", TerminalPaste::controlShiftV},
-    {"io.alacritty", TerminalPaste::controlShiftV},
-    {"net.kovidgoyal.kitty", TerminalPaste::controlShiftV},
-    {"com.mitchellh.ghostty", TerminalPaste::controlShiftV},
-    {"com.github.wez.wezterm", TerminalPaste::controlShiftV},
-    {"com.wezfurlong.wezterm", TerminalPaste::controlShiftV},
+    {"com.apple.Terminal", PasteChord::controlShiftV},
+    {"com.googlecode.iterm2", PasteChord::controlShiftV},
+    {"dev.warp.Warp-Stable", PasteChord::controlShiftV},
+    {"io.alacritty", PasteChord::controlShiftV},
+    {"net.kovidgoyal.kitty", PasteChord::controlShiftV},
+    {"com.mitchellh.ghostty", PasteChord::controlShiftV},
+    {"com.github.wez.wezterm", PasteChord::controlShiftV},
+    {"com.wezfurlong.wezterm", PasteChord::controlShiftV},
     // X11
-    {"XTerm", TerminalPaste::shiftInsert},
-    {"UXTerm", TerminalPaste::shiftInsert},
-    {"URxvt", TerminalPaste::shiftInsert},
-    {"Gnome-terminal", TerminalPaste::controlShiftV},
-    {"gnome-terminal-server", TerminalPaste::controlShiftV},
-    {"konsole", TerminalPaste::controlShiftV},
-    {"Xfce4-terminal", TerminalPaste::controlShiftV},
-    {"kitty", TerminalPaste::controlShiftV},
-    {"Alacritty", TerminalPaste::controlShiftV},
-    {"Tilix", TerminalPaste::controlShiftV},
-    {"org.wezfurlong.wezterm", TerminalPaste::controlShiftV},
-    {"Terminator", TerminalPaste::controlShiftV},
-    {"Lxterminal", TerminalPaste::controlShiftV},
-    {"Mate-terminal", TerminalPaste::controlShiftV},
-    {"qterminal", TerminalPaste::controlShiftV},
-    {"st-256color", TerminalPaste::controlShiftV},
-    {"foot", TerminalPaste::controlShiftV},
-    {"terminology", TerminalPaste::controlShiftV},
-    {"Sakura", TerminalPaste::controlShiftV},
-    {"Guake", TerminalPaste::controlShiftV},
-    {"Tilda", TerminalPaste::controlShiftV},
-    {"kgx", TerminalPaste::controlShiftV},
-    {"org.gnome.Console", TerminalPaste::controlShiftV},
-    {"org.gnome.Ptyxis", TerminalPaste::controlShiftV},
-    {"dev.warp.Warp", TerminalPaste::controlShiftV},
-    {"cool-retro-term", TerminalPaste::controlShiftV},
-    {"tabby", TerminalPaste::controlShiftV},
-    {"Hyper", TerminalPaste::controlShiftV},
-    {"deepin-terminal", TerminalPaste::controlShiftV},
+    {"XTerm", PasteChord::shiftInsert},
+    {"UXTerm", PasteChord::shiftInsert},
+    {"URxvt", PasteChord::shiftInsert},
+    {"Gnome-terminal", PasteChord::controlShiftV},
+    {"gnome-terminal-server", PasteChord::controlShiftV},
+    {"konsole", PasteChord::controlShiftV},
+    {"Xfce4-terminal", PasteChord::controlShiftV},
+    {"kitty", PasteChord::controlShiftV},
+    {"Alacritty", PasteChord::controlShiftV},
+    {"Tilix", PasteChord::controlShiftV},
+    {"org.wezfurlong.wezterm", PasteChord::controlShiftV},
+    {"Terminator", PasteChord::controlShiftV},
+    {"Lxterminal", PasteChord::controlShiftV},
+    {"Mate-terminal", PasteChord::controlShiftV},
+    {"qterminal", PasteChord::controlShiftV},
+    {"st-256color", PasteChord::controlShiftV},
+    {"foot", PasteChord::controlShiftV},
+    {"terminology", PasteChord::controlShiftV},
+    {"Sakura", PasteChord::controlShiftV},
+    {"Guake", PasteChord::controlShiftV},
+    {"Tilda", PasteChord::controlShiftV},
+    {"kgx", PasteChord::controlShiftV},
+    {"org.gnome.Console", PasteChord::controlShiftV},
+    {"org.gnome.Ptyxis", PasteChord::controlShiftV},
+    {"dev.warp.Warp", PasteChord::controlShiftV},
+    {"cool-retro-term", PasteChord::controlShiftV},
+    {"tabby", PasteChord::controlShiftV},
+    {"Hyper", PasteChord::controlShiftV},
+    {"deepin-terminal", PasteChord::controlShiftV},
+};
+
+// Editors that take Ctrl+C as a prefix key: a Ctrl+C leaves them waiting for
+// the next key, which is then lost. Emacs (WM_CLASS class "Emacs") owns
+// PRIMARY while a region is active, and yanks CLIPBOARD on Ctrl+Y.
+constexpr OwnKeys editors[] = {
+    {"org.gnu.Emacs", PasteChord::controlY},
+    {"Emacs", PasteChord::controlY},
 };
 
 }  // namespace
@@ -70,12 +80,15 @@ const QSet<QString>& terminalBundleIds() {
     return ids;
 }
 
-std::optional<TerminalPaste> terminalPaste(const std::optional<QString>& appId) {
+std::optional<PasteChord> pasteChordOf(const std::optional<QString>& appId) {
     if (!appId) return std::nullopt;
-    for (const auto& t : terminals)
-        if (*appId == QLatin1String(t.id)) return t.paste;
+    for (std::span<const OwnKeys> table : {std::span<const OwnKeys>(terminals), std::span<const OwnKeys>(editors)})
+        for (const auto& entry : table)
+            if (*appId == QLatin1String(entry.id)) return entry.paste;
     return std::nullopt;
 }
+
+bool hasOwnCopyKey(const std::optional<QString>& appId) { return pasteChordOf(appId).has_value(); }
 
 const QSet<QString>& composeAppBundleIds() {
     static const QSet<QString> ids{

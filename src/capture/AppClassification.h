@@ -16,13 +16,21 @@ namespace corvane {
 // the terminal tip when nothing is highlighted.
 const QSet<QString>& terminalBundleIds();
 
-// The paste chord a terminal binds, and the selection that chord pastes.
-enum class TerminalPaste {
+// The paste chord an application with keys of its own binds, and the
+// selection that chord pastes.
+enum class PasteChord {
     controlShiftV,  // Ctrl+Shift+V, pastes CLIPBOARD
     shiftInsert,    // Shift+Insert, pastes PRIMARY (xterm, urxvt)
+    controlY,       // Ctrl+Y, Emacs' yank, pastes CLIPBOARD
 };
-// Absent for an application that is not a terminal.
-std::optional<TerminalPaste> terminalPaste(const std::optional<QString>& appId);
+// Absent for an application whose copy and paste keys are the usual Ctrl+C
+// and Ctrl+V.
+std::optional<PasteChord> pasteChordOf(const std::optional<QString>& appId);
+// Applications whose copy key is not Ctrl+C (the terminals, and editors such
+// as Emacs that take Ctrl+C as a prefix): read from what is highlighted in
+// them (PRIMARY), never sent Ctrl+C or Ctrl+A, written back with their own
+// paste chord.
+bool hasOwnCopyKey(const std::optional<QString>& appId);
 // Compose applications: copied with select-all first, written back by paste.
 const QSet<QString>& composeAppBundleIds();
 

@@ -1,5 +1,7 @@
 #include "capture/AttachmentReference.h"
 
+#include "core/TextClusters.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -45,7 +47,7 @@ AttachmentList dedupeAttachments(const AttachmentList& list) {
 std::optional<QString> fileNameInText(const QString& text) {
     static const QRegularExpression re(
         QStringLiteral(R"(([^\s"'<>/\\]+\.(?:png|jpe?g|gif|webp|heic|tiff?|bmp|svg|pdf|txt|md|csv|json|docx?|xlsx?|pptx?|mp4|mov|webm|mp3|wav|m4a|zip)))"),
-        QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     if (!re.isValid()) return std::nullopt;
     const auto match = re.match(text);
     if (!match.hasMatch()) return std::nullopt;
@@ -53,7 +55,7 @@ std::optional<QString> fileNameInText(const QString& text) {
     name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     name = name.trimmed();
     if (name.isEmpty()) return std::nullopt;
-    return name.left(maxFileNameLength);
+    return TextClusters::leftWithoutSplittingPairs(name, maxFileNameLength);
 }
 
 QString attachmentKind(const QString& fileName) {

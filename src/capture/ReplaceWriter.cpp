@@ -52,6 +52,7 @@ QString strategyName(PasteClearStrategy strategy) {
     case PasteClearStrategy::none: return QStringLiteral("none");
     case PasteClearStrategy::selectAll: return QStringLiteral("selectAll");
     case PasteClearStrategy::killLine: return QStringLiteral("killLine");
+    case PasteClearStrategy::deleteRegion: return QStringLiteral("deleteRegion");
     }
     return {};
 }
@@ -185,8 +186,18 @@ QCoro::Task<bool> pasteFallback(QString text, PasteClearStrategy strategy, platf
         co_await postKeystroke(KeyCode::u, EventFlag::control);
         co_await scheduler.sleep(beforePasteSeconds);
         break;
+    case PasteClearStrategy::deleteRegion:
+        co_await postKeystroke(KeyCode::deleteBackward, 0);
+        co_await scheduler.sleep(beforePasteSeconds);
+        break;
     }
-    co_await postKeystroke(KeyCode::v, EventFlag::command);
+    const bool sent = co_await postKeystroke(KeyCode::v, EventFlag::command);
+    if (!sent) {
+        log().error(QStringLiteral("Paste fallback: the paste chord could not be sent"));
+        PasteboardSnapshot::restore(std::move(snapshot), 0);
+        PasteboardSnapshot::settlePendingRestores();
+        co_return false;
+    }
     // X applications fetch the pasted data only when they paste it: a target
     // that never asks for it (a field that cannot be edited) pasted nothing.
     const double fetchDeadline = scheduler.now() + fetchWaitSeconds;
@@ -210,9 +221,10 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
     if (const auto front = platform::Workspace::frontmostApplication(); front && !front->appId.isEmpty())
         frontmost = front->appId;
     const bool terminal = isTerminalApp(frontmost);
+    const bool ownKeys = hasOwnCopyKey(frontmost);
     // xterm and urxvt paste PRIMARY with the chord they bind; everything else CLIPBOARD.
-    const auto selection = terminalPaste(frontmost) == TerminalPaste::shiftInsert ? platform::SelectionKind::primary
-                                                                                : platform::SelectionKind::clipboard;
+    const auto selection = pasteChordOf(frontmost) == PasteChord::shiftInsert ? platform::SelectionKind::primary
+                                                                            : platform::SelectionKind::clipboard;
     const bool compose = isComposeApp(frontmost);
 
     const bool trusted = isAccessibilityTrusted();
@@ -239,7 +251,7 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
     }
 
     const bool viaPasteOnly =
-        !source || terminal || (compose && *source == CapturedSelection::Source::fieldValue);
+        !source || ownKeys || (compose && *source == CapturedSelection::Source::fieldValue);
     if (!viaPasteOnly && trusted) {
         AccessibilityWrite write = writeViaAccessibility(text, element, *source, capturedRange, textAtCapture);
         // A toolkit may apply the edit a moment after answering.
@@ -270,6 +282,9 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
     PasteClearStrategy strategy = PasteClearStrategy::none;
     if (terminal) {
         strategy = PasteClearStrategy::killLine;
+    } else if (ownKeys) {
+        // Read from its highlighted region, which the paste must replace.
+        strategy = PasteClearStrategy::deleteRegion;
     } else if (source == CapturedSelection::Source::selection) {
         // Only the selection is replaced: select the captured range again
         // where the element allows it, else paste over the selection as it is.

@@ -22,7 +22,9 @@ QString replaceOutcomeName(ReplaceOutcome outcome);
 namespace ReplaceWriter {
 
 // What is typed before the paste.
-enum class PasteClearStrategy { none, selectAll, killLine };
+// deleteRegion: Backspace, which deletes the active region in Emacs (whose
+// yank inserts beside the region rather than over it).
+enum class PasteClearStrategy { none, selectAll, killLine, deleteRegion };
 QString strategyName(PasteClearStrategy strategy);
 
 // The whole write. `capturedRange` is where a selection was (UTF-16), so the

@@ -11,27 +11,35 @@
 namespace corvane {
 namespace {
 
-std::optional<TerminalPaste> frontmostTerminal() {
+std::optional<PasteChord> frontmostOwnKeys() {
     auto app = platform::Workspace::frontmostApplication();
-    return app ? terminalPaste(app->appId) : std::nullopt;
+    return app ? pasteChordOf(app->appId) : std::nullopt;
 }
 
-QCoro::Task<> send(quint16 keyCode, quint64 flags) {
-    if (!co_await platform::SyntheticKeys::waitForUserKeysUp()) {
-        static const Log log("capture");
+QCoro::Task<bool> send(quint16 keyCode, quint64 flags) {
+    static const Log log("capture");
+    if (!co_await platform::SyntheticKeys::waitForUserKeysUp())
         log.debug(QStringLiteral("Keys still held after 2 s; sending synthetic keys anyway"));
-    }
-    const auto chord = keyChordFor(keyCode, flags, frontmostTerminal());
-    if (chord) platform::SyntheticKeys::sendChord(chord->modifierKeysyms, chord->keysym);
+    const auto chord = keyChordFor(keyCode, flags, frontmostOwnKeys());
+    if (!chord) co_return false;
+    if (platform::SyntheticKeys::sendChord(chord->modifierKeysyms, chord->keysym)) co_return true;
+    log.error(QStringLiteral("Could not send the key chord (key code %1, flags 0x%2): the keyboard layout has no key for it")
+                  .arg(keyCode)
+                  .arg(flags, 0, 16));
+    co_return false;
 }
 
 }  // namespace
 
-std::optional<KeyChord> keyChordFor(quint16 keyCode, quint64 flags, std::optional<TerminalPaste> terminal) {
+std::optional<KeyChord> keyChordFor(quint16 keyCode, quint64 flags, std::optional<PasteChord> ownKeys) {
     const bool command = flags & EventFlag::command;
-    if (terminal && command) {
+    if (ownKeys && command) {
         if (keyCode != KeyCode::v) return std::nullopt;
-        if (*terminal == TerminalPaste::shiftInsert) return KeyChord{{XK_Shift_L}, XK_Insert};
+        switch (*ownKeys) {
+        case PasteChord::shiftInsert: return KeyChord{{XK_Shift_L}, XK_Insert};
+        case PasteChord::controlY: return KeyChord{{XK_Control_L}, XK_y};
+        case PasteChord::controlShiftV: break;
+        }
         return KeyChord{{XK_Control_L, XK_Shift_L}, XK_v};
     }
     const auto keysym = platform::KeyTable::keysymForKeyCode(keyCode);
@@ -44,12 +52,14 @@ std::optional<KeyChord> keyChordFor(quint16 keyCode, quint64 flags, std::optiona
     return chord;
 }
 
-QCoro::Task<> postKeystroke(quint16 keyCode, quint64 flags) {
-    co_await send(keyCode, flags);
+QCoro::Task<bool> postKeystroke(quint16 keyCode, quint64 flags) {
+    const bool sent = co_await send(keyCode, flags);
+    co_return sent;
 }
 
-QCoro::Task<> postCommandChord(quint16 keyCode) {
-    co_await send(keyCode, EventFlag::command);
+QCoro::Task<bool> postCommandChord(quint16 keyCode) {
+    const bool sent = co_await send(keyCode, EventFlag::command);
+    co_return sent;
 }
 
 }  // namespace corvane

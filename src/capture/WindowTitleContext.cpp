@@ -10,6 +10,7 @@
 #include "capture/AccessibilityCapture.h"
 #include "capture/BrowserContext.h"
 #include "core/UserDefaults.h"
+#include "core/TextClusters.h"
 #include "platform/Workspace.h"
 
 namespace corvane {
@@ -25,8 +26,11 @@ QString currentUserName() {
     return qEnvironmentVariable("USER");
 }
 
+// Every run of white space, Unicode's included (no-break and em spaces, line
+// and paragraph separators), becomes one space.
 QString foldWhitespace(const QString& text) {
-    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(u' ');
+    static const QRegularExpression blanks(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return text.split(blanks, Qt::SkipEmptyParts).join(u' ');
 }
 
 }  // namespace
@@ -81,16 +85,7 @@ QString sanitize(const QString& title, const QString& homePath, const QString& u
 }
 
 QString cutTitle(const QString& title, int limit) {
-    if (title.size() <= limit) return title;
-    const bool splitsPair = title.at(limit - 1).isHighSurrogate() && title.at(limit).isLowSurrogate();
-    if (!splitsPair) return title.left(limit);
-    // The first `limit` characters (code points).
-    int units = 0;
-    for (int characters = 0; characters < limit && units < title.size(); ++characters) {
-        const bool pair = title.at(units).isHighSurrogate() && units + 1 < title.size() && title.at(units + 1).isLowSurrogate();
-        units += pair ? 2 : 1;
-    }
-    return title.left(units);
+    return TextClusters::leftWithoutSplittingPairs(title, limit);
 }
 
 std::optional<QString> focusedWindowTitle(const std::optional<QString>& bundleId) {

@@ -40,4 +40,17 @@ QStringList split(const QString& text) {
     return out;
 }
 
+QString leftWithoutSplittingPairs(const QString& text, int limit) {
+    if (limit <= 0) return {};
+    if (text.size() <= limit) return text;
+    const bool splitsPair = text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate();
+    if (!splitsPair) return text.left(limit);
+    int units = 0;
+    for (int points = 0; points < limit && units < text.size(); ++points) {
+        const bool pair = text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    return text.left(units);
+}
+
 }  // namespace corvane::TextClusters

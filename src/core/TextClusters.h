@@ -15,5 +15,8 @@ bool isShorterThan(const QString& text, int limit);
 QString left(const QString& text, int limit);
 // The text cut into its characters, in order.
 QStringList split(const QString& text);
+// The first `limit` UTF-16 units; when that cut would split a surrogate pair,
+// the first `limit` code points instead (an emoji is never cut in half).
+QString leftWithoutSplittingPairs(const QString& text, int limit);
 
 }  // namespace corvane::TextClusters

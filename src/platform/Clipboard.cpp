@@ -155,10 +155,10 @@ void Clipboard::clear() {
     noteOwnWrite();
 }
 
-bool Clipboard::ownedByClientOf(quint32 window) const {
+bool Clipboard::ownedByProcessOf(quint32 window) const {
     auto* owner = SelectionOwner::instance();
     if (!owner || !window) return false;
-    return owner->sameClient(owner->owner(name()), window);
+    return owner->sameProcess(owner->owner(name()), window);
 }
 
 }  // namespace corvane::platform

@@ -48,8 +48,9 @@ public:
     bool setText(const QString& text);
     void clear();
 
-    // True when the selection's owner is a window of the same X client as `window`.
-    bool ownedByClientOf(quint32 window) const;
+    // True when the selection's owner is a window of the same X client as
+    // `window`, or of another connection of the same local process.
+    bool ownedByProcessOf(quint32 window) const;
 
     // Tests: the next write fails as if the server refused us.
     void failNextWriteForTesting() { failNextWrite_ = true; }

@@ -140,12 +140,11 @@ bool HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
     auto* event = static_cast<xcb_generic_event_t*>(message);
     const quint8 type = event->response_type & 0x7f;
 
-    if (type == XCB_MAPPING_NOTIFY) {
-        auto* mapping = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
-        if (mapping->request == XCB_MAPPING_KEYBOARD || mapping->request == XCB_MAPPING_MODIFIER) {
-            KeyboardMap::refresh();
-            regrabAll();
-        }
+    if (KeyboardMap::isLayoutChange(event)) {
+        // The hotkey's key may sit on another keycode now, and synthetic
+        // chords need the new layout's keys.
+        KeyboardMap::refresh();
+        regrabAll();
         return false;
     }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
@@ -160,9 +159,17 @@ bool HotkeyGrabber::nativeEventFilter(const QByteArray& eventType, void* message
     auto down = std::find(down_.begin(), down_.end(), key->detail);
     if (type == XCB_KEY_RELEASE) {
         if (down != down_.end()) down_.erase(down);
+        lastRelease_ = {key->detail, key->time};
         return match != nullptr;
     }
     if (!match) return false;
+    if (lastRelease_.keycode == key->detail && lastRelease_.time == key->time) {
+        // Plain X repeats a held key as a release and a press with one
+        // timestamp: the key was never let go.
+        down_.push_back(key->detail);
+        lastPressTime_ = key->time;
+        return true;
+    }
     if (down != down_.end()) {
         // Auto-repeat while held arrives as presses without releases. A press
         // long after the last one means its release was lost: take it.

@@ -76,6 +76,10 @@ private:
     HotKeyRef nextRef_ = 1;
     std::map<HotKeyRef, Grab> grabs_;
     std::vector<xcb_keycode_t> down_;
+    struct {
+        xcb_keycode_t keycode = 0;
+        quint32 time = 0;
+    } lastRelease_;
     quint32 lastPressTime_ = 0;
     std::vector<xcb_keycode_t> lastPressKeys_;
 };

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <xcb/res.h>
 #include <xcb/xfixes.h>
 
 #include <poll.h>
@@ -130,6 +131,29 @@ bool SelectionOwner::sameClient(xcb_window_t a, xcb_window_t b) const {
     if (a == XCB_WINDOW_NONE || b == XCB_WINDOW_NONE) return false;
     const uint32_t mask = xcb_get_setup(c_)->resource_id_mask;
     return (a & ~mask) == (b & ~mask);
+}
+
+namespace {
+// The local process id of the client that made `window`, from the X-Resource
+// extension; 0 when the server cannot tell (a remote client, no extension).
+quint32 clientPid(xcb_connection_t* c, xcb_window_t window) {
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    XcbReply<xcb_res_query_client_ids_reply_t> reply(
+        xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+    if (!reply) return 0;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
+            return *xcb_res_client_id_value_value(it.data);
+    }
+    return 0;
+}
+}  // namespace
+
+bool SelectionOwner::sameProcess(xcb_window_t a, xcb_window_t b) {
+    if (a == XCB_WINDOW_NONE || b == XCB_WINDOW_NONE) return false;
+    if (sameClient(a, b)) return true;
+    const quint32 pid = clientPid(c_, a);
+    return pid != 0 && pid == clientPid(c_, b);
 }
 
 // A server timestamp: the time of a property change on our own window.

@@ -68,6 +68,9 @@ public:
 
     // True when both windows belong to the same X client.
     bool sameClient(xcb_window_t a, xcb_window_t b) const;
+    // True when both windows belong to the same client, or to clients of one
+    // local process (a program may own a selection from a second connection).
+    bool sameProcess(xcb_window_t a, xcb_window_t b);
 
     // When we own CLIPBOARD and a clipboard manager runs, asks it to save our
     // targets and serves its requests until it answers; true when it saved them.

@@ -6,12 +6,40 @@
 #include "platform/KeyboardMap.h"
 #include "platform/X11Connection.h"
 
+#include <QCoreApplication>
+
 #include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 namespace corvane::platform {
+namespace {
+
+// Spare keys bound for a chord, with the serial of their last use.
+std::map<xcb_keycode_t, quint64>& lentKeys() {
+    static std::map<xcb_keycode_t, quint64> keys;
+    return keys;
+}
+
+// A toolkit reads the new key map when it handles the server's notice of it,
+// which may come after our keys are already queued: a spare key stays bound
+// for a while after its last use, then is cleared.
+void keepLent(xcb_keycode_t key, quint32 keysym) {
+    static quint64 serial = 0;
+    const quint64 use = ++serial;
+    lentKeys()[key] = use;
+    constexpr double lentSeconds = 1.0;
+    Scheduler::current().schedule(lentSeconds, QCoreApplication::instance(), [key, keysym, use] {
+        auto it = lentKeys().find(key);
+        if (it == lentKeys().end() || it->second != use) return;
+        lentKeys().erase(it);
+        KeyboardMap::unbindSpareKey(key, keysym);
+    });
+}
+
+}  // namespace
 
 bool SyntheticKeys::isAvailable() {
     auto* c = X11Connection::connection();
@@ -47,13 +75,20 @@ bool SyntheticKeys::sendChord(const std::vector<quint32>& modifierKeysyms, quint
         if (code == 0) return false;
         mods.push_back(code);
     }
-    const xcb_keycode_t key = KeyboardMap::keycode(keysym);
-    if (key == 0) return false;
+    xcb_keycode_t key = KeyboardMap::keycode(keysym);
+    bool spareKey = key != 0 && lentKeys().contains(key);  // still bound from a moment ago
+    if (key == 0) {
+        const auto spare = KeyboardMap::bindSpareKey(keysym);
+        if (!spare) return false;
+        key = *spare;
+        spareKey = true;
+    }
     for (auto code : mods) fake(XCB_KEY_PRESS, code);
     fake(XCB_KEY_PRESS, key);
     fake(XCB_KEY_RELEASE, key);
     for (auto it = mods.rbegin(); it != mods.rend(); ++it) fake(XCB_KEY_RELEASE, *it);
     X11Connection::flush();
+    if (spareKey) keepLent(key, keysym);
     return true;
 }
 

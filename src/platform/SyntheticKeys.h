@@ -17,7 +17,9 @@ public:
     static bool isAvailable();
 
     // Presses the modifiers, presses and releases the key, releases the
-    // modifiers (in reverse order). False when a keysym has no key.
+    // modifiers (in reverse order). A key no group of the layout carries goes
+    // out on a spare key bound to it for the moment. False, and nothing is
+    // sent, when a keysym has no key and no key is spare.
     static bool sendChord(const std::vector<quint32>& modifierKeysyms, quint32 keysym);
     static bool press(quint32 keysym);
     static bool release(quint32 keysym);

@@ -40,6 +40,8 @@ struct FakeDesktop {
     std::deque<std::optional<QString>> copies;
     // What a terminal has highlighted (its PRIMARY selection), by its window.
     std::map<quint64, QString> highlighted;
+    // False: no key of the keyboard layout carries the chords.
+    bool chordsSendable = true;
     quint64 changes = 10;
     std::optional<QString> pendingCopy;
     bool pendingChange = false;
@@ -72,6 +74,7 @@ struct FakeDesktop {
         env.frontmostApplication = [this] { return front; };
         env.isOwnApp = [](const std::optional<QString>& id) { return id == QStringLiteral("quillory"); };
         env.isTerminal = [](const QString& id) { return id == QStringLiteral("xterm"); };
+        env.hasOwnCopyKey = [](const QString& id) { return id == QStringLiteral("xterm") || id == QStringLiteral("Emacs"); };
         env.isComposeApp = [](const QString& id) { return id == QStringLiteral("thunderbird"); };
         env.captureAccessibilitySelection = [this] { return axRead; };
         env.windowTitleContext = [](const std::optional<QString>& id) -> std::optional<QString> {
@@ -94,20 +97,22 @@ struct FakeDesktop {
             events << QStringLiteral("keysUp");
             co_return;
         };
-        env.postCommandChord = [this](Coordinator::Chord chord, std::optional<QString>) -> QCoro::Task<> {
+        env.postCommandChord = [this](Coordinator::Chord chord, std::optional<QString>) -> QCoro::Task<bool> {
+            if (!chordsSendable) co_return false;
             events << (chord == Coordinator::Chord::copy ? QStringLiteral("copy") : QStringLiteral("selectAll"));
-            if (chord != Coordinator::Chord::copy) co_return;
+            if (chord != Coordinator::Chord::copy) co_return true;
             std::optional<QString> next = copies.empty() ? std::nullopt : copies.front();
             if (!copies.empty()) copies.pop_front();
             if (next) {
                 ++changes;
                 pendingCopy = *next == QStringLiteral("<image>") ? std::nullopt : next;
             }
+            co_return true;
         };
         env.waitForPasteboardText = [this](quint64 before) -> QCoro::Task<Coordinator::PasteboardRead> {
             co_return Coordinator::PasteboardRead{pendingCopy, changes != before};
         };
-        env.terminalSelection = [this](Coordinator::FrontApplication t) -> QCoro::Task<std::optional<QString>> {
+        env.highlightedSelection = [this](Coordinator::FrontApplication t) -> QCoro::Task<std::optional<QString>> {
             events << QStringLiteral("primary");
             auto it = highlighted.find(t.window);
             co_return it == highlighted.end() ? std::nullopt : std::optional<QString>(it->second);
@@ -344,6 +349,7 @@ TEST_F(CaptureCoordinatorTest, NothingToCaptureEndsInTipOrNoSelectionOverlay) {
     };
     const Case_ cases[] = {
         {"terminal without selection", QStringLiteral("xterm"), {std::nullopt}, {}, true},
+        {"Emacs without a region: no chord, it would eat the next key", QStringLiteral("Emacs"), {std::nullopt}, {}, false},
         {"other app, select-all finds nothing", QStringLiteral("gedit"), {std::nullopt, std::nullopt}, {"copy", "selectAll", "copy"}, false},
         {"copy gives an image", QStringLiteral("gedit"), {QStringLiteral("<image>")}, {"copy"}, false},
         {"only white space", QStringLiteral("gedit"), {QStringLiteral(" \n\t ")}, {"copy"}, false},
@@ -382,6 +388,10 @@ TEST_F(CaptureCoordinatorTest, NothingToCaptureEndsInTipOrNoSelectionOverlay) {
             EXPECT_FALSE(desktop.events.contains(QStringLiteral("snapshot")));
             continue;
         }
+        if (c.chords.isEmpty()) {
+            EXPECT_FALSE(desktop.events.contains(QStringLiteral("snapshot"))) << "the clipboard is not touched";
+            continue;
+        }
         // White space is kept as the capture's snapshot and restored on cancel.
         ASSERT_EQ(desktop.restores.size(), 1u);
         EXPECT_EQ(desktop.restores[0].second, 0.2);
@@ -407,6 +417,37 @@ TEST_F(CaptureCoordinatorTest, TerminalsAreReadFromWhatIsHighlightedWithoutAnyCh
     EXPECT_EQ(desktop.writes[0].first, QStringLiteral("git push"));
     EXPECT_FALSE(desktop.writes[0].second) << "written back by the paste road";
     EXPECT_TRUE(desktop.restores.empty());
+}
+
+TEST_F(CaptureCoordinatorTest, EmacsIsReadFromItsRegionWithoutAnyChord) {
+    desktop.front = {QStringLiteral("Emacs"), 999, 41};
+    desktop.highlighted[41] = QStringLiteral("make this better");
+    press();
+    ASSERT_TRUE(desktop.model);
+    EXPECT_EQ(desktop.model->input(), QStringLiteral("make this better"));
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("copy")));
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("selectAll")));
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("snapshot")));
+    EXPECT_FALSE(desktop.tip) << "Emacs is not told to highlight text in a terminal";
+}
+
+TEST_F(CaptureCoordinatorTest, ACopyChordThatCannotBeSentIsToldAsSuch) {
+    desktop.chordsSendable = false;
+    for (const QString& app : {QStringLiteral("gedit"), QStringLiteral("thunderbird")}) {
+        SCOPED_TRACE(app.toStdString());
+        desktop.front.appId = app;
+        desktop.tip.reset();
+        desktop.restores.clear();
+        desktop.model.reset();
+        press();
+        ASSERT_TRUE(desktop.tip.has_value());
+        EXPECT_EQ(desktop.tip->first, QStringLiteral("keyboard"));
+        EXPECT_EQ(desktop.tip->second, QStringLiteral("Quillory could not press Ctrl+C with this keyboard layout"));
+        EXPECT_FALSE(desktop.model) << "not shown as \"nothing selected\"";
+        EXPECT_EQ(desktop.restores.size(), 1u);
+        EXPECT_FALSE(coordinator.inFlight());
+        EXPECT_TRUE(desktop.improves.empty());
+    }
 }
 
 TEST_F(CaptureCoordinatorTest, ComposeAppsCopyWithSelectAllFirst) {

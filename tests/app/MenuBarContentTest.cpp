@@ -1,5 +1,7 @@
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,50 @@ TEST(MenuBarContentTest, ModelSubmenuMarksTheStoredTierAndLocksWhileUnknownOrSav
     EXPECT_EQ(itemsOf(*model()), (QStringList{QStringLiteral("Haiku"), QStringLiteral("Sonnet"), QStringLiteral("Opus"),
                                               QStringLiteral("-"), QStringLiteral("Couldn't save your model.")}));
     EXPECT_FALSE(model()->actions().last()->isEnabled());
+}
+
+// A tier save ends while the user has the Model submenu open: the submenu
+// stays open under the pointer, its items updated in place.
+TEST(MenuBarContentTest, AnOpenModelSubmenuStaysOpenWhileATierSaves) {
+    State state{true, true, ModelTier::fast, false, std::nullopt};
+    QMenu menu;
+    Recorder rec;
+    MenuBarContent content(&menu, rec.actions(), [&] { return state; });
+    menu.popup(QPoint(10, 10));
+    QPointer<QMenu> open = item(menu, QStringLiteral("Model"))->menu();
+    open->popup(QPoint(200, 10));
+    ASSERT_TRUE(open->isVisible());
+
+    item(*open, QStringLiteral("Opus"))->trigger();
+    ASSERT_EQ(rec.chosen.size(), 1u);
+    for (const bool saving : {true, false}) {
+        state.isSaving = saving;
+        state.modelTier = saving ? ModelTier::fast : ModelTier::great;
+        content.rebuild();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(open) << "saving=" << saving;
+        EXPECT_TRUE(open->isVisible());
+        EXPECT_TRUE(menu.isVisible());
+        EXPECT_EQ(item(menu, QStringLiteral("Model"))->menu(), open.data());
+        EXPECT_EQ(item(*open, QStringLiteral("Opus"))->isEnabled(), !saving);
+    }
+    EXPECT_TRUE(item(*open, QStringLiteral("Opus"))->isChecked());
+    EXPECT_FALSE(item(*open, QStringLiteral("Haiku"))->isChecked());
+
+    // An error shown and cleared in place too.
+    state.inlineError = QStringLiteral("Couldn't save your model.");
+    content.rebuild();
+    state.inlineError.reset();
+    content.rebuild();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(itemsOf(*open), (QStringList{QStringLiteral("Haiku"), QStringLiteral("Sonnet"), QStringLiteral("Opus")}));
+
+    // Signing out changes the items: the menu is built anew.
+    state.signedIn = false;
+    content.rebuild();
+    EXPECT_FALSE(item(menu, QStringLiteral("Model")));
 }
 
 TEST(MenuBarContentTest, ItemsRunTheirActionsAndCarryTheirShortcuts) {

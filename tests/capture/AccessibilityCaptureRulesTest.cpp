@@ -44,6 +44,7 @@ TEST(WindowTitleSanitizer, MasksAndCleansTitles) {
         {u"a\u2028b\u2029c", u"a b c"},
         {u"APP_CONTEXT: x app_context:y App_Context:", u"app_context_ x app_context_y app_context_"},
         {u"  spaced\t\ttitle \n", u"spaced title"},
+        {u"\u00a0draft\u00a0\u00a0notes\u2003-\u3000Code\u2003", u"draft notes - Code"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowTitleContext::sanitize(QString::fromUtf16(c.title), home, user), QString::fromUtf16(c.expected))

@@ -43,10 +43,11 @@ TEST(AppClassificationTest, OwnAppIsOurWindowClass) {
 }
 
 TEST(AppClassificationTest, CommandChordsBecomeControlAndTerminalsGetOnlyThePasteChordTheyBind) {
-    using P = std::optional<TerminalPaste>;
+    using P = std::optional<PasteChord>;
     const P ordinary;
-    const P xterm = TerminalPaste::shiftInsert;
-    const P vte = TerminalPaste::controlShiftV;
+    const P xterm = PasteChord::shiftInsert;
+    const P vte = PasteChord::controlShiftV;
+    const P emacs = PasteChord::controlY;
     struct Case {
         quint16 keyCode;
         quint64 flags;
@@ -62,6 +63,8 @@ TEST(AppClassificationTest, CommandChordsBecomeControlAndTerminalsGetOnlyThePast
         {KeyCode::v, EventFlag::command, vte, {XK_Control_L, XK_Shift_L}, XK_v},
         {KeyCode::e, EventFlag::control, xterm, {XK_Control_L}, XK_e},
         {KeyCode::u, EventFlag::control, vte, {XK_Control_L}, XK_u},
+        {KeyCode::v, EventFlag::command, emacs, {XK_Control_L}, XK_y},
+        {KeyCode::deleteBackward, 0, emacs, {}, XK_BackSpace},
         {KeyCode::a, 0, ordinary, {}, XK_a},
     };
     for (const auto& c : cases) {
@@ -72,22 +75,28 @@ TEST(AppClassificationTest, CommandChordsBecomeControlAndTerminalsGetOnlyThePast
     }
     // No copy or select-all chord ever reaches a terminal: xterm reads even
     // Ctrl+Shift+C as ^C and would interrupt the running program.
-    for (const P& terminal : {xterm, vte}) {
+    // Nor to Emacs, where Ctrl+C is a prefix that swallows the next key.
+    for (const P& terminal : {xterm, vte, emacs}) {
         EXPECT_FALSE(keyChordFor(KeyCode::c, EventFlag::command, terminal));
         EXPECT_FALSE(keyChordFor(KeyCode::a, EventFlag::command, terminal));
     }
     EXPECT_FALSE(keyChordFor(10, EventFlag::command, ordinary)) << "no key for an unknown code";
 }
 
-TEST(AppClassificationTest, EachTerminalPastesWithTheChordItBinds) {
+TEST(AppClassificationTest, EachApplicationWithKeysOfItsOwnPastesWithTheChordItBinds) {
     for (const char* id : {"XTerm", "UXTerm", "URxvt"})
-        EXPECT_EQ(terminalPaste(QString::fromLatin1(id)), TerminalPaste::shiftInsert) << id;
+        EXPECT_EQ(pasteChordOf(QString::fromLatin1(id)), PasteChord::shiftInsert) << id;
     for (const char* id : {"Gnome-terminal", "gnome-terminal-server", "konsole", "Xfce4-terminal", "kitty", "Alacritty",
                            "Tilix", "org.wezfurlong.wezterm"})
-        EXPECT_EQ(terminalPaste(QString::fromLatin1(id)), TerminalPaste::controlShiftV) << id;
-    EXPECT_FALSE(terminalPaste(QStringLiteral("Mousepad")));
-    EXPECT_FALSE(terminalPaste(std::nullopt));
-    for (const QString& id : terminalBundleIds()) EXPECT_TRUE(terminalPaste(id)) << id.toStdString();
+        EXPECT_EQ(pasteChordOf(QString::fromLatin1(id)), PasteChord::controlShiftV) << id;
+    EXPECT_EQ(pasteChordOf(QStringLiteral("Emacs")), PasteChord::controlY);
+    EXPECT_TRUE(hasOwnCopyKey(QStringLiteral("Emacs")));
+    EXPECT_FALSE(isTerminalApp(QStringLiteral("Emacs"))) << "no terminal tip, no kill-line";
+    EXPECT_TRUE(hasOwnCopyKey(QStringLiteral("XTerm")));
+    EXPECT_FALSE(hasOwnCopyKey(QStringLiteral("Mousepad")));
+    EXPECT_FALSE(pasteChordOf(QStringLiteral("Mousepad")));
+    EXPECT_FALSE(pasteChordOf(std::nullopt));
+    for (const QString& id : terminalBundleIds()) EXPECT_TRUE(pasteChordOf(id)) << id.toStdString();
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ TEST(AttachmentTest, LabelTable) {
         {"delete voice.m4a", AttachmentReference{"audio", QStringLiteral("voice.m4a")}},
         {"   \n\t ", std::nullopt},
         {"Remove /tmp/a.png", AttachmentReference{"image", QStringLiteral("a.png")}},
+        // No-break and em spaces part words like any other space.
+        {"Remove\u00a0photo.png", AttachmentReference{"image", QStringLiteral("photo.png")}},
+        {"Attached:\u2003notes.md", AttachmentReference{"file", QStringLiteral("notes.md")}},
     };
     for (const auto& c : cases) EXPECT_EQ(attachmentFromLabel(QString::fromUtf8(c.label)), c.expected) << c.label;
 }
@@ -32,6 +35,11 @@ TEST(AttachmentTest, FileNamesAreCutTo120Characters) {
     const auto name = fileNameInText(QStringLiteral("Remove ") + longName);
     ASSERT_TRUE(name.has_value());
     EXPECT_EQ(name->size(), 120);
+    // An emoji across the cut is kept whole, never half a surrogate pair.
+    const auto emoji = fileNameInText(QStringLiteral("Remove ") + QString(119, QLatin1Char('b')) +
+                                      QStringLiteral("\U0001F600") + QStringLiteral("c.png"));
+    ASSERT_TRUE(emoji.has_value());
+    EXPECT_EQ(*emoji, QString(119, QLatin1Char('b')) + QStringLiteral("\U0001F600"));
     EXPECT_EQ(attachmentKind(QStringLiteral("noext")), QStringLiteral("file"));
     EXPECT_EQ(attachmentKind(QStringLiteral("a.TIFF")), QStringLiteral("image"));
 }

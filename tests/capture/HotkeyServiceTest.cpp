@@ -1,3 +1,7 @@
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -178,6 +182,102 @@ TEST(HotkeyServiceTest, TwoServicesCannotShareACombination) {
     auto refused = b.registerHotkey(keyJ, ctrlAlt, [] {});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().status, -9878);
+}
+
+// Counts the key presses of one keycode that reach this client, repeats
+// included.
+class PressCounter : public QAbstractNativeEventFilter {
+public:
+    explicit PressCounter(xcb_keycode_t keycode) : keycode_(keycode) {
+        QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
+    }
+    ~PressCounter() override { QAbstractEventDispatcher::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override {
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS &&
+            reinterpret_cast<xcb_key_press_event_t*>(event)->detail == keycode_)
+            ++presses;
+        return false;
+    }
+    int presses = 0;
+
+private:
+    xcb_keycode_t keycode_;
+};
+
+// The X server repeats a held key (as release and press pairs with one
+// timestamp on plain X): a person holding the hotkey still means one press.
+TEST(HotkeyServiceTest, AHeldHotkeyRunsTheHandlerOnce) {
+    HotkeyService service;
+    int presses = 0;
+    ASSERT_TRUE(service.registerHotkey(keyL, ctrlAlt, [&] { ++presses; }));
+    PressCounter counter(platform::KeyboardMap::keycode(XK_l));
+    SyntheticKeys::press(XK_Control_L);
+    SyntheticKeys::press(XK_Alt_L);
+    SyntheticKeys::press(XK_l);
+    // Held until the server has repeated the key several times.
+    const bool repeated = test::waitUntil([&] { return counter.presses >= 6; }, 4000);
+    SyntheticKeys::release(XK_l);
+    SyntheticKeys::release(XK_Alt_L);
+    SyntheticKeys::release(XK_Control_L);
+    ASSERT_TRUE(repeated) << "the X server did not repeat the held key";
+    settle();
+    EXPECT_EQ(presses, 1);
+
+    // Let go and pressed again: a new press.
+    pressCtrlAlt(XK_l);
+    ASSERT_TRUE(test::waitUntil([&] { return presses == 2; }));
+    settle();
+    EXPECT_EQ(presses, 2);
+}
+
+// Runs setxkbmap with `args`; the layout goes back to plain US when the
+// guard ends.
+struct Layout {
+    explicit Layout(const QStringList& args) { set(args); }
+    ~Layout() { set({QStringLiteral("us")}); }
+    static void set(const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("setxkbmap"), args);
+        EXPECT_TRUE(p.waitForFinished()) << "setxkbmap";
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+};
+
+// A layout switched while the app runs reaches it as XKB events only: the
+// key table and the hotkey's grab must follow them.
+TEST(HotkeyServiceTest, TheKeyTableAndTheGrabFollowALayoutSwitch) {
+    HotkeyService service;
+    int presses = 0;
+    ASSERT_TRUE(service.registerHotkey(keyJ, ctrlAlt, [&] { ++presses; }));
+    const xcb_keycode_t qwertyC = platform::KeyboardMap::keycode(XK_c);
+    ASSERT_NE(qwertyC, 0);
+    {
+        Layout dvorak({QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")});
+        ASSERT_TRUE(test::waitUntil([&] { return platform::KeyboardMap::keycode(XK_c) != qwertyC; }))
+            << "the key table still has the old layout";
+        EXPECT_EQ(platform::KeyboardMap::baseKeysym(qwertyC), quint32(XK_j));
+        // The hotkey's J sits on another key now; pressing it still works.
+        pressCtrlAlt(XK_j);
+        ASSERT_TRUE(test::waitUntil([&] { return presses == 1; }));
+    }
+    {
+        // No group carries a Latin letter: a spare key carries it for a moment.
+        Layout russian({QStringLiteral("ru")});
+        ASSERT_TRUE(test::waitUntil([&] { return platform::KeyboardMap::keycode(XK_c) == 0; }));
+        const auto spare = platform::KeyboardMap::bindSpareKey(XK_c);
+        ASSERT_TRUE(spare);
+        EXPECT_EQ(platform::KeyboardMap::keycode(XK_c), *spare);
+        platform::KeyboardMap::unbindSpareKey(*spare, XK_c);
+        EXPECT_EQ(platform::KeyboardMap::keycode(XK_c), 0);
+        EXPECT_EQ(platform::KeyboardMap::baseKeysym(*spare), 0u);
+    }
+    {
+        // A Latin letter in the second group is found there.
+        Layout both({QStringLiteral("ru,us")});
+        ASSERT_TRUE(test::waitUntil([&] { return platform::KeyboardMap::keycode(XK_c) == qwertyC; }));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return platform::KeyboardMap::keycode(XK_c) == qwertyC; }));
 }
 
 TEST(HotkeyServiceTest, HandlerPressTimeIsKeptForActivation) {

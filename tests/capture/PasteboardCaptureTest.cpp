@@ -16,6 +16,7 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "platform/Clipboard.h"
+#include "platform/KeyboardMap.h"
 #include "platform/SelectionOwner.h"
 #include "platform/SyntheticKeys.h"
 #include "platform/X11Connection.h"
@@ -70,6 +71,13 @@ std::unique_ptr<Running<T>> run(QCoro::Task<T>&& task) {
     return r;
 }
 
+void setLayout(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("setxkbmap"), args);
+    ASSERT_TRUE(p.waitForFinished());
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
 class PasteboardCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,6 +125,48 @@ TEST_F(PasteboardCaptureTest, CopyArrivesAfterTheUserLetsGoOfTheHotkey) {
     EXPECT_GT(pasteboardChangeCount(), before);
     const QJsonArray keys = target.state().value(QStringLiteral("keys")).toArray();
     EXPECT_EQ(keys, QJsonArray{QStringLiteral("Ctrl+C")}) << "the target saw only our chord";
+}
+
+// The copy chord lands as Ctrl+C in the target whatever the layout: one
+// switched while we run (Dvorak moves C to another key), and one without any
+// Latin letter (Russian), where toolkits take Ctrl with the key in C's place
+// as Ctrl+С, not as copy.
+TEST_F(PasteboardCaptureTest, TheCopyChordFollowsTheKeyboardLayout) {
+    HotkeyService hotkey;  // listens for layout changes, as the app does
+    ASSERT_TRUE(hotkey.registerHotkey(49, 0x1800, [] {}));
+    struct BackToUs {
+        ~BackToUs() { setLayout({QStringLiteral("us")}); }
+    } backToUs;
+    TargetAppProcess target;
+    ASSERT_TRUE(target.start());
+    const xcb_keycode_t qwertyC = platform::KeyboardMap::keycode(XK_c);
+    struct Case {
+        const char* name;
+        QStringList layout;
+        std::function<bool()> followed;
+    };
+    const Case cases[] = {
+        {"dvorak", {QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")},
+         [&] { return platform::KeyboardMap::keycode(XK_c) != qwertyC && platform::KeyboardMap::keycode(XK_c) != 0; }},
+        {"ru", {QStringLiteral("ru")}, [] { return platform::KeyboardMap::keycode(XK_c) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setLayout(c.layout);
+        ASSERT_TRUE(test::waitUntil(c.followed));
+        target.setText(QStringLiteral("single"), QStringLiteral("hello world"));
+        target.select(QStringLiteral("single"), 6, 11);
+        ASSERT_TRUE(target.activate());
+        target.request(cmd("clear-keys"));
+        const quint64 before = pasteboardChangeCount();
+        EXPECT_TRUE(test::await(postCommandChord(KeyCode::c)));
+        const PasteboardText read = test::await(waitForPasteboardText(before, PasteboardSnapshot::take()));
+        EXPECT_TRUE(read.changed);
+        EXPECT_EQ(read.text, QStringLiteral("world"));
+        EXPECT_EQ(target.state().value(QStringLiteral("keys")).toArray(), QJsonArray{QStringLiteral("Ctrl+C")});
+        setLayout({QStringLiteral("us")});
+        ASSERT_TRUE(test::waitUntil([&] { return platform::KeyboardMap::keycode(XK_c) == qwertyC; }));
+    }
 }
 
 TEST_F(PasteboardCaptureTest, ACopyChordNeverReachesATerminal) {

@@ -155,6 +155,85 @@ TEST_F(ClipboardEndToEndTest, AnXtermIsReadFromWhatIsHighlightedAndPastedWithout
     }
 }
 
+// Alacritty owns PRIMARY from a small window on a second X connection of its
+// own process: what is highlighted in it is still its own.
+TEST_F(ClipboardEndToEndTest, AlacrittyIsReadFromWhatIsHighlightedOnItsSecondConnection) {
+    const QString line = QStringLiteral("please tidy this alacritty line");
+    const QString folder = caseDir();
+    ForeignClipboard clipboard(folder);
+    ASSERT_TRUE(clipboard.started);
+    const SelectionDump before = dumpSelection();
+
+    XTermWithCat alacritty(folder, line, XTermWithCat::Program::alacritty);
+    ASSERT_TRUE(alacritty.started) << "alacritty did not start";
+    ASSERT_TRUE(alacritty.activate()) << "alacritty never became the active window";
+    alacritty.highlightFirstLine();
+    ASSERT_TRUE(waitUntil([&] {
+        return runText(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")}) ==
+               line;
+    })) << "the triple click highlighted nothing";
+
+    fixture->reset();
+    const int captured = app->count(QStringLiteral("Terminal selection capture"));
+    const int painted = app->count(QStringLiteral("timing result-painted"));
+    const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
+    holdHotkey();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Terminal selection capture"), 10000, captured + 1)) << app->log().right(1500).toStdString();
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
+    EXPECT_TRUE(alacritty.catRunning()) << "the hotkey interrupted the program";
+    pump(300);
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(alacritty.activate());
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
+    pump(500);
+    pressKeys(QStringLiteral("Return"));  // the pasted line goes to cat
+    EXPECT_TRUE(waitUntil([&] { return alacritty.catOutput() == QStringLiteral("Improved: ") + line + QLatin1Char('\n'); }))
+        << alacritty.catOutput().toStdString();
+    EXPECT_TRUE(alacritty.catRunning());
+    pump(2000);
+    EXPECT_EQ(dumpSelection(), before) << "the clipboard was not restored: " << describe(dumpSelection());
+}
+
+// Emacs takes Ctrl+C as a prefix: it is read from its active region
+// (PRIMARY) without any chord, and the rewrite replaces the region through
+// its own keys; the key the user presses next still reaches the document.
+TEST_F(ClipboardEndToEndTest, EmacsIsReadFromItsRegionAndTheRegionIsReplaced) {
+    const QString folder = caseDir();
+    ForeignClipboard clipboard(folder);
+    ASSERT_TRUE(clipboard.started);
+    const SelectionDump before = dumpSelection();
+
+    EmacsDocument emacs(folder, QStringLiteral("make this better please"));
+    ASSERT_TRUE(emacs.started) << "emacs did not start";
+    ASSERT_TRUE(emacs.activate()) << "emacs never became the active window";
+    emacs.markRegion(10, 6);  // "better"
+    ASSERT_TRUE(waitUntil([&] {
+        return runText(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")}) ==
+               QStringLiteral("better");
+    })) << "no region";
+
+    fixture->reset();
+    const int captured = app->count(QStringLiteral("Highlighted selection capture"));
+    const int painted = app->count(QStringLiteral("timing result-painted"));
+    const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
+    holdHotkey();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Highlighted selection capture"), 10000, captured + 1))
+        << app->log().right(1500).toStdString();
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+    ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
+    pump(300);
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
+    pump(2000);  // past the clipboard's restore
+    ASSERT_TRUE(emacs.activate());
+    typeText(QStringLiteral("!"));
+    EXPECT_EQ(emacs.savedText(), QStringLiteral("make this Improved: better! please"));
+    EXPECT_EQ(dumpSelection(), before) << "the clipboard was not restored: " << describe(dumpSelection());
+}
+
 // True when another client can grab quillory's hotkey (Ctrl+Alt+Space) on
 // the root window: nobody holds it.
 bool hotkeyIsFree() {

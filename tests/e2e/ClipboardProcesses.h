@@ -141,33 +141,16 @@ inline bool activate(const QString& window, qint64 pid) {
     return activeWindowIsOf(pid);
 }
 
-// mousepad (GTK 3) with its accessibility bridge off, so the capture takes
-// the clipboard road; editing one file, read back by saving it.
-class Mousepad {
+// An editor process editing one file of one line, read back by saving it
+// with the editor's own keys.
+class EditedFile {
 public:
-    Mousepad(const QString& dir, const QString& text) : file_(dir + QStringLiteral("/document.txt")) {
-        QFile out(file_);
-        if (out.open(QIODevice::WriteOnly)) out.write(text.toUtf8() + '\n');
-        out.close();
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/mousepad-config"));
-        started = process.start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), file_}, QString(), env);
-        if (started) window = windowOf(process.pid());
-        started = started && !window.isEmpty();
-    }
     bool activate() { return test::activate(window, process.pid()); }
-    // Selects the whole document.
-    bool selectAll() {
-        if (!activate()) return false;
-        pressKeys(QStringLiteral("ctrl+a"));
-        return true;
-    }
     // The document as saved now.
     QString savedText() {
         const QByteArray before = contents();
         if (!activate()) return QString::fromUtf8(before);
-        pressKeys(QStringLiteral("ctrl+s"));
+        for (const QString& keys : saveKeys_.split(QLatin1Char(' '))) pressKeys(keys);
         waitUntil([&] { return contents() != before; }, 3000);
         return QString::fromUtf8(contents()).trimmed();
     }
@@ -175,26 +158,63 @@ public:
     QString window;
     bool started = false;
 
+protected:
+    EditedFile(const QString& path, const QString& text, const QString& saveKeys) : file_(path), saveKeys_(saveKeys) {
+        QFile out(file_);
+        if (out.open(QIODevice::WriteOnly)) out.write(text.toUtf8() + '\n');
+    }
+    QString file_;
+
 private:
     QByteArray contents() const {
         QFile in(file_);
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
-    QString file_;
+    QString saveKeys_;
 };
 
-// A real xterm whose shell prints one line and then runs `cat`, which writes
-// what it reads to a file.
+// mousepad (GTK 3) with its accessibility bridge off, so the capture takes
+// the clipboard road.
+class Mousepad : public EditedFile {
+public:
+    Mousepad(const QString& dir, const QString& text)
+        : EditedFile(dir + QStringLiteral("/document.txt"), text, QStringLiteral("ctrl+s")) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/mousepad-config"));
+        started = process.start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), file_}, QString(), env);
+        if (started) window = windowOf(process.pid());
+        started = started && !window.isEmpty();
+    }
+    // Selects the whole document.
+    bool selectAll() {
+        if (!activate()) return false;
+        pressKeys(QStringLiteral("ctrl+a"));
+        return true;
+    }
+};
+
+// A real terminal (xterm, or Alacritty) whose shell prints one line and then
+// runs `cat`, which writes what it reads to a file.
 class XTermWithCat {
 public:
-    XTermWithCat(const QString& dir, const QString& line)
+    enum class Program { xterm, alacritty };
+    XTermWithCat(const QString& dir, const QString& line, Program program = Program::xterm)
         : out_(dir + QStringLiteral("/cat-output.txt")), log_(dir + QStringLiteral("/xterm.log")) {
         const QString script = QStringLiteral("printf '%1\\n'; exec cat > '%2'").arg(line, out_);
-        // -l: xterm logs what it shows (the tty's echo of what is typed or pasted too).
-        started = process.start(QStringLiteral("xterm"), {QStringLiteral("-l"), QStringLiteral("-lf"), log_,
-                                                          QStringLiteral("-geometry"), QStringLiteral("70x10+20+20"),
-                                                          QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), script},
-                                QString());
+        const QStringList command{QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), script};
+        if (program == Program::alacritty) {
+            // Drawn in software under Xvfb.
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+            started = process.start(QStringLiteral("alacritty"), command, QString(), env);
+        } else {
+            // -l: xterm logs what it shows (the tty's echo of what is typed or pasted too).
+            started = process.start(QStringLiteral("xterm"),
+                                    QStringList{QStringLiteral("-l"), QStringLiteral("-lf"), log_, QStringLiteral("-geometry"),
+                                                QStringLiteral("70x10+20+20")} + command,
+                                    QString());
+        }
         if (started) window = windowOf(process.pid());
         started = started && !window.isEmpty() && waitUntil([&] { return QFile::exists(out_); });
     }
@@ -206,7 +226,7 @@ public:
                                                       QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("--delay"),
                                                       QStringLiteral("80"), QStringLiteral("1")});
     }
-    // Everything xterm has shown so far.
+    // Everything xterm has shown so far (Alacritty keeps no log).
     QString shown() const {
         QFile in(log_);
         return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
@@ -228,6 +248,28 @@ public:
 private:
     QString out_;
     QString log_;
+};
+
+// A graphical Emacs. Its Ctrl+C is a prefix key; an active region is its
+// PRIMARY selection.
+class EmacsDocument : public EditedFile {
+public:
+    EmacsDocument(const QString& dir, const QString& text)
+        : EditedFile(dir + QStringLiteral("/emacs-document.txt"), text, QStringLiteral("ctrl+x ctrl+s")) {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir);
+        started = process.start(QStringLiteral("emacs"), {QStringLiteral("-Q"), file_}, QString(), env);
+        if (started) window = windowOf(process.pid(), 20000);
+        started = started && !window.isEmpty();
+    }
+    // Marks the region from character `from` (0-based) over `length`
+    // characters of the first line, with Emacs' own keys.
+    void markRegion(int from, int length) {
+        pressKeys(QStringLiteral("ctrl+Home"));
+        for (int i = 0; i < from; ++i) pressKeys(QStringLiteral("ctrl+f"));
+        pressKeys(QStringLiteral("ctrl+space"));
+        for (int i = 0; i < length; ++i) pressKeys(QStringLiteral("ctrl+f"));
+    }
 };
 
 }  // namespace corvane::test

@@ -238,4 +238,38 @@ TEST_F(SelectionOwnerTest, SameClientTellsWindowsOfOneProgramApart) {
     EXPECT_FALSE(owner->sameClient(owner->window(), owner->window() ^ 0x40000000));
 }
 
+// A program may own a selection from a window on a second X connection (a
+// terminal that keeps its clipboard on its own connection does): that window
+// is still the program's, and another program's window is not.
+TEST_F(SelectionOwnerTest, SameProcessCountsEveryConnectionOfTheProgram) {
+    xcb_connection_t* second = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(second));
+    const xcb_window_t own = xcb_generate_id(second);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(second)).data;
+    xcb_create_window(second, XCB_COPY_FROM_PARENT, own, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    free(xcb_get_input_focus_reply(second, xcb_get_input_focus(second), nullptr));
+    EXPECT_FALSE(owner->sameClient(owner->window(), own));
+    EXPECT_TRUE(owner->sameProcess(owner->window(), own));
+    EXPECT_TRUE(owner->sameProcess(owner->window(), owner->window()));
+
+    // Another program holding a selection (xclip stays until it loses it).
+    QProcess other;
+    other.start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("secondary")});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("theirs");
+    other.closeWriteChannel();
+    xcb_window_t theirs = XCB_WINDOW_NONE;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        theirs = owner->owner("SECONDARY");
+        return theirs != XCB_WINDOW_NONE;
+    }));
+    EXPECT_FALSE(owner->sameProcess(owner->window(), theirs));
+    EXPECT_FALSE(owner->sameProcess(theirs, own));
+    EXPECT_FALSE(owner->sameProcess(owner->window(), XCB_WINDOW_NONE));
+    other.kill();
+    other.waitForFinished();
+    xcb_disconnect(second);
+}
+
 }  // namespace
