@@ -53,6 +53,10 @@ void AccountStore::followSession() {
         const auto& session = follow_->session();
         std::optional<QString> user;
         if (session && session->hasUserId()) user = session->userId;
+        // While the keyring has not answered the launch load nobody is known
+        // to be signed out: the cached snapshot and the tier mirror stay
+        // until the stored session (or a sign-in meanwhile) says whose they are.
+        if (!user && !follow_->isSessionLoaded()) return;
         if (followedUser_ && *followedUser_ == user) return;
         followedUser_ = user;
         handleUserChange(user);
@@ -60,6 +64,7 @@ void AccountStore::followSession() {
     // The client publishes the new session before it announces it, so the
     // store always sees the new user as the current one here.
     connect(follow_, &AuthClient::sessionChanged, this, deliver);
+    connect(follow_, &AuthClient::sessionLoaded, this, deliver);
     deliver();
 }
 

@@ -18,6 +18,11 @@ AuthBackendError AuthBackendError::transport(TransportError error) {
     return e;
 }
 
+std::optional<QString> AuthBackendError::localizedDescription() const {
+    if (kind_ == Kind::transport) return std::nullopt;
+    return description();
+}
+
 QString AuthBackendError::description() const {
     switch (kind_) {
     case Kind::sessionMissing: return u"Auth session missing."_s;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "core/HttpSession.h"
 
 namespace corvane {
@@ -26,6 +28,8 @@ public:
     int status() const { return status_; }
     QString errorCode() const { return errorCode_; }
     QString description() const;
+    // None for a request that got no answer (see SignInRequestError).
+    std::optional<QString> localizedDescription() const;
 
     friend bool operator==(const AuthBackendError&, const AuthBackendError&) = default;
 

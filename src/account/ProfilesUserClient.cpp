@@ -63,8 +63,9 @@ json::Decoded<Row> Row::fromJson(const QJsonObject& obj) {
 }
 
 std::optional<QString> Error::localizedDescription() const {
+    // A request that got no answer offers no text of its own: the caller's
+    // fallback says what failed.
     if (const auto* e = std::get_if<NetworkError>(&value_)) return e->description();
-    if (const auto* e = std::get_if<TransportError>(&value_)) return e->description();
     return std::nullopt;
 }
 

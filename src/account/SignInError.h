@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 #include "account/AuthBackendError.h"
@@ -26,6 +27,8 @@ public:
         return std::get_if<T>(&value_);
     }
     QString description() const;
+    // The text for the user; none when the request got no answer.
+    std::optional<QString> localizedDescription() const;
 
     friend bool operator==(const SignInError&, const SignInError&) = default;
 

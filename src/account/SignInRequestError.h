@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "core/HttpSession.h"
 
 namespace corvane {
@@ -32,6 +34,13 @@ public:
     int status() const { return status_; }
     QString body() const { return body_; }
     const TransportError& transportError() const { return transport_; }
+    // The text for the user. A request that got no answer has none: the
+    // network library's words ("Connection refused") tell a user nothing to
+    // do, so the form shows its own text for a failed request.
+    std::optional<QString> localizedDescription() const {
+        if (kind_ == Kind::transport) return std::nullopt;
+        return static_cast<const Error*>(this)->description();
+    }
 
     friend bool operator==(const SignInRequestError&, const SignInRequestError&) = default;
 

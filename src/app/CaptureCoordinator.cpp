@@ -44,6 +44,23 @@ void CaptureCoordinator::handleHotkey(std::optional<TransformInfo> transform) {
     // window): on the first press its faces load while the selection is read.
     registerAppFontsAhead();
 
+    if (env_->isSessionKnown && !env_->isSessionKnown()) {
+        // A press during the launch: held until the keyring has said who is
+        // signed in, then handled as if it came then.
+        log_.info(QStringLiteral("Session still loading; holding the press"));
+        inFlight_ = true;
+        QPointer<CaptureCoordinator> self(this);
+        auto env = env_;
+        auto held = activeTransform_;
+        startTask(this, [self, env, held]() -> QCoro::Task<> {
+            auto waiting = env->waitForSessionKnown();
+            co_await std::move(waiting);
+            if (!self) co_return;
+            self->inFlight_ = false;
+            self->handleHotkey(held);
+        });
+        return;
+    }
     if (!env_->hasSession()) {
         log_.info(QStringLiteral("Not signed in; opening main window for sign-in"));
         env_->showMainWindow();

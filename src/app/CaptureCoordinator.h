@@ -83,6 +83,11 @@ public:
 
     struct Environment {
         std::function<bool()> hasSession;
+        // False while the keyring has not yet answered the launch load: until
+        // then hasSession() cannot tell a signed-out user. Optional (always
+        // known without it); waitForSessionKnown resolves once it is known.
+        std::function<bool()> isSessionKnown;
+        std::function<QCoro::Task<>()> waitForSessionKnown;
         std::function<bool()> isAccessibilityTrusted;
         std::function<void()> showMainWindow;
         std::function<void()> orderOutMainWindow;

@@ -1,10 +1,12 @@
 #include "app/CaptureEnvironment.h"
 
 #include <QApplication>
+#include <QCoroTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
 
+#include "account/AuthClient.h"
 #include "app/TimingProbe.h"
 #include "app/WindowManager.h"
 #include "capture/AccessibilityCapture.h"
@@ -156,6 +158,11 @@ QCoro::Task<CaptureCoordinator::ReplaceOutcome> replace(QString text, std::share
 CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& overlay, TipWindowController& tip) {
     CaptureCoordinator::Environment env;
     env.hasSession = [] { return SessionBridge::shared().isSignedIn(); };
+    env.isSessionKnown = [] { return AuthClient::shared().isSessionLoaded(); };
+    env.waitForSessionKnown = []() -> QCoro::Task<> {
+        // The keyring may first ask the user to unlock it: no bound.
+        while (!AuthClient::shared().isSessionLoaded()) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    };
     env.isAccessibilityTrusted = [] { return isAccessibilityTrusted(); };
     env.showMainWindow = [] { WindowManager::shared().showMainWindow(); };
     env.orderOutMainWindow = [] { WindowManager::shared().orderOutMainWindow(); };

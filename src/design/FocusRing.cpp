@@ -66,6 +66,13 @@ void paint(QPainter& painter, const QWidget* widget, const QPainterPath& shape) 
 }
 
 bool pressOnReturn(QAbstractButton* button, QKeyEvent* event) {
+    // A chord that ends in Space (with Ctrl, Alt or Super) is meant for
+    // something else, a shortcut or a near miss of one: it goes on to the
+    // window and presses nothing.
+    if (event->key() == Qt::Key_Space && (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        event->ignore();
+        return true;
+    }
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     if (!button->isEnabled() || event->isAutoRepeat()) {

@@ -69,8 +69,10 @@ CVMemoriesView::CVMemoriesView(MemoriesStore& store, MemoriesSheetState& sheets,
     auto* centre = tight(new QHBoxLayout(page), 0);
     auto* columnWidget = new QWidget;
     columnWidget->setMaximumWidth(1040);
+    // Beyond its widest the column stays in the middle.
     centre->addStretch(0);
     centre->addWidget(columnWidget, 1, Qt::AlignTop);
+    centre->addStretch(0);
     centre->setContentsMargins(28, 22, 28, 28);
     auto* column = tight(new QVBoxLayout(columnWidget), 0);
 

@@ -33,8 +33,8 @@ struct MagicLinkFormTasks {
             if (!isResend) form->codeField()->clear();
         } else {
             form->setStage(MagicLinkForm::Stage::email);
-            const QString description = result.error().description();
-            form->setInlineError(description.isEmpty() ? MagicLinkForm::sendFallbackText() : description);
+            const auto description = result.error().localizedDescription();
+            form->setInlineError(description && !description->isEmpty() ? *description : MagicLinkForm::sendFallbackText());
         }
     }
 
@@ -42,8 +42,8 @@ struct MagicLinkFormTasks {
         const auto result = co_await auth->signInWithEmailCode(address, code);
         if (!form || result) co_return;  // signed in: the embedding screen moves on
         form->setStage(MagicLinkForm::Stage::code);
-        const QString description = result.error().description();
-        form->setInlineError(description.isEmpty() ? MagicLinkForm::verifyFallbackText() : description);
+        const auto description = result.error().localizedDescription();
+        form->setInlineError(description && !description->isEmpty() ? *description : MagicLinkForm::verifyFallbackText());
     }
 };
 

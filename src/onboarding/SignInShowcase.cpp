@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 
 #include "design/CVWindowBackground.h"
+#include "design/FadeOutSnapshot.h"
 #include "onboarding/OnboardingStyle.h"
 #include "onboarding/ShowcaseCard.h"
 #include "onboarding/ShowcaseDots.h"
@@ -90,6 +91,8 @@ void SignInShowcase::scheduleTick() {
 
 void SignInShowcase::advanceSlide() {
     if (slides_.isEmpty()) return;
+    // The old card fades out while the new one fades in.
+    if (QWidget* leaving = cards_.value(index_)) FadeOutSnapshot::start(leaving, leaving->parentWidget(), 500);
     index_ = (index_ + 1) % int(slides_.size());
     for (int i = 0; i < cards_.size(); ++i) cards_[i]->setVisible(i == index_);
     fadeIn(cards_.value(index_), 500);

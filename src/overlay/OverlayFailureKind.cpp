@@ -1,6 +1,5 @@
 #include "overlay/OverlayFailureKind.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -101,9 +100,7 @@ QString retryAfterText(double seconds) {
 
 std::optional<QString> retryAfterLine(const std::optional<double>& seconds) {
     if (!seconds || !std::isfinite(*seconds) || !(*seconds > 0)) return std::nullopt;
-    // A server may ask for any wait; more than a day is shown as a day.
-    constexpr double longestShown = 24 * 60 * 60;
-    return QStringLiteral("Try again in %1.").arg(retryAfterText(std::min(*seconds, longestShown)));
+    return QStringLiteral("Try again in %1.").arg(retryAfterText(*seconds));
 }
 
 }  // namespace corvane

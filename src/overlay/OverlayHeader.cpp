@@ -64,7 +64,8 @@ void OverlayHeader::showStage(const OverlayViewModel::ImproveStage& stage, const
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(10);
     using Case = OverlayViewModel::ImproveStage::Case;
-    stageIcon_ = new StageIconView(text::stageIcon(stage), stage.is(Case::loading) && !reduceMotion, this);
+    loading_ = stage.is(Case::loading);
+    stageIcon_ = new StageIconView(text::stageIcon(stage), loading_ && !reduceMotion, this);
     row->addWidget(stageIcon_, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;
@@ -100,6 +101,11 @@ void OverlayHeader::showStage(const OverlayViewModel::ImproveStage& stage, const
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
         w->show();
     }
+}
+
+void OverlayHeader::setReduceMotion(bool reduceMotion) {
+    if (loadingTitle_) loadingTitle_->setReduceMotion(reduceMotion);
+    if (stageIcon_) stageIcon_->setPulsing(loading_ && !reduceMotion);
 }
 
 QString OverlayHeader::titleText() const {

@@ -25,6 +25,9 @@ public:
     // Lays the header out anew for `stage`; a notice takes the key hint's place.
     void showStage(const OverlayViewModel::ImproveStage& stage, const std::optional<QString>& transformName,
                    bool reduceMotion, const std::optional<QString>& notice = std::nullopt);
+    // The desktop's reduced-motion switch changed while a stage shows: the
+    // loading title and the icon's pulse follow it at once.
+    void setReduceMotion(bool reduceMotion);
 
     StageIconView* stageIcon() const { return stageIcon_; }
     LoadingStatusTitle* loadingTitle() const { return loadingTitle_; }
@@ -43,6 +46,7 @@ private:
     QLabel* title_ = nullptr;
     QLabel* hint_ = nullptr;
     QWidget* chip_ = nullptr;
+    bool loading_ = false;
     // Without a window system that moves windows, the header follows the mouse.
     bool manual_ = false;
     QPoint pressOffset_;

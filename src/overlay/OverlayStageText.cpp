@@ -1,5 +1,6 @@
 #include "overlay/OverlayStageText.h"
 
+#include "core/IntentText.h"
 #include "overlay/OverlayFailureKind.h"
 
 namespace corvane::overlay_text {
@@ -56,18 +57,7 @@ StageIcon stageIcon(const Stage& stage) {
     }
 }
 
-QString intentChipText(const QString& intent) {
-    // One split at the first dot that ends a non-empty piece; empty pieces
-    // (leading dots) are dropped and do not count as the split.
-    qsizetype start = 0;
-    while (start < intent.size() && intent[start] == QLatin1Char('.')) ++start;
-    const qsizetype dot = intent.indexOf(QLatin1Char('.'), start);
-    if (dot < 0) return intent;
-    const QString first = intent.mid(start, dot - start);
-    const QString second = intent.mid(dot + 1);
-    if (first.isEmpty() || second.isEmpty()) return intent;
-    return first + QStringLiteral(" · ") + second;
-}
+QString intentChipText(const QString& intent) { return intentDisplayText(intent); }
 
 std::optional<QString> intentChipIntent(const Stage& stage, const std::optional<QString>& transformName) {
     if (transformName) return std::nullopt;

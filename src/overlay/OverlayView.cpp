@@ -11,6 +11,7 @@
 #include "design/WindowAccessor.h"
 #include "design/WindowTransparency.h"
 #include "overlay/ArcTraceLoader.h"
+#include "overlay/DesktopMotionSetting.h"
 #include "overlay/ExplanationDisclosure.h"
 #include "overlay/OverlayActionBar.h"
 #include "overlay/OverlayActionButton.h"
@@ -91,6 +92,8 @@ OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Cal
     });
     connect(model_, &OverlayViewModel::transformNameChanged, this, [this] { rebuildHeader(); });
     connect(model_, &OverlayViewModel::noticeChanged, this, [this] { rebuildHeader(); });
+    connect(&DesktopMotionSetting::instance(), &DesktopMotionSetting::reduceMotionChanged, this,
+            [this] { header_->setReduceMotion(OverlayDesktop::current().reduceMotion()); });
     connect(model_, &OverlayViewModel::editedImprovedPromptChanged, this, [this] {
         if (editor_) editor_->setTextKeepingCursor(model_->editedImprovedPrompt());
         publishPreferences();

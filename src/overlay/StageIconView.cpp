@@ -16,9 +16,18 @@ StageIconView::StageIconView(overlay_text::StageIcon icon, bool pulses, QWidget*
           update();
       }, this) {
     setFixedSize(24, 24);
+    setPulsing(pulses);
+}
+
+void StageIconView::setPulsing(bool pulses) {
+    if (pulses == isPulsing()) return;
     if (pulses) {
         start_ = Scheduler::current().now();
         ticker_.start();
+    } else {
+        ticker_.stop();
+        opacity_ = 1;
+        update();
     }
 }
 

@@ -20,6 +20,8 @@ public:
 
     const QString& symbol() const { return icon_.symbol; }
     bool isPulsing() const { return ticker_.isRunning(); }
+    // Starts the pulse from full opacity, or stops it at full opacity.
+    void setPulsing(bool pulses);
     // The opacity the icon is drawn with now.
     double currentOpacity() const { return opacity_; }
 

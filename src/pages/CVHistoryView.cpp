@@ -262,7 +262,7 @@ void CVHistoryView::refresh() {
         stateSymbol_->setSymbolName(u"clock.badge.xmark"_s);
         stateTitle_->setText(u"History is off"_s);
         stateSubtitle_->setText(
-            u"Turn on “Save rewrite history” in Settings to keep a 30-day, encrypted log of your rewrites."_s);
+            u"Turn on “Save rewrite history” on the Prompt page to keep a 30-day, encrypted log of your rewrites."_s);
         break;
     case State::empty:
         stateSymbol_->setSymbolName(u"tray"_s);

@@ -5,6 +5,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "account/AccountStore.h"
 #include "account/AuthClient.h"
 #include "core/AppBus.h"
@@ -456,8 +458,22 @@ void MainShellView::updateHistoryLayer() {
 
 void MainShellView::updateMemoriesLayer() {
     if (memoriesLayer_) {
-        memoriesLayer_->hide();
-        memoriesLayer_->deleteLater();
+        // The layer's sheet fades out (as the settings and history layers
+        // do) before the layer goes; a layer without one goes at once.
+        QWidget* leaving = memoriesLayer_;
+        const auto backdrops = leaving->findChildren<CVModalBackdrop*>(Qt::FindDirectChildrenOnly);
+        if (backdrops.isEmpty()) {
+            leaving->hide();
+            leaving->deleteLater();
+        } else {
+            auto remaining = std::make_shared<int>(int(backdrops.size()));
+            for (CVModalBackdrop* backdrop : backdrops) {
+                connect(backdrop, &QObject::destroyed, leaving, [leaving, remaining] {
+                    if (--*remaining == 0) leaving->deleteLater();
+                });
+                backdrop->fadeOut();
+            }
+        }
     }
     memoriesLayer_ = nullptr;
     if (!memoriesShowAdd_ && !memoriesEditing_) return;

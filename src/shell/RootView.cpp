@@ -8,6 +8,7 @@
 #include "core/AppBus.h"
 #include "core/UserDefaults.h"
 #include "data/HistoryViewModel.h"
+#include "design/FadeOutSnapshot.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/SignInView.h"
 #include "shell/MainShellView.h"
@@ -92,7 +93,10 @@ void RootView::update(bool animated) {
     const bool changed = shown_;
     screen_ = next;
     shown_ = true;
+    QWidget* outgoing = changed ? stack_->currentWidget() : nullptr;
     QWidget* incoming = page(next);
+    // The screen that goes fades out (0.3 s) over the one that comes in.
+    if (animated && outgoing && outgoing != incoming && isVisible()) FadeOutSnapshot::start(outgoing, this, 300);
     stack_->setCurrentWidget(incoming);
     // The sign-in screen and the shell live for one stretch each: the next
     // sign-out shows an empty form on the showcase's first slide, the next

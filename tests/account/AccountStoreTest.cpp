@@ -55,12 +55,16 @@ protected:
     void signInAs(const QString& email) {
         QCoro::waitFor(keychain.save(test::fixtureSession(email, double(QDateTime::currentSecsSinceEpoch()) + 3600)));
     }
-    void start() {
+    // As the app starts: the store is built while the keyring is still
+    // answering the launch load.
+    void launch() {
         auth = std::make_unique<AuthClient>(keychain, test::fixtureBackend(fixture));
-        // The keyring answers the launch load before anything looks at the session.
-        corvane::test::waitUntil([&] { return auth->isSessionLoaded(); }, 20000);
         auth->installAsAccessTokenProvider();
         store = std::make_unique<AccountStore>(std::nullopt, defaults, auth.get());
+    }
+    void start() {
+        launch();
+        ASSERT_TRUE(test::waitUntil([&] { return auth->isSessionLoaded(); }, 20000));
     }
     void settle() {
         ASSERT_TRUE(test::waitUntil([&] { return auth->isRestoreDone() && fixture.count("/api/profiles_user") >= 1; }));
@@ -77,7 +81,7 @@ protected:
     QJsonObject row(const QString& email) const { return routes::cannedProfileRow(userOf(email)); }
 
     FixtureService fixture;
-    test::TestKeychain keychain;
+    test::HeldKeychain keychain;
     QTemporaryDir dir;
     UserDefaults defaults{dir.path() + u"/prefs.ini"_qs};
     std::unique_ptr<AuthClient> auth;
@@ -115,6 +119,51 @@ TEST_F(AccountStoreTest, LaunchShowsTheSnapshotThenTheRefreshOnce) {
 
     test::await(store->refreshIfNeeded());
     EXPECT_EQ(fixture.count("/api/profiles_user"), 1) << "once per signed-in user";
+}
+
+TEST_F(AccountStoreTest, ARelaunchKeepsTheCachedTierWhileTheKeyringAnswersAndWhenTheRefreshFails) {
+    signInAs(ada);
+    storeSnapshot({userOf(ada), u"Ada"_qs, true, OutputStyle::detailed, ModelTier::great, 1.0});
+    ModelTier::save(ModelTier::great);
+    fixture.script("GET", "/api/profiles_user", profileReply(500, {}));
+    keychain.holdReads = true;
+    launch();
+    // Not loaded yet is not signed out: nothing the user chose is thrown away.
+    ASSERT_TRUE(test::waitUntil([&] { return keychain.readsStarted > 0; }));
+    EXPECT_FALSE(auth->isSessionLoaded());
+    EXPECT_EQ(tierMirror(), u"great"_qs);
+    ASSERT_TRUE(storedSnapshot());
+    EXPECT_EQ(storedSnapshot()->modelTier, ModelTier::great);
+
+    keychain.holdReads = false;
+    ASSERT_TRUE(test::waitUntil([&] { return store->modelTier().has_value(); }, 20000));
+    EXPECT_EQ(store->displayName(), u"Ada"_qs) << "the cached values show at once";
+    EXPECT_EQ(store->modelTier(), ModelTier::great);
+    ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/api/profiles_user") >= 1; }));
+    test::await(store->refreshIfNeeded());
+    EXPECT_EQ(store->modelTier(), ModelTier::great) << "a failed refresh keeps them";
+    EXPECT_EQ(store->outputStyle(), OutputStyle::detailed);
+    EXPECT_TRUE(store->isProfileLoaded());
+    EXPECT_EQ(tierMirror(), u"great"_qs) << "the next improve request asks for the chosen tier";
+    ASSERT_TRUE(storedSnapshot());
+    EXPECT_EQ(storedSnapshot()->modelTier, ModelTier::great);
+}
+
+TEST_F(AccountStoreTest, ASignOutWhileTheKeyringAnswersStillEmptiesTheStore) {
+    signInAs(ada);
+    storeSnapshot({userOf(ada), u"Ada"_qs, true, OutputStyle::detailed, ModelTier::great, 1.0});
+    ModelTier::save(ModelTier::great);
+    keychain.holdReads = true;
+    launch();
+    ASSERT_TRUE(test::waitUntil([&] { return keychain.readsStarted > 0; }));
+    bool signedOut = false;
+    auto signingOut = runDone(auth->signOut(), &signedOut);
+    keychain.holdReads = false;
+    ASSERT_TRUE(test::waitUntil([&] { return signedOut && auth->isSessionLoaded(); }, 20000));
+    EXPECT_FALSE(auth->isSignedIn());
+    EXPECT_EQ(store->modelTier(), std::nullopt);
+    EXPECT_FALSE(storedSnapshot());
+    EXPECT_FALSE(tierMirror());
 }
 
 TEST_F(AccountStoreTest, ConcurrentRefreshesShareOneFetchAndAFailureIsRetriedOnTheNextAsk) {
@@ -230,6 +279,17 @@ TEST_F(AccountStoreTest, TierChangeBeforeTheProfileIsKnownWaits) {
         << "nothing was sent";
 }
 
+TEST_F(AccountStoreTest, AnUnreachableServiceShowsTheChangesOwnWords) {
+    signInAs(ada);
+    start();
+    settle();
+    // The change gets no answer at all.
+    qputenv("QUILLORY_SERVICE_URL", test::refusingServiceUrl().toUtf8());
+    EXPECT_FALSE(test::await(store->setModelTier(ModelTier::great)));
+    EXPECT_EQ(store->inlineError(), u"Couldn't update the model."_qs) << "not the network library's words";
+    EXPECT_EQ(store->modelTier(), ModelTier::fast) << "reverted";
+}
+
 TEST_F(AccountStoreTest, OverlappingSavesKeepSavingUntilTheLastEnds) {
     signInAs(ada);
     start();
@@ -294,18 +354,24 @@ TEST_F(AccountStoreTest, AnotherUserSigningInNeverSeesThePreviousUsersValues) {
     auto bobRow = row(bob);
     bobRow.insert(u"display_name"_qs, u"Bob"_qs);
     bobRow.insert(u"default_model"_qs, u"claude-sonnet-4-6"_qs);
-    fixture.scriptOnce("GET", "/api/profiles_user", profileReply(200, bobRow, 0.3));
+    fixture.scriptOnce("GET", "/api/profiles_user", profileReply(200, bobRow));
+    // What shows the moment Bob's session is published (Bob's own profile
+    // can arrive before the sign-in has finished storing his session).
     QString nameSeen = u"unset"_qs;
     std::optional<QString> mirrorSeen = u"unset"_qs;
+    std::optional<ModelTier> tierSeen = ModelTier::great;
+    bool snapshotSeen = true;
     QObject::connect(auth.get(), &AuthClient::sessionChanged, store.get(), [&] {
         nameSeen = store->displayName();
         mirrorSeen = tierMirror();
+        tierSeen = store->modelTier();
+        snapshotSeen = storedSnapshot().has_value();
     });
     ASSERT_TRUE(test::await(auth->signInWithEmailCode(bob, QString::fromLatin1(routes::validEmailCode))));
     EXPECT_EQ(nameSeen, QString()) << "nothing of the previous user's shows";
     EXPECT_FALSE(mirrorSeen) << "the previous user's tier is not used for the new one";
-    EXPECT_EQ(store->modelTier(), std::nullopt);
-    EXPECT_FALSE(storedSnapshot()) << "the previous user's snapshot is gone";
+    EXPECT_EQ(tierSeen, std::nullopt);
+    EXPECT_FALSE(snapshotSeen) << "the previous user's snapshot is gone";
 
     ASSERT_TRUE(test::waitUntil([&] { return store->displayName() == u"Bob"_qs; }));
     EXPECT_EQ(store->modelTier(), ModelTier::balanced);

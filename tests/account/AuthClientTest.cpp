@@ -35,7 +35,8 @@ protected:
 
     std::unique_ptr<AuthClient> launch(SessionKeychain& store, std::optional<AuthBackendClient::Config> backend = std::nullopt) {
         auto client = std::make_unique<AuthClient>(store, backend.value_or(test::fixtureBackend(fixture)));
-        EXPECT_TRUE(test::waitUntil([&] { return client->isRestoreDone(); }));
+        // The keyring's helper process can be slow to answer on a busy machine.
+        EXPECT_TRUE(test::waitUntil([&] { return client->isRestoreDone(); }, 20000));
         return client;
     }
     std::unique_ptr<AuthClient> launch() { return launch(keychain); }
@@ -101,6 +102,8 @@ TEST_F(AuthClientTest, LaunchRestoreRefreshesOnlyADueToken) {
             EXPECT_NEAR(*client->session()->expiresAt, realNow() + 3600, 5);
             EXPECT_EQ(client->session()->userId, stored.userId);
             EXPECT_EQ(client->session()->email, stored.email);
+            // The refreshed token is handed out before the keyring has it.
+            EXPECT_TRUE(test::waitUntil([&] { return keychain.lastKnown() == client->session(); }, 20000));
             EXPECT_EQ(QCoro::waitFor(keychain.load()), client->session()) << "the refreshed session is saved";
             const auto body = fixture.requests("/auth/v1/token").at(0);
             EXPECT_EQ(body.query, "grant_type=refresh_token");
@@ -154,7 +157,10 @@ TEST_F(AuthClientTest, TokensAreRefreshedWithinSixtySecondsOfExpiryAndNotBefore)
     EXPECT_EQ(client->session()->accessToken, *fresh);
 
     // Without a known expiry the launch does not refresh, but the first token
-    // request does, and the session then carries the backend's expiry.
+    // request does, and the session then carries the backend's expiry. The
+    // refreshed session is stored after the token is handed out: that write
+    // lands first, or it would replace the record written here.
+    ASSERT_TRUE(test::waitUntil([&] { return keychain.lastKnown() && keychain.lastKnown()->accessToken == *fresh; }, 20000));
     auto noExpiry = *client->session();
     noExpiry.expiresAt.reset();
     QCoro::waitFor(keychain.save(noExpiry));

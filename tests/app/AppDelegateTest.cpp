@@ -35,13 +35,20 @@ TEST(AppDelegateTest, LaunchOpensTheMainWindowWhenOnboardingOrSignInIsNeeded) {
     }
 }
 
-TEST(AppDelegateTest, ReopenShowsTheSameWindowOnlyWhenNoneIsVisible) {
+// Launching the app again always brings its one main window forward (one
+// that is open but covered or minimised included); only a reopen with no
+// window on screen is logged.
+TEST(AppDelegateTest, ReopenBringsTheSameWindowForwardAndLogsOnlyWhenNoneWasVisible) {
     AppDelegate delegate;
     WindowManager::shared().showMainWindow();
     CVMainWindow* window = WindowManager::shared().mainWindow();
+    window->showMinimized();
     LogCapture logs;
     delegate.applicationShouldHandleReopen(true);
     EXPECT_EQ(logs.entries(QStringLiteral("app")).size(), 0u);
+    EXPECT_EQ(WindowManager::shared().mainWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMinimized()) << "a minimised window comes back";
 
     window->close();
     delegate.applicationShouldHandleReopen(false);

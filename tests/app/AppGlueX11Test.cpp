@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,26 @@ TEST_F(AppGlueX11Test, WithoutATrayHostTheLaunchOpensTheMainWindow) {
 // A shortcut another program holds is no silent failure: the home page in
 // the real shell and the tray say it is not active and lead to the page
 // where it is changed; a working replacement clears both.
+// Quitting from the tray gives the shortcut back to the desktop before the
+// process is gone: another program can take it at once.
+TEST_F(AppGlueX11Test, QuittingReleasesTheShortcut) {
+    HotkeyBinding::save({keyU, ctrlAlt});
+    CorvaneApp app;
+    app.delegate().setTrayAvailability([] { return true; });
+    app.start();
+    ASSERT_TRUE(test::waitUntil([&] { return app.delegate().isMainHotkeyActive(); }));
+    {
+        OtherGrab other;
+        EXPECT_FALSE(other.held()) << "the app holds Ctrl+Alt+U";
+    }
+    QAction* quit = item(*app.menuContent().menu(), u"Quit Quillory"_s);
+    ASSERT_TRUE(quit);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    EXPECT_EQ(QApplication::exec(), 0);
+    OtherGrab other;
+    EXPECT_TRUE(other.held()) << "the shortcut was released on quitting";
+}
+
 TEST_F(AppGlueX11Test, AShortcutHeldByAnotherProgramIsShownAndLeadsToChangingIt) {
     OtherGrab other;
     ASSERT_TRUE(other.held());

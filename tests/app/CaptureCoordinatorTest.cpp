@@ -31,6 +31,8 @@ ImprovementResult resultFor(const QString& text) {
 // test answers them.
 struct FakeDesktop {
     bool session = true;
+    // False while the keyring has not answered the launch load.
+    bool sessionKnown = true;
     bool trusted = true;
     Coordinator::FrontApplication front{QStringLiteral("gedit"), 4242, 77};
     std::optional<Coordinator::AccessibilityRead> axRead;
@@ -68,6 +70,10 @@ struct FakeDesktop {
     Coordinator::Environment environment() {
         Coordinator::Environment env;
         env.hasSession = [this] { return session; };
+        env.isSessionKnown = [this] { return sessionKnown; };
+        env.waitForSessionKnown = [this, alive = alive]() -> QCoro::Task<> {
+            while (*alive && !sessionKnown) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        };
         env.isAccessibilityTrusted = [this] { return trusted; };
         env.showMainWindow = [this] { ++mainWindowShown; };
         env.orderOutMainWindow = [this] { events << QStringLiteral("orderOut"); };
@@ -208,6 +214,41 @@ TEST_F(CaptureCoordinatorTest, WithoutSessionOnlyTheMainWindowOpens) {
     EXPECT_FALSE(desktop.model);
     EXPECT_FALSE(coordinator.inFlight());
     EXPECT_TRUE(logs.contains(QStringLiteral("Not signed in; opening main window for sign-in")));
+}
+
+TEST_F(CaptureCoordinatorTest, APressWhileTheKeyringAnswersIsHeldUntilTheSessionIsKnown) {
+    struct Case {
+        const char* name;
+        bool signedIn;
+    };
+    for (const Case& c : {Case{"signed in", true}, Case{"signed out", false}}) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desk;
+        Coordinator coord{desk.environment()};
+        desk.sessionKnown = false;
+        desk.session = false;  // what an unanswered keyring looks like
+        desk.axRead = desk.selection(QStringLiteral("draft"));
+        coord.handleHotkey(std::nullopt);
+        settle();
+        EXPECT_EQ(desk.mainWindowShown, 0) << "not loaded yet is not signed out";
+        EXPECT_FALSE(desk.model);
+        EXPECT_TRUE(coord.inFlight()) << "further presses stay out";
+        coord.handleHotkey(std::nullopt);
+
+        desk.session = c.signedIn;
+        desk.sessionKnown = true;
+        if (c.signedIn) {
+            ASSERT_TRUE(test::waitUntil([&] { return !desk.improves.empty(); }, 2000));
+            EXPECT_EQ(desk.improves.size(), 1u) << "the held press runs once";
+            EXPECT_EQ(desk.improves.front().text, QStringLiteral("draft"));
+            EXPECT_EQ(desk.mainWindowShown, 0);
+        } else {
+            ASSERT_TRUE(test::waitUntil([&] { return desk.mainWindowShown > 0; }, 2000));
+            settle();
+            EXPECT_EQ(desk.mainWindowShown, 1);
+            EXPECT_FALSE(coord.inFlight());
+        }
+    }
 }
 
 TEST_F(CaptureCoordinatorTest, WithoutTrustThePermissionOverlayShowsAndOnlyCancelActs) {

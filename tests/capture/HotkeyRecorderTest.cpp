@@ -59,12 +59,17 @@ TEST(HotkeyRecorderTest, DrawsThePromptCentred) {
     recorder.resize(200, 30);
     const QImage image = recorder.grab().toImage();
     ASSERT_FALSE(image.isNull());
-    // Text pixels near the middle differ from the plain fill at the left edge.
+    // The prompt's ink (what differs from the plain fill inside the border)
+    // has as much room on the left as on the right, above as below.
     const QRgb fill = image.pixel(3, 15);
-    int inked = 0;
-    for (int x = 40; x < 160; ++x)
-        if (image.pixel(x, 15) != fill) ++inked;
-    EXPECT_GT(inked, 5);
+    QRect ink;
+    for (int y = 2; y < image.height() - 2; ++y)
+        for (int x = 2; x < image.width() - 2; ++x)
+            if (image.pixel(x, y) != fill) ink |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(ink.isEmpty()) << "the prompt is drawn";
+    EXPECT_GT(ink.width(), 40);
+    EXPECT_NEAR(ink.left(), image.width() - 1 - ink.right(), 2) << "centred across";
+    EXPECT_NEAR(ink.top(), image.height() - 1 - ink.bottom(), 3) << "centred down";
     if (qEnvironmentVariableIsSet("QUILLORY_SAVE_RENDERS")) image.save(qEnvironmentVariable("QUILLORY_SAVE_RENDERS") + "/recorder.png");
 }
 

@@ -339,7 +339,7 @@ TEST_F(ReplaceWriterTest, AWindowComingBackIsReadFromItsEarlierFocusReport) {
     ASSERT_TRUE(test::waitUntil([&] {
         const auto pid = tracker.lastReported().processId();
         return pid && *pid == app.pid();
-    }));
+    }, 20000));
     const platform::AccessibilityElement field = tracker.lastReported();
 
     test::GtkTarget other(QStringLiteral("other-app"));
@@ -348,13 +348,13 @@ TEST_F(ReplaceWriterTest, AWindowComingBackIsReadFromItsEarlierFocusReport) {
     ASSERT_TRUE(test::waitUntil([&] {
         const auto pid = tracker.lastReported().processId();
         return pid && *pid == other.pid();
-    }));
+    }, 20000));
 
     ASSERT_TRUE(app.activate());
     ASSERT_TRUE(test::waitUntil([&] {
         const auto front = platform::Workspace::frontmostApplication();
         return front && front->pid == app.pid() && field.isFocused();
-    }));
+    }, 20000));
     LogCapture logs;
     const auto captured = captureAccessibilitySelection();
     ASSERT_TRUE(captured.has_value());

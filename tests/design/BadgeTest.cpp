@@ -8,6 +8,12 @@
 #include "design/CVViewHeader.h"
 #include "design/CVText.h"
 
+#include <QHBoxLayout>
+
+#include <cmath>
+
+#include "QtTestSupport.h"
+
 using namespace corvane;
 using namespace corvane::test;
 
@@ -83,4 +89,34 @@ TEST(Badges, ViewHeaderKeepsTheTitleAtTheLeadingEdge) {
     EXPECT_LT(header.titleText()->width(), 300);
     EXPECT_NEAR(fontPixelSize(header.titleText()->font()), 23, 0.01);
     EXPECT_EQ(header.titleText()->font().letterSpacing(), -0.5);
+}
+
+TEST(Badges, ViewHeaderSetsTheAccessoryOnTheTitlesBaseline) {
+    // A one-line text is drawn centred in its height.
+    auto baselineIn = [](const QWidget& header, const CVText* text) {
+        const QFontMetricsF metrics(text->font());
+        return text->mapTo(&header, QPointF(0, (text->height() + metrics.ascent() - metrics.descent()) / 2)).y();
+    };
+    // A small text inside a row (like a count capsule), then a view without text.
+    auto* row = new QWidget;
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(10, 5, 10, 5);
+    auto* count = new CVText(QStringLiteral("12 items"));
+    count->setFont(brandFont(12));
+    rowLayout->addWidget(count);
+    CVViewHeader withText(QStringLiteral("History"), QStringLiteral("Your recent rewrites"), row);
+    withText.resize(600, withText.sizeHint().height());
+    withText.show();
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(baselineIn(withText, withText.titleText()) - baselineIn(withText, count)) < 1; }))
+        << baselineIn(withText, withText.titleText()) << " vs " << baselineIn(withText, count);
+    EXPECT_EQ(withText.titleText()->y(), 0) << "the taller title stays at the top";
+
+    auto* plain = new QWidget;
+    plain->setFixedSize(20, 20);
+    CVViewHeader withoutText(QStringLiteral("History"), QStringLiteral("Your recent rewrites"), plain);
+    withoutText.resize(600, withoutText.sizeHint().height());
+    withoutText.show();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return std::abs(baselineIn(withoutText, withoutText.titleText()) - (plain->y() + plain->height())) < 1;
+    })) << "a view without text stands on the baseline";
 }

@@ -196,15 +196,21 @@ public:
     // Hands the running app a sign-in link it did not ask for, as a browser
     // would, and answers its question with "Sign In" as the user does.
     bool signInWithLink(const QString& link = signInLink()) {
+        const QString asked = QStringLiteral("Sign-in link answers no request from this app; asking the user");
+        const QString succeeded = QStringLiteral("sign-in succeeded");
+        const int askedBefore = count(asked), succeededBefore = count(succeeded);
         if (launchAgain({link}) != 0) return false;
-        if (!waitForLog(QStringLiteral("Sign-in link answers no request from this app; asking the user"))) return false;
+        // Already signed in as the link's user (the keyring kept an earlier
+        // run's session): the link is taken without a question.
+        if (!waitUntil([&] { return count(asked) > askedBefore || count(succeeded) > succeededBefore; }, 10000)) return false;
+        if (count(succeeded) > succeededBefore) return true;
         // The question comes up over the main window a moment after the log
         // line; a press that reached the window below is simply repeated.
         for (int attempt = 0; attempt < 5; ++attempt) {
             if (!waitForKeyboard()) return false;
             pump(300);
             pressKeys(QStringLiteral("alt+s"));
-            if (waitForLog(QStringLiteral("sign-in succeeded"), 3000)) return true;
+            if (waitForLog(succeeded, 3000, succeededBefore + 1)) return true;
         }
         return false;
     }

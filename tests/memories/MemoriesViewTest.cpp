@@ -18,6 +18,7 @@
 #include "design/CVAlert.h"
 #include "design/CVButton.h"
 #include "design/CVText.h"
+#include "design/CVViewHeader.h"
 #include "design/Appearance.h"
 #include "design/CVToggle.h"
 #include "design/Theme.h"
@@ -167,6 +168,21 @@ TEST_F(MemoriesPageTest, EveryVisitLoadsAndTheStateFollowsTheStore) {
     EXPECT_EQ(page->content(), Content::list);
     settle();
     EXPECT_EQ(fixture.count("/api/memories"), 2);
+}
+
+TEST_F(MemoriesPageTest, TheColumnStaysCentredAtEveryWidth) {
+    shownWith({memory(u"1"_s, u"A"_s, u"First"_s)});
+    auto* column = page->findChild<CVViewHeader*>()->parentWidget();
+    for (const int width : {700, 1100, 1600, 2400}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 900);
+        // The layout has followed once the column has its width: all it can
+        // take inside the page's margins, up to its widest.
+        ASSERT_TRUE(test::waitUntil([&] { return column->width() == std::min(1040, width - 56); }));
+        const QRect shown(column->mapTo(page.get(), QPoint(0, 0)), column->size());
+        EXPECT_LE(shown.width(), 1040);
+        EXPECT_NEAR(shown.left(), width - 1 - shown.right(), 1) << "as much room on the left as on the right";
+    }
 }
 
 TEST_F(MemoriesPageTest, AnEmptyStoreShowsTheEmptyStateAndItsButtonOpensTheAddSheet) {

@@ -149,6 +149,22 @@ TEST_F(MagicLinkFormTest, RefusedCodeRequestsShowTheServiceText) {
               u"We couldn't send the code. Try again, or email %1."_qs.arg(BuildConfig::supportEmail()));
 }
 
+TEST_F(MagicLinkFormTest, AnUnreachableServiceShowsTheFormsOwnWordsNotTheNetworkLibrarys) {
+    reachCodeStage();
+    // Every request is refused without an answer.
+    qputenv("QUILLORY_SERVICE_URL", test::refusingServiceUrl().toUtf8());
+
+    form.codeField()->setText(u"123456"_qs);
+    form.verifyCode();
+    ASSERT_TRUE(test::waitUntil([&] { return form.stage() == Stage::code && form.inlineError(); }));
+    EXPECT_EQ(form.inlineError(), MagicLinkForm::verifyFallbackText());
+
+    form.resendButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return form.stage() == Stage::email && form.inlineError(); }));
+    EXPECT_EQ(form.inlineError(), MagicLinkForm::sendFallbackText());
+    qputenv("QUILLORY_SERVICE_URL", backend.fixture.baseUrl().toUtf8());
+}
+
 TEST_F(MagicLinkFormTest, AFailedSignInKeepsTheCodeAndOffersVerifyAgain) {
     reachCodeStage();
     form.codeField()->setText(u"12345"_qs);

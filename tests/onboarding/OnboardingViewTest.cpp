@@ -1,5 +1,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -260,7 +261,19 @@ TEST_F(OnboardingViewTest, ThePracticeStepBorrowsTheShortcutWhileOnScreen) {
     EXPECT_EQ(resumes, 0);
 
     KeyProbe probe;
-    // Near misses pass through and start nothing.
+    // Near misses pass through and start nothing: not the run, and not the
+    // footer button that has the keyboard focus.
+    for (QAbstractButton* focused : std::initializer_list<QAbstractButton*>{view->footer()->forwardButton(), view->footer()->backButton()}) {
+        ASSERT_TRUE(focused->isVisible() && focused->isEnabled());
+        focused->setFocus(Qt::TabFocusReason);
+        QSignalSpy clicks(focused, &QAbstractButton::clicked);
+        for (const auto mods : {Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, Qt::KeyboardModifiers(Qt::AltModifier),
+                                Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::MetaModifier}) {
+            QTest::keyClick(focused, Qt::Key_Space, mods);
+            EXPECT_EQ(clicks.count(), 0) << int(mods);
+        }
+        EXPECT_EQ(view->model().step(), Step::practice);
+    }
     QTest::keyClick(&probe, Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     QTest::keyClick(&probe, Qt::Key_Space, Qt::AltModifier);
     QTest::keyClick(&probe, Qt::Key_Space);

@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "QtTestSupport.h"
 #include "core/Scheduler.h"
 #include "design/Appearance.h"
+#include "design/FadeOutSnapshot.h"
 #include "onboarding/MagicLinkForm.h"
 #include "onboarding/ShowcaseDots.h"
 #include "onboarding/SignInShowcase.h"
@@ -47,6 +49,25 @@ TEST(SignInShowcaseTest, TurnsEveryFourPointTwoSecondsWhileShown) {
     clock.scheduler.advance(0.2);
     EXPECT_EQ(showcase.index(), 1);
     EXPECT_EQ(clock.scheduler.pendingCount(), 1);  // never two timers
+}
+
+TEST(SignInShowcaseTest, TheOldCardFadesOutWhileTheNewOneFadesIn) {
+    ScopedManualScheduler clock;
+    SignInShowcase showcase;
+    showcase.resize(700, 600);
+    showcase.show();
+    ASSERT_TRUE(test::waitUntil([&] { return showcase.currentCard()->isVisible() && showcase.currentCard()->width() > 0; }));
+    QWidget* first = showcase.currentCard();
+    const QRect firstPlace(first->mapTo(first->parentWidget(), QPoint(0, 0)), first->size());
+    clock.scheduler.advance(SignInShowcase::turnSeconds + 0.01);
+    ASSERT_EQ(showcase.index(), 1);
+    EXPECT_FALSE(first->isVisible());
+    QPointer<FadeOutSnapshot> leaving = first->parentWidget()->findChild<FadeOutSnapshot*>();
+    ASSERT_TRUE(leaving) << "the old card does not vanish at once";
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_EQ(leaving->geometry(), firstPlace);
+    EXPECT_TRUE(test::waitUntil([&] { return leaving && leaving->opacity() < 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return leaving.isNull(); })) << "gone once faded";
 }
 
 TEST(SignInViewTest, PanelKeepsItsWidthAndTheFormStartsEmpty) {

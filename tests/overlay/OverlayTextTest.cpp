@@ -82,12 +82,15 @@ TEST(OverlayFailure, RetryAfterTexts) {
         {90, "Try again in 1m 30s."},  {3600, "Try again in 60m."},   {3661, "Try again in 61m 1s."},
         {0.5, "Try again in 1s."},     {std::nan(""), std::nullopt},  {std::numeric_limits<double>::infinity(), std::nullopt},
         {0, std::nullopt},             {-5, std::nullopt},            {std::nullopt, std::nullopt},
-        {86400, "Try again in 1440m."},   {86401, "Try again in 1440m."}, {huge, "Try again in 1440m."},
+        // No hours and no cap: a wait past a day stays in minutes.
+        {86400, "Try again in 1440m."},   {86401, "Try again in 1440m 1s."}, {200000, "Try again in 3333m 20s."},
+        {1e12, "Try again in 16666666666m 40s."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(retryAfterLine(c.seconds), c.line) << (c.seconds ? *c.seconds : -999);
     EXPECT_EQ(retryAfterText(45), QStringLiteral("45s"));
     EXPECT_EQ(retryAfterText(120), QStringLiteral("2m"));
+    EXPECT_EQ(retryAfterText(huge), QStringLiteral("153722867280912930m 7s")) << "beyond the 64-bit range: clamped";
 }
 
 TEST(OverlayText, TitlesHintsAndIcons) {

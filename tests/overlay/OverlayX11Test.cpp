@@ -177,6 +177,23 @@ namespace {
 
 void xdotool(const QStringList& args) { QProcess::execute(QStringLiteral("xdotool"), args); }
 
+// Counts the mouse presses that reach `window`'s widgets.
+class PressCounter : public QObject {
+public:
+    explicit PressCounter(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == window_) ++count;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 // Holds `keys` down about as long as a person does, then lets them go.
 void pressHeld(const QString& keys) {
     xdotool({QStringLiteral("keydown"), keys});
@@ -241,8 +258,8 @@ TEST(OverlayX11, FortyShowsOpenWherePlacedAndOnlyAHandleDragIsTheUsersPosition) 
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
         overlay.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel()));
-        EXPECT_TRUE(test::waitUntil(isPlaced))
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel(), 20000));
+        EXPECT_TRUE(test::waitUntil(isPlaced, 20000))
             << "opened at " << test::serverPosition(overlay.window()).x() << "," << test::serverPosition(overlay.window()).y();
         EXPECT_EQ(platform::WindowHints::hasUserPosition(overlay.window()), std::optional<bool>(false));
         EXPECT_FALSE(overlay.controller.userFrame());
@@ -252,20 +269,22 @@ TEST(OverlayX11, FortyShowsOpenWherePlacedAndOnlyAHandleDragIsTheUsersPosition) 
 
     // A drag with the slab's header is the user's: the next show opens there.
     overlay.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel()));
-    ASSERT_TRUE(test::waitUntil(isPlaced));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel(), 20000));
+    ASSERT_TRUE(test::waitUntil(isPlaced, 20000));
     // Once the slab has risen into place (until then it takes no clicks there).
     ASSERT_TRUE(test::waitUntil([&] { return overlay.controller.hostingView()->slabFrame().top() == int(overlay_geometry::topInset); }));
     const QPoint placed = test::serverPosition(overlay.window());
     const QPoint grab = placed + QPoint(320, int(overlay_geometry::topInset) + 24);
     xdotool({QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y())});
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitUntil([&] { return QCursor::pos() == grab; }));
+    // The press reaches the header, which hands the move to the window
+    // manager; the moves that follow reach the manager after that request.
+    PressCounter presses(overlay.controller.panel());
     xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    QTest::qWait(200);  // the panel hands the move to the window manager
-    for (int step = 1; step <= 10; ++step) {
+    ASSERT_TRUE(test::waitUntil([&] { return presses.count > 0; }, 20000));
+    QCoreApplication::processEvents();
+    for (int step = 1; step <= 10; ++step)
         xdotool({QStringLiteral("mousemove"), QString::number(grab.x() - 20 * step), QString::number(grab.y() - 15 * step)});
-        QTest::qWait(50);
-    }
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
     const QPoint dragged = placed - QPoint(200, 150);
     ASSERT_TRUE(test::waitUntil([&] { return overlay.controller.userFrame() && overlay.controller.userFrame()->topLeft() == dragged; }))

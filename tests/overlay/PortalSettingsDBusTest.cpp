@@ -11,7 +11,12 @@
 
 #include "QtTestSupport.h"
 #include "design/Appearance.h"
+#include "overlay/LoadingStatusTitle.h"
+#include "overlay/OverlayChime.h"
 #include "overlay/OverlayDesktop.h"
+#include "overlay/OverlayView.h"
+#include "overlay/OverlayWindowController.h"
+#include "overlay/StageIconView.h"
 
 using namespace corvane;
 
@@ -66,6 +71,36 @@ TEST(DesktopMotion, ReduceMotionFollowsTheDesktopWhileTheAppRuns) {
     EXPECT_TRUE(OverlayDesktop::current().reduceMotion());
     EXPECT_TRUE(portal.announceUntil(group, key, true, [] { return !OverlayDesktop::current().reduceMotion(); }))
         << "animations back on";
+}
+
+TEST(DesktopMotion, TurningReduceMotionOnDuringARequestStopsTheOpenTitleAndIcon) {
+    StandInPortal portal;
+    ASSERT_TRUE(portal.registered);
+    OverlayDesktop::setReduceMotionOverride(std::nullopt);
+    OverlayChime::instance().setOutputEnabled(false);
+    ASSERT_FALSE(OverlayDesktop::current().reduceMotion());
+    OverlayWindowController controller;
+    controller.showOverlay(new OverlayViewModel(QStringLiteral("make this better")), [](const QString&) {}, [] {},
+                           [] {}, [] {}, [] {});
+    OverlayView* view = controller.hostingView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(test::waitUntil([&] { return view->loadingTitle() && !view->loadingTitle()->typedFragment().isEmpty(); }))
+        << "the title types while the request runs";
+    ASSERT_TRUE(view->stageIcon()->isPulsing());
+
+    EXPECT_TRUE(portal.announceUntil(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"),
+                                     false, [&] { return !view->stageIcon()->isPulsing(); }))
+        << "the icon stops pulsing";
+    LoadingStatusTitle* title = view->loadingTitle();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->visibleText(), QStringLiteral("Reading selection…")) << "the first phrase, whole";
+    EXPECT_EQ(view->stageIcon()->currentOpacity(), 1.0);
+    int typed = 0;
+    QObject::connect(title, &LoadingStatusTitle::announced, title, [&] { ++typed; });
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(title->visibleText(), QStringLiteral("Reading selection…")) << "and no more typing";
+    EXPECT_EQ(typed, 0);
+    controller.hideOverlay();
 }
 
 TEST(DesktopLook, TheColourSchemeFollowsTheDesktopWhileTheAppRuns) {

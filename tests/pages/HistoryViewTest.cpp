@@ -115,7 +115,7 @@ TEST_F(HistoryViewTest, ChoosesOneCardOrTheList) {
         auto view = page(*model);
         EXPECT_EQ(view->stateCardTitle(), u"History is off"_s);
         EXPECT_EQ(view->stateCardSubtitle(),
-                  u"Turn on “Save rewrite history” in Settings to keep a 30-day, encrypted log of your rewrites."_s);
+                  u"Turn on “Save rewrite history” on the Prompt page to keep a 30-day, encrypted log of your rewrites."_s);
         EXPECT_EQ(view->state(), CVHistoryView::State::historyOff);
         EXPECT_FALSE(view->countCapsuleShown());
     }

@@ -22,6 +22,7 @@
 #include "design/CVKeyCap.h"
 #include "design/CVText.h"
 #include "design/CVToggle.h"
+#include "design/CVCardStyle.h"
 #include "pages/CVPromptEngineeringView.h"
 #include "pages/PromptOption.h"
 
@@ -283,11 +284,22 @@ TEST_F(PromptPageTest, LongCaptionsAndErrorsWrapInsteadOfBeingCut) {
     rebindAnswer = u"Couldn't register that shortcut. "_s.repeated(6);
     page->applyCapturedShortcut(8, 0x1000);
     page->resize(560, 1000);
-    test::waitUntil([] { return false; }, 100);
-    for (ModelTier::Value tier : ModelTier::allCases) {
-        auto* option = page->modelOption(tier);
-        EXPECT_GE(option->height(), option->heightForWidth(option->width())) << option->title().toStdString();
-    }
+    // The card grows with its content: every model tile shows whole inside it,
+    // above the card's bottom padding.
+    CVCardStyle* card = nullptr;
+    for (QWidget* w = page->modelOption(ModelTier::great); w && !card; w = w->parentWidget()) card = qobject_cast<CVCardStyle*>(w);
+    ASSERT_TRUE(card);
+    auto cut = [&]() -> std::optional<QString> {
+        for (ModelTier::Value tier : ModelTier::allCases) {
+            auto* option = page->modelOption(tier);
+            if (option->height() < option->heightForWidth(option->width())) return option->title() + u" is shorter than its text"_s;
+            const int bottom = option->mapTo(card, QPoint(0, option->height())).y();
+            if (bottom > card->height() - int(card->padding()))
+                return option->title() + u" ends at %1 in a card %2 high"_s.arg(bottom).arg(card->height());
+        }
+        return std::nullopt;
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return !cut(); }, 2000)) << cut().value_or(QString()).toStdString();
     EXPECT_GT(page->modelOption(ModelTier::great)->height(), 78) << "the caption wraps, the tile grows";
     auto* error = page->shortcutErrorText();
     EXPECT_GT(error->visibleLines(error->width()).size(), 1);

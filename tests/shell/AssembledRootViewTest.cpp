@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -181,8 +182,13 @@ TEST_F(AssembledRootViewTest, SignInTwoMemoriesSignOutAndTheNextUserStartsClean)
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
     ASSERT_TRUE(layer()) << "Add opens the add sheet again on the same visit";
     EXPECT_EQ(layer()->showing(), Showing::add);
+    QPointer<CVMemoriesModalLayer> closing = layer();
     cancelSheet();
     EXPECT_FALSE(layer());
+    // The layer fades out with its sheet before it goes.
+    ASSERT_TRUE(closing) << "the layer does not vanish at once";
+    EXPECT_TRUE(closing->isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return closing.isNull(); })) << "gone once faded";
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
     saveSheet(u"Keep it short."_s, u"Add"_s);
     ASSERT_TRUE(test::waitUntil([&] { return memories.of(routes::fixtureUserId(ada)).size() == 2; }));

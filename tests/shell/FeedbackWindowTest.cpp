@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLabel>
+#include <QNetworkAccessManager>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +9,7 @@
 
 #include "FixtureService.h"
 #include "QtTestSupport.h"
+#include "core/HttpSession.h"
 #include "core/Scheduler.h"
 #include "design/CVButton.h"
 #include "design/CVText.h"
@@ -93,6 +95,35 @@ TEST_F(FeedbackWindowTest, SendsTheTrimmedMessageWithoutAuthorizationAndClosesAf
     EXPECT_NE(controller.window(), nullptr);
     clock.scheduler.advance(0.2);
     EXPECT_EQ(controller.window(), nullptr);
+}
+
+TEST_F(FeedbackWindowTest, APanelOpenedAgainIsNotClosedByTheEarlierSuccess) {
+    ScopedManualScheduler clock;
+    int answers = 0;
+    QObject::connect(&HttpSession::shared().manager(), &QNetworkAccessManager::finished, &controller, [&] { ++answers; });
+    // Closed after its success, and closed while its send was still out.
+    for (const bool closeWhileSending : {false, true}) {
+        SCOPED_TRACE(closeWhileSending);
+        answers = 0;
+        controller.show(FeedbackMode::support);
+        if (closeWhileSending) {
+            controller.view()->setMessage(QStringLiteral("first"));
+            controller.view()->send();
+            controller.close();
+        } else {
+            ASSERT_EQ(sendAndWait(QStringLiteral("first")), FeedbackView::Phase::success);
+            controller.close();
+        }
+        controller.show(FeedbackMode::support);
+        controller.view()->setMessage(QStringLiteral("my next draft"));
+        ASSERT_TRUE(test::waitUntil([&] { return answers == 1; }));
+        QCoreApplication::processEvents();
+        // Past the earlier panel's 2 s.
+        clock.scheduler.advance(2.5);
+        ASSERT_NE(controller.window(), nullptr) << "the new panel stays open";
+        EXPECT_EQ(controller.view()->message(), QStringLiteral("my next draft"));
+        controller.close();
+    }
 }
 
 TEST_F(FeedbackWindowTest, OnlyStatus200CountsAsSent) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 
 #include "AccountTestSupport.h"
@@ -52,11 +54,14 @@ protected:
             auto reply = FixtureService::json(200, QJsonObject{{u"history"_s, QJsonArray{routes::cannedHistoryItem(user + u"-1"_s),
                                                                                          routes::cannedHistoryItem(user + u"-2"_s)}}});
             // Runs on the fixture's thread.
-            reply.delaySeconds = user == userOf(ada) ? adaListDelay.load() : user == userOf(bob) ? bobListDelay.load() : 0;
+            reply.delaySeconds = user == userOf(ada) ? adaListDelay.load() : 0;
+            if (user == userOf(bob))
+                for (int i = 0; holdBobsList && i < 4000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return reply;
         });
     }
     void TearDown() override {
+        holdBobsList = false;
         root.reset();
         auth.reset();
         qunsetenv("QUILLORY_SERVICE_URL");
@@ -93,7 +98,8 @@ protected:
 
     // Read by the fixture's thread, so they outlive it.
     std::atomic<double> adaListDelay = 0;
-    std::atomic<double> bobListDelay = 0;
+    // Bob's list is answered only once the test lets it go.
+    std::atomic<bool> holdBobsList = false;
     const QString ada = u"ada@example.com"_s;
     const QString bob = u"bob@example.com"_s;
     FixtureService fixture;
@@ -146,11 +152,12 @@ TEST_F(RootViewSessionTest, SignOutForgetsTheListAndTheNextUserGetsTheirOwn) {
     settle();
     EXPECT_EQ(fixture.count("/api/history"), 1);
 
-    bobListDelay = 0.4;
+    holdBobsList = true;
     signIn(bob);
     EXPECT_EQ(root->screen(), RootView::Screen::shell);
     EXPECT_NE(qobject_cast<MainShellView*>(root->currentPage()), nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return idsOf(model().items()) == QStringList{u"bob-kept"_s}; }));
+    holdBobsList = false;
     ASSERT_TRUE(test::waitUntil([&] { return showsListOf(bob); }));
 }
 

@@ -70,6 +70,8 @@ TEST(HistoryRowTextTest, CountAndTitleTexts) {
         {Item::Kind::improve, u"writing.email"_s, u"Improve — writing · email"_s},
         {Item::Kind::improve, u"code.review.deep"_s, u"Improve — code · review.deep"_s},
         {Item::Kind::refine, u".hidden"_s, u"Refine — .hidden"_s},
+        {Item::Kind::improve, u".a.b"_s, u"Improve — a · b"_s},  // a leading dot is no split
+        {Item::Kind::improve, u"a..b"_s, u"Improve — a · .b"_s},
         {Item::Kind::improve, u"trailing."_s, u"Improve — trailing."_s},
         {Item::Kind::improve, u"plain"_s, u"Improve — plain"_s},
     };

@@ -4,6 +4,8 @@
 // Secret Service, and a fixture-backed auth configuration.
 
 #include <QCoroTask>
+#include <QCoroTimer>
+#include <QTcpServer>
 #include <QUuid>
 
 #include "FixtureService.h"
@@ -44,6 +46,32 @@ protected:
         co_return std::unexpected(u"The item could not be deleted."_qs);
     }
 };
+
+// A keychain that can keep its reads waiting, as a keyring does while it asks
+// the user to unlock it (the rest is the real keychain).
+class HeldKeychain : public TestKeychain {
+public:
+    bool holdReads = false;
+    mutable int readsStarted = 0;
+
+protected:
+    QCoro::Task<ReadResult> readItem() const override {
+        ++readsStarted;
+        while (holdReads) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        auto reading = TestKeychain::readItem();
+        co_return co_await std::move(reading);
+    }
+};
+
+// The address of a service on a loopback port nobody listens on: every
+// request to it is refused without an answer.
+inline QString refusingServiceUrl() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) return {};
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return u"http://127.0.0.1:%1"_qs.arg(port);
+}
 
 inline AuthBackendClient::Config fixtureBackend(const FixtureService& fixture) {
     return {fixture.baseUrl(), u"test-publishable-key"_qs};

@@ -213,14 +213,10 @@ void FeedbackView::send() {
     if (trimmed.isEmpty() || phase_ == Phase::sending) return;
     setPhase(Phase::sending);
     QPointer<FeedbackView> self(this);
-    auto dismiss = onDismiss_;
-    std::function<void(std::optional<int>)> done = [self, dismiss](std::optional<int> status) {
-        if (self) {
-            self->handleSendResult(status);
-        } else if (status == 200 && dismiss) {
-            // The panel was closed meanwhile; the dismissal still runs.
-            Scheduler::current().schedule(2.0, nullptr, dismiss);
-        }
+    // A panel closed meanwhile is not dismissed again: by then the same
+    // window may show a new panel with the user's next draft.
+    std::function<void(std::optional<int>)> done = [self](std::optional<int> status) {
+        if (self) self->handleSendResult(status);
     };
     startTask([trimmed, done] { return postFeedback(trimmed, done); });
 }
@@ -228,7 +224,14 @@ void FeedbackView::send() {
 void FeedbackView::handleSendResult(std::optional<int> status) {
     if (status == 200) {
         setPhase(Phase::success);
-        if (onDismiss_) Scheduler::current().schedule(2.0, nullptr, onDismiss_);
+        // Only while this panel is still on screen: once it was closed the
+        // window may already show a new panel with the user's next draft.
+        if (onDismiss_) {
+            QPointer<FeedbackView> self(this);
+            Scheduler::current().schedule(2.0, this, [self, dismiss = onDismiss_] {
+                if (self && self->isVisible()) dismiss();
+            });
+        }
     } else {
         setPhase(Phase::failure);
     }

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "core/IntentText.h"
 #include "design/Appearance.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
@@ -149,13 +150,7 @@ QString HistoryRow::titleText(const HistoryClient::Item& item) {
     return title;
 }
 
-QString HistoryRow::intentText(const QString& intent) {
-    const qsizetype dot = intent.indexOf(u'.');
-    if (dot < 0) return intent;
-    const QString first = intent.left(dot), rest = intent.mid(dot + 1);
-    if (first.isEmpty() || rest.isEmpty()) return intent;
-    return first + u" · "_s + rest;
-}
+QString HistoryRow::intentText(const QString& intent) { return intentDisplayText(intent); }
 
 void HistoryRow::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
