@@ -27,7 +27,7 @@ skip() {
 
 needs() {
   for program in "$@"; do
-    command -v "$program" >/dev/null 2>&1 || skip "$program is not installed (scripts/install-deps.sh --desktops)"
+    command -v "$program" >/dev/null 2>&1 || skip "$program is not installed (scripts/install-deps.sh installs it)"
   done
 }
 
@@ -96,6 +96,9 @@ export DISPLAY=":$display"
 
 eval "$(dbus-launch --sh-syntax)"
 pids+=("$DBUS_SESSION_BUS_PID")
+
+# An unlocked keyring and the AT-SPI bus, as a desktop session has them.
+source "$root/scripts/session-services.sh"
 
 case "$desktop" in
   openbox | xcompmgr | picom)
