@@ -120,10 +120,11 @@ const char* look(bool dark) { return dark ? "dark" : "light"; }
     return ::testing::AssertionSuccess();
 }
 
-// The screen in `area` once it stops changing (an entry, a fade).
-QImage settledScreen(const QRect& area) {
+// The screen in `area` once it stops changing (an entry, a fade), looked at
+// `rounds` times at most.
+QImage settledScreen(const QRect& area, int rounds = 60) {
     QImage last = test::grabScreen(area);
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         QTest::qWait(50);
         QImage now = test::grabScreen(area);
         if (now == last) return now;
@@ -195,7 +196,8 @@ TEST_F(OverlayCompositor, OnlyThePillIsDrawn) {
         ASSERT_TRUE(test::waitUntil([&] { return tip.pill() && tip.pill()->offsetY() == 0; }));
         const QRect frame = tip.panel()->geometry();
         const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
-        const QImage with = settledScreen(grabbed);
+        const QImage with = settledScreen(grabbed, 10);
+        ASSERT_TRUE(tip.panel()->isVisible()) << "the tip went before its picture was taken";
         const QPoint pillAt = tip.pill()->mapTo(tip.panel(), QPoint()) + frame.topLeft() - grabbed.topLeft();
         const QPainterPath pill = overlay_style::capsule(tip.pill()->shownPillRect()).translated(pillAt);
         tip.dismiss();
@@ -205,6 +207,8 @@ TEST_F(OverlayCompositor, OnlyThePillIsDrawn) {
             with.save(path);
         const Difference outside = differenceOutside(without, with, touched(pill));
         EXPECT_EQ(outside.count, 0) << "around the pill:" << outside.where.toStdString();
+        const QRectF box = pill.boundingRect();
+        EXPECT_GT(differenceOutside(without, with, QRegion()).count, int(box.width() * box.height() / 3)) << "no pill drawn";
     }
 }
 
