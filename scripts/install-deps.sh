@@ -29,6 +29,10 @@ packages=(
   mousepad gnome-text-editor firefox-esr xterm alacritty emacs-gtk x11-xkb-utils
   # other tray applications, measured next to ours by the end-to-end timing run
   copyq flameshot
+  # the desktops the desktop tests start (scripts/desktop-session.sh):
+  # compositors that draw shadows, and XFCE's window manager, panel and
+  # clipboard manager
+  xcompmgr picom xfwm4 xfce4-panel xfce4-clipman-plugin
 )
 
 SUDO=""

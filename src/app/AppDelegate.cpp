@@ -167,10 +167,13 @@ void AppDelegate::decideMainWindow() {
     }
     // Without a tray host (stock GNOME) the app would wait where nobody can
     // see it: the launch opens the main window instead.
-    const bool trayAvailable = trayAvailable_ ? trayAvailable_() : QSystemTrayIcon::isSystemTrayAvailable();
-    if (trayAvailable) return;
+    if (isTrayAvailable()) return;
     log_.info(QStringLiteral("Opening main window (no system tray)"));
     WindowManager::shared().showMainWindow();
+}
+
+bool AppDelegate::isTrayAvailable() const {
+    return trayAvailable_ ? trayAvailable_() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void AppDelegate::applicationWillTerminate() {

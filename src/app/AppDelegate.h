@@ -53,6 +53,9 @@ public:
 
     // Whether a tray host shows the app's icon; by default the desktop is asked.
     void setTrayAvailability(std::function<bool()> available) { trayAvailable_ = std::move(available); }
+    // Whether the desktop shows the tray icon (a tray host or a
+    // StatusNotifierItem host runs).
+    bool isTrayAvailable() const;
 
     HotkeyService& hotkey() { return hotkey_; }
     CaptureCoordinator& coordinator() { return *coordinator_; }

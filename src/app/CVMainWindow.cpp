@@ -41,6 +41,7 @@ void CVMainWindow::closeEvent(QCloseEvent* event) {
     // Closing hides the window; the object and its content stay for the next show.
     saveFrame();
     event->accept();
+    if (event->spontaneous()) Q_EMIT closedByUser();
 }
 
 }  // namespace corvane

@@ -26,6 +26,10 @@ public:
     // The notices strip above the content.
     MainWindowNotices* notices() const { return notices_; }
 
+Q_SIGNALS:
+    // The user closed the window (its close button, the window manager).
+    void closedByUser();
+
 protected:
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

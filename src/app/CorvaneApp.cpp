@@ -7,14 +7,17 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
 
 #include "app/AppDelegate.h"
+#include "app/CVMainWindow.h"
 #include "app/BrandMarkMasks.h"
 #include "app/MenuBarContent.h"
 #include "app/SingleInstance.h"
@@ -121,6 +124,33 @@ void CorvaneApp::installWindowShortcuts() {
     connect(quit, &QAction::triggered, this, &CorvaneApp::quit);
     window->addAction(settings);
     window->addAction(quit);
+    connect(window, &CVMainWindow::closedByUser, this, [this] {
+        if (!delegate_->isTrayAvailable()) tellWhereTheAppWent();
+    });
+}
+
+void CorvaneApp::tellWhereTheAppWent() {
+    // Without a tray icon, a closed window leaves nothing on the screen: the
+    // user is told the app still runs, how to use it and how to get the
+    // window back, and may quit it here instead.
+    if (stillRunningNotice_) {
+        stillRunningNotice_->raise();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Quillory is still running"),
+                                QStringLiteral("Quillory is still running"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral("This desktop has no system tray, so Quillory shows no icon. Select text in any "
+                                           "app and press %1 to sharpen it. To open this window again, start Quillory "
+                                           "again from your applications.")
+                                .arg(HotkeyBinding::load().displayString()));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    auto* quitButton = box->addButton(QStringLiteral("Quit Quillory"), QMessageBox::DestructiveRole);
+    connect(quitButton, &QPushButton::clicked, this, [this] { quit(); });
+    stillRunningNotice_ = box;
+    log_.info(QStringLiteral("Main window closed with no system tray; showing how to get it back"));
+    box->show();
 }
 
 void CorvaneApp::start() {

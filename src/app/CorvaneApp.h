@@ -3,14 +3,18 @@
 #include <QColor>
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "core/Log.h"
+
 class QImage;
 
 class QMenu;
+class QMessageBox;
 class QSystemTrayIcon;
 
 namespace corvane {
@@ -53,8 +57,11 @@ private:
     // The mark's colour for the panel it sits on.
     QColor trayTint() const;
     void refreshTrayIcon();
-    // Ctrl+Q and Ctrl+, in the main window.
+    // Ctrl+Q and Ctrl+, in the main window, and what closing it says.
     void installWindowShortcuts();
+    // Tells the user, after the main window closed on a desktop with no tray,
+    // that the app still runs and how to reach it.
+    void tellWhereTheAppWent();
 
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<QMenu> menu_;
@@ -62,6 +69,8 @@ private:
     MenuBarContent* content_ = nullptr;
     QColor trayTint_;
     std::function<bool()> trustCheck_;
+    QPointer<QMessageBox> stillRunningNotice_;
+    Log log_{"app"};
 };
 
 }  // namespace corvane

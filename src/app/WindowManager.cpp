@@ -8,6 +8,7 @@
 #include "app/CVMainWindow.h"
 #include "app/MainWindowNotices.h"
 #include "core/UserDefaults.h"
+#include "design/ScreenFit.h"
 #include "platform/Workspace.h"
 #include "shell/RootView.h"
 
@@ -35,15 +36,13 @@ void WindowManager::showMainWindow() {
         window->notices()->watch(UserDefaults::standard(), AuthClient::shared());
         for (const auto kind : std::as_const(pendingNotices_)) window->notices()->post(kind);
         pendingNotices_.clear();
-        if (!window->restoreFrame()) {
-            QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-            if (!screen) screen = QGuiApplication::primaryScreen();
-            if (screen) {
-                QRect frame = window->frameGeometry();
-                frame.moveCenter(screen->availableGeometry().center());
-                window->move(frame.topLeft());
-            }
-        }
+        // A stored frame is kept where it was, moved and shrunk as needed to
+        // fit the screen it is on now; a new one is centred on the pointer's.
+        QScreen* screen = nullptr;
+        if (window->restoreFrame()) screen = QGuiApplication::screenAt(window->geometry().center());
+        if (!screen) screen = screen_fit::screenForNewWindow();
+        const QSize wanted = window->testAttribute(Qt::WA_Moved) ? window->size() : QSize(CVMainWindow::contentWidth, CVMainWindow::contentHeight);
+        screen_fit::fitWindow(window, wanted, QSize(CVMainWindow::minimumContentWidth, CVMainWindow::minimumContentHeight), screen);
         mainWindow_ = window;
     }
     mainWindow_->show();

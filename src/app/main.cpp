@@ -13,6 +13,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CorvaneApp.h"
+#include "app/DesktopScale.h"
 #include "app/ProcessArguments.h"
 #include "app/SingleInstance.h"
 #include "core/BuildConfig.h"
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
         if (SingleInstance::forward(m)) return 0;
     }
 
+    // GTK's window scale, which Qt does not read on its own.
+    corvane::desktop_scale::apply();
     QApplication app(argc, argv);
     describe(app);
     QApplication::setQuitOnLastWindowClosed(false);

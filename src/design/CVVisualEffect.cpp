@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "platform/Compositor.h"
+#include "design/FloatingWindowTraits.h"
 
 namespace corvane {
 
@@ -41,7 +41,8 @@ QColor CVVisualEffect::materialColor(Material material, ColorScheme scheme, bool
 bool CVVisualEffect::canBeTranslucent(const QWidget* widget) {
     const QWidget* window = widget ? widget->window() : nullptr;
     if (!window || !window->testAttribute(Qt::WA_TranslucentBackground)) return false;
-    return platform::compositingManagerRunning();
+    // Without blur behind it, the page below would read through the text.
+    return FloatingWindowTraits::blursBehind(window);
 }
 
 void CVVisualEffect::paintMaterial(QPainter& painter, const QRectF& rect, Material material, const QWidget* widget) {

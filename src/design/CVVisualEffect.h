@@ -6,9 +6,9 @@
 
 namespace corvane {
 
-// A backing surface of the desktop's window material. With a compositing
-// manager and a translucent window it is a translucent tint (the desktop shows
-// through); otherwise the opaque tint.
+// A backing surface of the desktop's window material. In a translucent window
+// that the compositor blurs behind it is a translucent tint (the blurred
+// desktop shows through); otherwise the opaque tint.
 class CVVisualEffect : public QWidget {
     Q_OBJECT
 public:
@@ -29,7 +29,7 @@ public:
 
     // The material's colour: opaque, or translucent when `translucent`.
     static QColor materialColor(Material material, ColorScheme scheme, bool translucent);
-    // Whether `widget`'s window can show what lies behind it right now.
+    // Whether `widget`'s window shows a blurred desktop behind it right now.
     static bool canBeTranslucent(const QWidget* widget);
     static void paintMaterial(QPainter& painter, const QRectF& rect, Material material, const QWidget* widget);
 

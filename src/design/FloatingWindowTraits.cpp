@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QRegion>
 #include <QTransform>
+#include <QVariant>
 #include <QWidget>
 
 #include <cmath>
@@ -15,6 +16,8 @@
 namespace corvane {
 namespace {
 bool onX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+// Set on a window while the compositor blurs behind it.
+constexpr const char* blurProperty = "corvane.blurBehind";
 }  // namespace
 
 FloatingWindowTraits::FloatingWindowTraits(QWidget* window) : QObject(window), window_(window) {
@@ -36,28 +39,34 @@ void FloatingWindowTraits::setVisibleArea(std::function<QPainterPath()> area) {
     updateShape();
 }
 
-bool FloatingWindowTraits::shapesWindows() { return onX11() && !platform::compositingManagerRunning(); }
+bool FloatingWindowTraits::shapesToCoveredPixels() { return onX11() && !platform::compositingManagerRunning(); }
 
-QRegion FloatingWindowTraits::deviceRegion(const QPainterPath& path, qreal devicePixelRatio) {
+bool FloatingWindowTraits::blursBehind(const QWidget* window) {
+    return window && window->property(blurProperty).toBool() && platform::compositingManagerRunning();
+}
+
+QRegion FloatingWindowTraits::deviceRegion(const QPainterPath& path, qreal devicePixelRatio, bool partly) {
     const QPainterPath scaled = QTransform::fromScale(devicePixelRatio, devicePixelRatio).map(path);
     QRegion region;
     for (const QPolygonF& polygon : scaled.toFillPolygons()) region += QRegion(polygon.toPolygon(), Qt::WindingFill);
-    // The shape keeps only pixels the area covers fully: the antialiased edge
-    // pixels are partly transparent and, with nothing to blend them, show as
-    // a dark seam.
+    // A compositor blends the antialiased edge pixels over what lies below:
+    // the shape keeps every pixel the area touches. Without one they would
+    // show as a dark seam: the shape keeps only pixels covered fully.
+    if (partly) return region | region.translated(1, 0) | region.translated(-1, 0) | region.translated(0, 1) | region.translated(0, -1);
     return region & region.translated(1, 0) & region.translated(-1, 0) & region.translated(0, 1) & region.translated(0, -1);
 }
 
-QRegion FloatingWindowTraits::movedDeviceRegion(const QPainterPath& path, qreal devicePixelRatio) {
+QRegion FloatingWindowTraits::movedDeviceRegion(const QPainterPath& path, qreal devicePixelRatio, bool partly) {
     const QPointF corner = path.boundingRect().topLeft() * devicePixelRatio;
     const QPoint shift(int(std::floor(corner.x())), int(std::floor(corner.y())));
     // Only a shift by whole device pixels keeps the same pixels covered.
-    if (QPointF(shift) != corner || shift.x() < 0 || shift.y() < 0) return deviceRegion(path, devicePixelRatio);
+    if (QPointF(shift) != corner || shift.x() < 0 || shift.y() < 0) return deviceRegion(path, devicePixelRatio, partly);
     const QPainterPath atOrigin = path.translated(-corner / devicePixelRatio);
-    if (devicePixelRatio != cachedRatio_ || atOrigin != cachedArea_) {
+    if (devicePixelRatio != cachedRatio_ || partly != cachedPartly_ || atOrigin != cachedArea_) {
         cachedArea_ = atOrigin;
         cachedRatio_ = devicePixelRatio;
-        cachedRegion_ = deviceRegion(atOrigin, devicePixelRatio);
+        cachedPartly_ = partly;
+        cachedRegion_ = deviceRegion(atOrigin, devicePixelRatio, partly);
     }
     return cachedRegion_.translated(shift);
 }
@@ -65,17 +74,41 @@ QRegion FloatingWindowTraits::movedDeviceRegion(const QPainterPath& path, qreal 
 void FloatingWindowTraits::updateShape() {
     if (!area_ || !onX11() || !window_->testAttribute(Qt::WA_WState_Created)) return;
     const quint32 id = quint32(window_->winId());
-    if (shapesWindows()) {
-        const QRegion region = movedDeviceRegion(area_(), window_->devicePixelRatioF());
-        if (shaped_ && id == appliedTo_ && region == applied_) return;
+    const bool composited = platform::compositingManagerRunning();
+    const QRegion region = movedDeviceRegion(area_(), window_->devicePixelRatioF(), composited);
+    // A compositor blends the see-through parts over what lies below: the
+    // window keeps its whole rectangle (a compositor paints a shaped window's
+    // pixels outside the shape too, and nothing ever clears them). Nothing
+    // drawn at all is a shape of nothing either way.
+    const bool shape = !composited || region.isEmpty();
+    if (shape && (!shaped_ || id != appliedTo_ || region != applied_)) {
         shaped_ = platform::WindowShape::setBoundingRegion(id, region);
         applied_ = shaped_ ? region : QRegion();
         appliedTo_ = id;
-    } else if (shaped_) {
-        // A compositor came up: the whole window shows again, translucent.
+    } else if (!shape && (shaped_ || id != appliedTo_)) {
         platform::WindowShape::setBoundingRegion(id, std::nullopt);
         shaped_ = false;
         applied_ = QRegion();
+        appliedTo_ = id;
+    }
+    if (!region.isEmpty()) {
+        // The window draws its own edge: a compositor draws no shadow around
+        // the rectangle, band and corners included.
+        const QRect drawn = region.boundingRect();
+        const QSize whole = window_->size() * window_->devicePixelRatioF();
+        const QMargins extents(drawn.left(), drawn.top(), whole.width() - drawn.right() - 1, whole.height() - drawn.bottom() - 1);
+        if (extents != appliedExtents_ || id != extentsOf_) {
+            platform::setClientFrameExtents(id, extents);
+            appliedExtents_ = extents;
+            extentsOf_ = id;
+        }
+    }
+    const bool blur = composited && !region.isEmpty() && platform::blurBehindOffered();
+    if (blur || blurred_) platform::requestBlurBehind(id, blur ? std::optional<QRegion>(region) : std::nullopt);
+    if (blur != blurred_) {
+        blurred_ = blur;
+        window_->setProperty(blurProperty, blur);
+        window_->update();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPainterPath>
 
@@ -10,10 +11,13 @@ class QWidget;
 namespace corvane {
 
 // What one of the app's floating windows needs from the X desktop beyond Qt:
-// showing on every desktop, and, while no compositing manager runs, a
-// bounding shape that leaves out the parts meant to be see-through (without
-// a compositor they would paint black over the windows below). With a
-// compositor the window keeps its whole rectangle and its translucency.
+// showing on every desktop, and only its drawn part seen. Without a
+// compositor the see-through parts would paint black over the windows below:
+// the window is shaped to the part that is drawn. With one, they show what
+// lies below, and the window tells the compositor that it draws its own edge,
+// so that no shadow is drawn around its whole rectangle. Where the compositor
+// offers to blur what lies behind a window, the drawn part asks for it, and
+// only then is the window's fill translucent.
 class FloatingWindowTraits : public QObject {
     Q_OBJECT
 public:
@@ -26,14 +30,23 @@ public:
     // is shaped again on every show and resize and on updateShape().
     void setVisibleArea(std::function<QPainterPath()> area);
     void updateShape();
+    // True while the window has a bounding shape (its area, without a
+    // compositor; nothing, while its area is empty).
+    bool isShaped() const { return shaped_; }
 
-    // True while windows get shaped: on X11 with no compositing manager.
-    static bool shapesWindows();
-    // The device pixels `path` (logical pixels) covers fully.
-    static QRegion deviceRegion(const QPainterPath& path, qreal devicePixelRatio);
+    // True when the window's shape keeps only the pixels its area covers
+    // fully: on X11 with no compositing manager, which cannot blend the
+    // antialiased edge.
+    static bool shapesToCoveredPixels();
+    // True while the compositor blurs what lies behind `window`'s drawn part
+    // (then, and only then, its fill may let the desktop through).
+    static bool blursBehind(const QWidget* window);
+    // The device pixels `path` (logical pixels) covers fully or, with
+    // `partly`, at all.
+    static QRegion deviceRegion(const QPainterPath& path, qreal devicePixelRatio, bool partly = false);
     // The same for a path already worked out at the origin and moved since
     // (cached; a shift by whole device pixels reuses it).
-    QRegion movedDeviceRegion(const QPainterPath& path, qreal devicePixelRatio);
+    QRegion movedDeviceRegion(const QPainterPath& path, qreal devicePixelRatio, bool partly = false);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +58,9 @@ private:
     std::function<QPainterPath()> area_;
     bool allDesktops_ = false;
     bool shaped_ = false;
+    bool blurred_ = false;
+    QMargins appliedExtents_;
+    quint32 extentsOf_ = 0;
     // The shape last set, and the area it was worked out for moved to the
     // origin: a slab that only moved (its entry, a drag) or did not change
     // at all is shaped again without working the region out anew.
@@ -52,6 +68,7 @@ private:
     quint32 appliedTo_ = 0;
     QPainterPath cachedArea_;
     qreal cachedRatio_ = 0;
+    bool cachedPartly_ = false;
     QRegion cachedRegion_;
 };
 

@@ -32,18 +32,23 @@ QWidget* tipRow(const DoneStepView::Tip& tip) {
 
 }  // namespace
 
-QList<DoneStepView::Tip> DoneStepView::tips() {
+QList<DoneStepView::Tip> DoneStepView::tips(bool trayShown) {
+    // Where the desktop shows no tray, the app is reached by starting it again.
+    const Tip reach = trayShown ? Tip{QStringLiteral("menubar.arrow.up.rectangle"), QStringLiteral("Always in your system tray"),
+                                      QStringLiteral("Click the icon to open Quillory, switch models or open settings.")}
+                                : Tip{QStringLiteral("menubar.arrow.up.rectangle"), QStringLiteral("Always running in the background"),
+                                      QStringLiteral("This desktop has no system tray: start Quillory again from your "
+                                                     "applications to open it.")};
     return {
         {QStringLiteral("sparkles"), QStringLiteral("Use it anywhere"),
          QStringLiteral("Select text, then press your shortcut to sharpen it.")},
-        {QStringLiteral("menubar.arrow.up.rectangle"), QStringLiteral("Always in your system tray"),
-         QStringLiteral("Click the icon to open Quillory, switch models or open settings.")},
+        reach,
         {QStringLiteral("gearshape"), QStringLiteral("Tune it in the dashboard"),
          QStringLiteral("Change the shortcut, set your style, review history any time.")},
     };
 }
 
-DoneStepView::DoneStepView(QWidget* parent) : QWidget(parent) {
+DoneStepView::DoneStepView(bool trayShown, QWidget* parent) : QWidget(parent) {
     auto* layout = column(this, 15);
     layout->addStretch(1);
     layout->addWidget(new IconTile(QStringLiteral("checkmark.seal.fill"), this), 0, Qt::AlignHCenter);
@@ -56,7 +61,7 @@ DoneStepView::DoneStepView(QWidget* parent) : QWidget(parent) {
     auto* tipsBox = new QWidget(this);
     tipsBox->setMaximumWidth(440);
     auto* tipsColumn = column(tipsBox, 8);
-    for (const Tip& tip : tips()) tipsColumn->addWidget(tipRow(tip));
+    for (const Tip& tip : tips(trayShown)) tipsColumn->addWidget(tipRow(tip));
     auto* tipsRow = new QHBoxLayout;
     tipsRow->addStretch(0);
     tipsRow->addWidget(tipsBox, 1);

@@ -14,9 +14,10 @@ public:
         QString title;
         QString detail;
     };
-    static QList<Tip> tips();
+    // `trayShown`: whether the desktop shows the tray icon.
+    static QList<Tip> tips(bool trayShown);
 
-    explicit DoneStepView(QWidget* parent = nullptr);
+    explicit DoneStepView(bool trayShown, QWidget* parent = nullptr);
 };
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
+#include <QSystemTrayIcon>
 
 #include "account/AuthClient.h"
 #include "capture/AccessibilityCapture.h"
@@ -190,13 +191,13 @@ void OnboardingView::showStepContent() {
     }
     QWidget* step = nullptr;
     switch (model_->step()) {
-    case Step::welcome: step = new WelcomeStepView(bindingKeyCaps()); break;
+    case Step::welcome: step = new WelcomeStepView(bindingKeyCaps(), QSystemTrayIcon::isSystemTrayAvailable()); break;
     case Step::accessibility:
         step = new AccessibilityStepView(*model_, [this] { openAccessibilitySettings(); });
         break;
     case Step::signIn: step = new SignInStepView(auth_); break;
     case Step::practice: step = new PracticeStepView(*model_, bindingKeyCaps()); break;
-    case Step::done: step = new DoneStepView; break;
+    case Step::done: step = new DoneStepView(QSystemTrayIcon::isSystemTrayAvailable()); break;
     }
     content_ = step;
     contentHolder_->layout()->addWidget(step);

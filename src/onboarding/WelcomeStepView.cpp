@@ -40,7 +40,7 @@ QWidget* pill(const QString& symbol, const QString& title) {
 
 }  // namespace
 
-WelcomeStepView::WelcomeStepView(const QStringList& keyCaps, QWidget* parent) : QWidget(parent) {
+WelcomeStepView::WelcomeStepView(const QStringList& keyCaps, bool trayShown, QWidget* parent) : QWidget(parent) {
     auto* layout = column(this, 16);
     layout->addStretch(1);
     layout->addWidget(new IconTile(QStringLiteral("wand.and.stars"), this), 0, Qt::AlignHCenter);
@@ -48,8 +48,10 @@ WelcomeStepView::WelcomeStepView(const QStringList& keyCaps, QWidget* parent) : 
                            CVText::primaryStyle(), 1, Qt::AlignCenter),
                       0, Qt::AlignHCenter);
     auto* pitch = centredParagraph(
-        QStringLiteral("Quillory lives quietly in your system tray and sharpens any prompt before it reaches your AI "
-                       "— turning a rough thought into a precise, well-shaped request."),
+        (trayShown ? QStringLiteral("Quillory lives quietly in your system tray")
+                   : QStringLiteral("Quillory runs quietly in the background")) +
+            QStringLiteral(" and sharpens any prompt before it reaches your AI — turning a rough thought into a precise, "
+                           "well-shaped request."),
         brandFont(14.5), CVText::secondaryStyle(), 440);
     pitch->setLineSpacing(3);
     layout->addWidget(centred(pitch));

@@ -10,7 +10,8 @@ namespace corvane {
 class WelcomeStepView : public QWidget {
     Q_OBJECT
 public:
-    explicit WelcomeStepView(const QStringList& keyCaps, QWidget* parent = nullptr);
+    // `trayShown`: whether the desktop shows the tray icon.
+    WelcomeStepView(const QStringList& keyCaps, bool trayShown, QWidget* parent = nullptr);
 };
 
 }  // namespace corvane

@@ -63,8 +63,8 @@ OverlayWindowController::OverlayWindowController(QObject* parent)
     panel_->setGeometry(frame_);
     connect(panel_, &OverlayPanel::moved, this, [this] { windowDidMove(); });
     connect(panel_, &OverlayPanel::userMoveStarted, this, [this] { userMoving_ = true; });
-    // Without a compositor only the slab is drawn: the band above it and
-    // the corners around it show the desktop instead of black.
+    // Only the slab is drawn: the band above it and the corners around it
+    // show the desktop, with a compositor or without.
     traits_ = FloatingWindowTraits::attach(panel_);
     traits_->setOnAllDesktops(true);
     traits_->setVisibleArea([this] { return showingUnseen_ ? QPainterPath() : visibleSlabPath(); });
@@ -294,16 +294,12 @@ void OverlayWindowController::showOnceUnseen() {
     // is mapped, whether a compositor runs or not, and does not ask for the
     // keyboard.
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    const quint32 window = quint32(panel_->winId());
-    // Without a compositor the window is shaped to its visible area anyway;
-    // with one, it keeps its whole rectangle but for this show.
-    const bool shaped = FloatingWindowTraits::shapesWindows();
     showingUnseen_ = true;
-    if (shaped) traits_->updateShape();
+    traits_->updateShape();
     // Never mapped unless shaped to nothing (no SHAPE extension, no show).
-    if (!platform::WindowShape::setBoundingRegion(window, QRegion())) {
+    if (!traits_->isShaped()) {
         showingUnseen_ = false;
-        if (shaped) traits_->updateShape();
+        traits_->updateShape();
         return;
     }
     const bool quietly = panel_->testAttribute(Qt::WA_ShowWithoutActivating);
@@ -314,10 +310,7 @@ void OverlayWindowController::showOnceUnseen() {
     suppressMoveTracking_ = false;
     panel_->setAttribute(Qt::WA_ShowWithoutActivating, quietly);
     showingUnseen_ = false;
-    if (shaped)
-        traits_->updateShape();
-    else
-        platform::WindowShape::setBoundingRegion(window, std::nullopt);
+    traits_->updateShape();
 }
 
 void OverlayWindowController::hideOverlay() {

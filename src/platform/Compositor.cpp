@@ -10,7 +10,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace corvane::platform {
 
@@ -92,6 +94,56 @@ bool compositingManagerRunning() {
     // The application's one X connection lives as long as the application.
     static CompositorWatch* watch = new CompositorWatch(x11->connection());
     return watch->running();
+}
+
+namespace {
+constexpr const char* blurRegionName = "_KDE_NET_WM_BLUR_BEHIND_REGION";
+}  // namespace
+
+bool blurBehindOffered() {
+    if (!compositingManagerRunning()) return false;
+    xcb_connection_t* c = X11Connection::connection();
+    const xcb_atom_t blur = X11Connection::atom(blurRegionName);
+    if (!c || blur == XCB_ATOM_NONE) return false;
+    XcbReply<xcb_list_properties_reply_t> listed(
+        xcb_list_properties_reply(c, xcb_list_properties(c, X11Connection::rootWindow()), nullptr));
+    if (!listed) return false;
+    const xcb_atom_t* atoms = xcb_list_properties_atoms(listed.get());
+    const int count = xcb_list_properties_atoms_length(listed.get());
+    for (int i = 0; i < count; ++i)
+        if (atoms[i] == blur) return true;
+    return false;
+}
+
+bool requestBlurBehind(quint32 window, const std::optional<QRegion>& region) {
+    xcb_connection_t* c = X11Connection::connection();
+    const xcb_atom_t blur = X11Connection::atom(blurRegionName);
+    if (!c || !window || blur == XCB_ATOM_NONE) return false;
+    if (!region) {
+        xcb_delete_property(c, window, blur);
+        return true;
+    }
+    // x, y, width, height of each rectangle; no rectangles at all would
+    // mean the whole window.
+    std::vector<quint32> values;
+    for (const QRect& r : *region) values.insert(values.end(), {quint32(r.x()), quint32(r.y()), quint32(r.width()), quint32(r.height())});
+    if (values.empty()) {
+        xcb_delete_property(c, window, blur);
+        return true;
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, blur, XCB_ATOM_CARDINAL, 32, quint32(values.size()), values.data());
+    return true;
+}
+
+bool setClientFrameExtents(quint32 window, const QMargins& extents) {
+    xcb_connection_t* c = X11Connection::connection();
+    const xcb_atom_t property = X11Connection::atom("_GTK_FRAME_EXTENTS");
+    if (!c || !window || property == XCB_ATOM_NONE) return false;
+    // The order the property keeps: left, right, top, bottom.
+    const quint32 values[] = {quint32(std::max(0, extents.left())), quint32(std::max(0, extents.right())),
+                              quint32(std::max(0, extents.top())), quint32(std::max(0, extents.bottom()))};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_CARDINAL, 32, 4, values);
+    return true;
 }
 
 }  // namespace corvane::platform

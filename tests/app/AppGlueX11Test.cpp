@@ -25,6 +25,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -234,8 +235,9 @@ TEST_F(AppGlueX11Test, GrantAccessibilityTurnsDesktopAccessibilityOn) {
 
 // Without a tray host nobody could see the app: the real program, signed in
 // and past the first run, on an X server where no tray runs, opens its main
-// window instead of waiting in a tray that is not there.
-TEST_F(AppGlueX11Test, WithoutATrayHostTheLaunchOpensTheMainWindow) {
+// window instead of waiting in a tray that is not there; a person who closes
+// that window is told the app still runs and how to get it back.
+TEST_F(AppGlueX11Test, WithoutATrayHostTheLaunchOpensTheMainWindowAndClosingItSaysWhereTheAppWent) {
     storeSession();
     UserDefaults::standard().sync();
     QProcess xserver;
@@ -261,12 +263,65 @@ TEST_F(AppGlueX11Test, WithoutATrayHostTheLaunchOpensTheMainWindow) {
         log += app.readAllStandardError();
         return log.contains("Opening main window");
     }, 30000);
+
+    // The window's close button, as a window manager sends it.
+    const QByteArray name = ":" + display.trimmed();
+    xcb_connection_t* other = xcb_connect(name.constData(), nullptr);
+    const auto topLevelNamed = [&](const QByteArray& wanted) -> xcb_window_t {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+        platform::XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(other, xcb_query_tree(other, root), nullptr));
+        if (!tree) return 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            platform::XcbReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(other, xcb_get_window_attributes(other, children[i]), nullptr));
+            if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+            platform::XcbReply<xcb_get_property_reply_t> title(xcb_get_property_reply(
+                other, xcb_get_property(other, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256), nullptr));
+            if (title && QByteArray(static_cast<const char*>(xcb_get_property_value(title.get())),
+                                    xcb_get_property_value_length(title.get())) == wanted)
+                return children[i];
+        }
+        return 0;
+    };
+    const auto atomOf = [&](const char* atomName) {
+        platform::XcbReply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, uint16_t(std::strlen(atomName)), atomName), nullptr));
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    };
+    xcb_window_t mainWindow = 0;
+    const bool shown = opened && test::waitUntil([&] { return (mainWindow = topLevelNamed("Quillory")) != 0; }, 10000);
+    bool told = false;
+    bool stillRunning = false;
+    bool noticeShown = false;
+    if (shown) {
+        xcb_client_message_event_t close{};
+        close.response_type = XCB_CLIENT_MESSAGE;
+        close.format = 32;
+        close.window = mainWindow;
+        close.type = atomOf("WM_PROTOCOLS");
+        close.data.data32[0] = atomOf("WM_DELETE_WINDOW");
+        close.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(other, 0, mainWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+        xcb_flush(other);
+        told = test::waitUntil([&] {
+            log += app.readAllStandardError();
+            return log.contains("Main window closed with no system tray");
+        }, 10000);
+        noticeShown = test::waitUntil([&] { return topLevelNamed("Quillory is still running") != 0; }, 10000);
+        stillRunning = app.state() == QProcess::Running;
+    }
+    xcb_disconnect(other);
     app.terminate();
     app.waitForFinished(5000);
     xserver.terminate();
     xserver.waitForFinished(5000);
     ASSERT_TRUE(opened) << log.toStdString();
     EXPECT_TRUE(log.contains("Opening main window (no system tray)")) << log.toStdString();
+    ASSERT_TRUE(shown) << "no main window on the screen";
+    EXPECT_TRUE(told) << log.toStdString();
+    EXPECT_TRUE(noticeShown) << "nothing on the screen says where the app went";
+    EXPECT_TRUE(stillRunning);
 }
 
 // A shortcut another program holds is no silent failure: the home page in

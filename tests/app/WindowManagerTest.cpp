@@ -21,9 +21,13 @@ TEST(WindowManagerTest, OneMainWindowCentredAndKeptAcrossCloses) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quillory"));
-    EXPECT_EQ(window->size(), QSize(1100, 720));
-    EXPECT_EQ(window->minimumSize(), QSize(940, 640));
+    // As large as asked where the screen has room for it and its title bar,
+    // else as large as the screen; always on it.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize room = screen.size() - QSize(8, 36);
+    EXPECT_EQ(window->size(), QSize(1100, 720).boundedTo(room));
+    EXPECT_EQ(window->minimumSize(), QSize(940, 640).boundedTo(room));
+    EXPECT_TRUE(screen.contains(window->geometry())) << "the window is off its screen";
     EXPECT_LE(std::abs(window->frameGeometry().center().x() - screen.center().x()), 2);
     EXPECT_NE(window->findChild<RootView*>(), nullptr);
 

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Runs one command inside a fresh desktop of its own: a new Xvfb display, a
+# private D-Bus session bus, and the window manager, compositor, tray and
+# clipboard manager of the desktop named first, then tears it all down.
+#
+#   scripts/desktop-session.sh <desktop> <command> [args...]
+#
+# Desktops: openbox (no compositor, trayer as tray), xcompmgr and picom
+# (openbox with that compositor drawing shadows), xfce (xfwm4 with its
+# compositor, xfce4-panel with its notification area, xfce4-clipman).
+# A desktop that cannot start here (not installed, or it does not come up)
+# is a skip: exit 77 with the reason, never the command's pass.
+# QUILLORY_DESKTOP_SCREEN sets the screen (default 1600x1000x24),
+# QUILLORY_DESKTOP_KEEP a folder that keeps the logs.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QUILLORY_BUILD_DIR:-$root/build}
+desktop=${1:?desktop name}
+shift
+ready="$build/tests/quillory-desktop-ready"
+
+skip() {
+  echo "SKIPPED desktop $desktop: $*" >&2
+  exit 77
+}
+
+needs() {
+  for program in "$@"; do
+    command -v "$program" >/dev/null 2>&1 || skip "$program is not installed (scripts/install-deps.sh installs it)"
+  done
+}
+
+case "$desktop" in
+  openbox) needs openbox trayer ;;
+  xcompmgr) needs openbox trayer xcompmgr ;;
+  picom) needs openbox trayer picom ;;
+  xfce) needs xfwm4 xfce4-panel xfce4-clipman ;;
+  *) echo "desktop-session: unknown desktop $desktop" >&2; exit 2 ;;
+esac
+[ -x "$ready" ] || { echo "desktop-session: $ready is not built" >&2; exit 2; }
+
+session=$(mktemp -d /tmp/quillory-desktop.XXXXXX)
+mkdir -p "$session/home/.config" "$session/runtime"
+chmod 700 "$session/runtime"
+pids=()
+
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for _ in $(seq 1 20); do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ $alive = 0 ] && break
+    sleep 0.1
+  done
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null || true; done
+  if [ -n "${QUILLORY_DESKTOP_KEEP:-}" ]; then
+    mkdir -p "$QUILLORY_DESKTOP_KEEP" && cp "$session"/*.log "$QUILLORY_DESKTOP_KEEP"/ 2>/dev/null || true
+  fi
+  rm -rf "$session"
+}
+trap cleanup EXIT
+
+# Starts a program of the desktop in the background with its own log.
+start() {
+  local name=$1
+  shift
+  "$@" >"$session/$name.log" 2>&1 &
+  pids+=($!)
+}
+
+# Fails the start with what the desktop's log said.
+not_up() {
+  local why
+  why=$(tail -n 3 "$session/$1.log" 2>/dev/null | tr '\n' ' ')
+  skip "$1 did not come up${why:+: $why}"
+}
+
+export HOME="$session/home"
+export XDG_RUNTIME_DIR="$session/runtime"
+export XDG_CONFIG_HOME="$session/home/.config"
+export XDG_DATA_HOME="$session/home/.local/share"
+export XDG_CACHE_HOME="$session/home/.cache"
+unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+
+exec 3<> "$session/display"
+Xvfb -displayfd 3 -screen 0 "${QUILLORY_DESKTOP_SCREEN:-1600x1000x24}" -nolisten tcp -ac >"$session/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 100); do
+  [ -s "$session/display" ] && break
+  sleep 0.05
+done
+display=$(head -n1 "$session/display" | tr -d '[:space:]')
+[ -n "$display" ] || not_up xvfb
+export DISPLAY=":$display"
+
+eval "$(dbus-launch --sh-syntax)"
+pids+=("$DBUS_SESSION_BUS_PID")
+
+# An unlocked keyring and the AT-SPI bus, as a desktop session has them.
+source "$root/scripts/session-services.sh"
+
+case "$desktop" in
+  openbox | xcompmgr | picom)
+    export XDG_CURRENT_DESKTOP=openbox
+    start openbox openbox --sm-disable
+    "$ready" wm 20 2>/dev/null || not_up openbox
+    start trayer trayer --edge bottom --align right --widthtype request --height 24
+    "$ready" tray 20 2>/dev/null || not_up trayer
+    case "$desktop" in
+      # Client-side shadows, as a person would start it for shadows.
+      xcompmgr) start xcompmgr xcompmgr -c ;;
+      # picom with the configuration it ships as its example (shadows on),
+      # the one people start from.
+      picom)
+        # (without vsync, which a virtual screen cannot give, and without
+        # fading or dimming windows that lose the focus, so that the
+        # screen settles and is compared as it is).
+        conf="$session/picom.conf"
+        sed -e 's/^vsync *= *true/vsync = false/' -e 's/^fading *= *true/fading = false/' \
+          -e 's/^inactive-opacity *=.*/inactive-opacity = 1;/' -e 's/^frame-opacity *=.*/frame-opacity = 1;/' \
+          /usr/share/doc/picom/examples/picom.sample.conf >"$conf" 2>/dev/null || : >"$conf"
+        start picom picom --shadow --config "$conf"
+        ;;
+    esac
+    if [ "$desktop" != openbox ]; then "$ready" compositor 20 2>/dev/null || not_up "$desktop"; fi
+    ;;
+  xfce)
+    export XDG_CURRENT_DESKTOP=XFCE XDG_SESSION_DESKTOP=xfce
+    # The panel's stock layout (it asks a first-run question without one),
+    # with its notification area; xfwm4 with its compositor on.
+    conf="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+    mkdir -p "$conf"
+    # Only the top panel: the stock bottom dock hides and shows as windows
+    # come near it, which no picture of the screen could be compared over.
+    [ -f /etc/xdg/xfce4/panel/default.xml ] &&
+      awk '/name="panels"/ { inpanels = 1 } inpanels && /value="2"/ { inpanels = 0; next } { print }' \
+        /etc/xdg/xfce4/panel/default.xml >"$conf/xfce4-panel.xml"
+    start xfwm4 xfwm4 --compositor=on --replace
+    "$ready" wm compositor 30 2>/dev/null || not_up xfwm4
+    start xfce4-panel xfce4-panel
+    "$ready" tray 30 2>/dev/null || not_up xfce4-panel
+    start xfce4-clipman xfce4-clipman
+    ;;
+esac
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status

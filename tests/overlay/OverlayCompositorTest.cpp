@@ -1,0 +1,270 @@
+// The overlay panel and the tip pill on a desktop whose compositor draws
+// shadows (xcompmgr -c, picom, xfwm4), run by scripts/desktop-session.sh:
+// over a light and over a dark page, the screen outside the slab (and the
+// pill) is exactly the screen without them: no shadow or band around the
+// parts that are not drawn, no square corners behind the round ones; the fill
+// is the same over both pages, so no page reads through the text. Where the
+// compositor offers blur behind, the slab asks for it over its own shape.
+// Pictures of each go to $QUILLORY_GALLERY_DIR when set.
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QPainterPathStroker>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "DesktopPixels.h"
+#include "QtTestSupport.h"
+#include "design/FloatingWindowTraits.h"
+#include "overlay/OverlayChime.h"
+#include "overlay/OverlayGeometry.h"
+#include "overlay/OverlayPanel.h"
+#include "overlay/OverlayStyle.h"
+#include "overlay/OverlayView.h"
+#include "overlay/OverlayWindowController.h"
+#include "overlay/TipPillView.h"
+#include "overlay/TipWindowController.h"
+#include "platform/Compositor.h"
+#include "platform/X11Connection.h"
+
+using namespace corvane;
+
+namespace {
+
+QColor pageColour(bool dark) { return dark ? QColor(24, 26, 30) : QColor(250, 250, 247); }
+
+// A page full of dark-on-light (or light-on-dark) text lines and bars: any
+// of it showing through a fill, or a shadow laid over it, changes pixels.
+class Page : public QWidget {
+public:
+    explicit Page(bool dark) : dark_(dark) {
+        setWindowTitle(QStringLiteral("page"));
+        setWindowFlag(Qt::FramelessWindowHint);
+        setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    }
+
+    bool dark() const { return dark_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), pageColour(dark_));
+        const QColor ink = dark_ ? QColor(226, 228, 232) : QColor(20, 22, 26);
+        p.setPen(ink);
+        QFont font = p.font();
+        font.setPixelSize(13);
+        p.setFont(font);
+        for (int y = 16, row = 0; y < height(); y += 18, ++row) {
+            if (row % 7 == 3) {
+                p.fillRect(QRect(0, y - 12, width(), 6), dark_ ? QColor(90, 140, 220) : QColor(200, 60, 40));
+                continue;
+            }
+            p.drawText(QPoint(8 + (row % 5) * 3, y),
+                       QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789 — ").repeated(12));
+        }
+    }
+
+private:
+    bool dark_;
+};
+
+QString galleryPath(const QString& name) {
+    const QString dir = qEnvironmentVariable("QUILLORY_GALLERY_DIR");
+    if (dir.isEmpty()) return {};
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + qEnvironmentVariable("QUILLORY_DESKTOP", QStringLiteral("desktop")) + QLatin1Char('-') +
+           name + QStringLiteral(".png");
+}
+
+// Pixels of `after` that differ from `before` outside `drawn` (all in the
+// grabbed area's coordinates), with the first few named.
+struct Difference {
+    int count = 0;
+    QString where;
+};
+Difference differenceOutside(const QImage& before, const QImage& after, const QRegion& drawn) {
+    Difference d;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            if (drawn.contains(QPoint(x, y))) continue;
+            if (test::sameColour(before.pixelColor(x, y), after.pixelColor(x, y), 3)) continue;
+            if (++d.count <= 4)
+                d.where += QStringLiteral(" (%1,%2) %3->%4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(before.pixelColor(x, y).name(), after.pixelColor(x, y).name());
+        }
+    }
+    return d;
+}
+
+// The pixels `path` and its antialiased edge touch.
+QRegion touched(const QPainterPath& path) {
+    QPainterPathStroker edge;
+    edge.setWidth(3);
+    return FloatingWindowTraits::deviceRegion(path.united(edge.createStroke(path)), 1.0, true);
+}
+
+const char* look(bool dark) { return dark ? "dark" : "light"; }
+
+// Shows the page and waits until the compositor has drawn it.
+::testing::AssertionResult showPage(Page& page) {
+    page.show();
+    if (!QTest::qWaitForWindowExposed(&page)) return ::testing::AssertionFailure() << "the page did not show";
+    // Above the first line of text.
+    const QPoint probe = page.mapToGlobal(QPoint(page.width() / 2, 1));
+    if (!test::waitUntil([&] { return test::sameColour(test::screenPixel(probe), pageColour(page.dark())); }))
+        return ::testing::AssertionFailure() << "the page is not on the screen";
+    return ::testing::AssertionSuccess();
+}
+
+// The screen in `area` once it stops changing (an entry, a fade), looked at
+// `rounds` times at most.
+QImage settledScreen(const QRect& area, int rounds = 60) {
+    QImage last = test::grabScreen(area);
+    for (int i = 0; i < rounds; ++i) {
+        QTest::qWait(50);
+        QImage now = test::grabScreen(area);
+        if (now == last) return now;
+        last = now;
+    }
+    return last;
+}
+
+class OverlayCompositor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!platform::compositingManagerRunning()) GTEST_SKIP() << "no compositing manager runs on this desktop";
+        if (!qFuzzyCompare(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.0)) GTEST_SKIP() << "checked at scale 1";
+        OverlayChime::instance().setOutputEnabled(false);
+    }
+};
+
+TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
+    QColor fillOver[2];
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(look(dark));
+        Page page(dark);
+        ASSERT_TRUE(showPage(page));
+        QCursor::setPos(page.geometry().center());
+        OverlayWindowController controller;
+        // As the app does at start, before the first press.
+        controller.warmUp();
+        controller.showOverlay(
+            new OverlayViewModel(QStringLiteral("text")), [](const QString&) {}, [&controller] { controller.hideOverlay(); },
+            [] {}, [] {}, [] {});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+        ASSERT_TRUE(test::waitUntil([&] { return controller.hostingView() != nullptr; }));
+        controller.hostingView()->finishAnimations();
+        const QRect frame = controller.panel()->geometry();
+        // Room for a compositor's shadow all around.
+        const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
+        const QImage with = settledScreen(grabbed);
+        const QRect slab = controller.hostingView()->slabFrame().translated(
+            controller.hostingView()->mapTo(controller.panel(), QPoint()) + frame.topLeft() - grabbed.topLeft());
+        const QPainterPath slabPath = overlay_style::roundedRect(QRectF(slab), overlay_geometry::slabCornerRadius);
+        // Inside the slab, below its rows and away from its edge.
+        fillOver[dark] = with.pixelColor(slab.center().x(), slab.bottom() - 14);
+        controller.hideOverlay();
+        ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(quint32(controller.panel()->winId())); }));
+        const QImage without = settledScreen(grabbed);
+        if (const QString path = galleryPath(QStringLiteral("overlay-%1").arg(QLatin1String(look(dark)))); !path.isEmpty())
+            with.save(path);
+
+        const Difference outside = differenceOutside(without, with, touched(slabPath));
+        EXPECT_EQ(outside.count, 0) << "around the slab:" << outside.where.toStdString();
+        EXPECT_GT(differenceOutside(without, with, QRegion()).count, slab.width() * slab.height() / 2) << "no slab drawn";
+    }
+    // Unless the compositor blurs behind it, the fill is the same over both pages.
+    if (!platform::blurBehindOffered()) {
+        EXPECT_TRUE(test::sameColour(fillOver[0], fillOver[1], 2))
+            << "the page shows through the fill: " << fillOver[0].name().toStdString() << " over light, "
+            << fillOver[1].name().toStdString() << " over dark";
+    }
+}
+
+TEST_F(OverlayCompositor, OnlyThePillIsDrawn) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(look(dark));
+        Page page(dark);
+        ASSERT_TRUE(showPage(page));
+        TipWindowController tip;
+        tip.showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text first"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.panel()));
+        ASSERT_TRUE(test::waitUntil([&] { return tip.pill() && tip.pill()->offsetY() == 0; }));
+        const QRect frame = tip.panel()->geometry();
+        const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
+        const QImage with = settledScreen(grabbed, 10);
+        ASSERT_TRUE(tip.panel()->isVisible()) << "the tip went before its picture was taken";
+        const QPoint pillAt = tip.pill()->mapTo(tip.panel(), QPoint()) + frame.topLeft() - grabbed.topLeft();
+        const QPainterPath pill = overlay_style::capsule(tip.pill()->shownPillRect()).translated(pillAt);
+        tip.dismiss();
+        ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(quint32(tip.panel()->winId())); }));
+        const QImage without = settledScreen(grabbed);
+        if (const QString path = galleryPath(QStringLiteral("tip-%1").arg(QLatin1String(look(dark)))); !path.isEmpty())
+            with.save(path);
+        const Difference outside = differenceOutside(without, with, touched(pill));
+        EXPECT_EQ(outside.count, 0) << "around the pill:" << outside.where.toStdString();
+        const QRectF box = pill.boundingRect();
+        EXPECT_GT(differenceOutside(without, with, QRegion()).count, int(box.width() * box.height() / 3)) << "no pill drawn";
+    }
+}
+
+// KWin's blur effect announces itself on the root window; here a stand-in
+// does, over the desktop's own compositor.
+class BlurAnnounced {
+public:
+    BlurAnnounced() {
+        auto* c = platform::X11Connection::connection();
+        const xcb_atom_t blur = platform::X11Connection::atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
+        const quint8 value = 0;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, platform::X11Connection::rootWindow(), blur, blur, 8, 1, &value);
+        platform::X11Connection::sync();
+    }
+    ~BlurAnnounced() {
+        xcb_delete_property(platform::X11Connection::connection(), platform::X11Connection::rootWindow(),
+                            platform::X11Connection::atom("_KDE_NET_WM_BLUR_BEHIND_REGION"));
+        platform::X11Connection::sync();
+    }
+};
+
+TEST_F(OverlayCompositor, WhereBlurIsOfferedTheSlabAsksForItAndOnlyThenLetsThePageThrough) {
+    OverlayWindowController controller;
+    controller.warmUp();
+    const auto show = [&] {
+        controller.showOverlay(
+            new OverlayViewModel(QStringLiteral("text")), [](const QString&) {}, [&controller] { controller.hideOverlay(); },
+            [] {}, [] {}, [] {});
+        return QTest::qWaitForWindowExposed(controller.panel()) && test::waitUntil([&] { return controller.hostingView() != nullptr; });
+    };
+    const auto window = [&] { return quint32(controller.panel()->winId()); };
+    const xcb_atom_t blur = platform::X11Connection::atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
+
+    // Not offered: no request, an opaque fill.
+    ASSERT_TRUE(show());
+    EXPECT_FALSE(platform::X11Connection::property(window(), blur).has_value());
+    EXPECT_FALSE(FloatingWindowTraits::blursBehind(controller.panel()));
+    controller.hideOverlay();
+
+    BlurAnnounced announced;
+    ASSERT_TRUE(platform::blurBehindOffered());
+    ASSERT_TRUE(show());
+    controller.hostingView()->finishAnimations();
+    ASSERT_TRUE(test::waitUntil([&] { return platform::X11Connection::property(window(), blur).has_value(); }));
+    // The request covers the slab and nothing above it.
+    const QByteArray rects = *platform::X11Connection::property(window(), blur);
+    ASSERT_GE(rects.size(), 16);
+    ASSERT_EQ(rects.size() % 16, 0);
+    QRegion asked;
+    const auto* v = reinterpret_cast<const quint32*>(rects.constData());
+    for (qsizetype i = 0; i + 3 < rects.size() / 4; i += 4) asked += QRect(int(v[i]), int(v[i + 1]), int(v[i + 2]), int(v[i + 3]));
+    const QRect slab = controller.hostingView()->slabFrame().translated(controller.hostingView()->mapTo(controller.panel(), QPoint()));
+    EXPECT_TRUE(asked.boundingRect().contains(slab.adjusted(1, 1, -1, -1))) << "the slab is not all blurred";
+    EXPECT_GE(asked.boundingRect().top(), slab.top() - 1) << "the band above the slab is blurred too";
+    EXPECT_TRUE(FloatingWindowTraits::blursBehind(controller.panel()));
+    controller.hideOverlay();
+}
+
+}  // namespace
