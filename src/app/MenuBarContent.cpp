@@ -1,6 +1,7 @@
 #include "app/MenuBarContent.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QIcon>
 #include <QMenu>
 
@@ -37,7 +38,7 @@ void MenuBarContent::rebuild() {
     for (QMenu* old : menu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
     menu_->clear();
 
-    addButton(menu_, QStringLiteral("Open Quillory"), actions_.onOpenMain);
+    addButton(menu_, QStringLiteral("&Open Quillory"), actions_.onOpenMain);
     menu_->addSeparator();
 
     if (!state.shortcutActive) {
@@ -45,22 +46,28 @@ void MenuBarContent::rebuild() {
         QAction* notice = menu_->addAction(QStringLiteral("Shortcut %1 is not active").arg(state.shortcutText));
         notice->setIcon(QIcon::fromTheme(QStringLiteral("dialog-warning")));
         notice->setEnabled(false);
-        addButton(menu_, QStringLiteral("Change Shortcut\u2026"), actions_.onChangeShortcut);
+        addButton(menu_, QStringLiteral("Change &Shortcut\u2026"), actions_.onChangeShortcut);
         menu_->addSeparator();
     }
 
     if (state.signedIn) {
-        QMenu* model = menu_->addMenu(QStringLiteral("Model"));
+        QMenu* model = menu_->addMenu(QStringLiteral("&Model"));
+        // One of three: a screen reader says radio items, and only one is marked.
+        auto* tiers = new QActionGroup(model);
+        tiers->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
         for (ModelTier::Value value : ModelTier::allCases) {
             const ModelTier tier(value);
-            QAction* item = model->addAction(tierLabel(tier));
+            QAction* item = model->addAction(QLatin1Char('&') + tierLabel(tier));
             item->setCheckable(true);
+            tiers->addAction(item);
             const bool marked = state.modelTier && *state.modelTier == tier;
             item->setChecked(marked);
             item->setEnabled(state.modelTier.has_value() && !state.isSaving);
             auto choose = actions_.onChooseModelTier;
-            connect(item, &QAction::triggered, model, [item, marked, tier, choose] {
-                item->setChecked(marked);  // the store's tier decides the mark
+            item->setProperty("corvane.marked", marked);
+            connect(item, &QAction::triggered, model, [tiers, marked, tier, choose] {
+                // The store's tier decides the mark.
+                for (QAction* each : tiers->actions()) each->setChecked(each->property("corvane.marked").toBool());
                 if (!marked && choose) choose(tier);
             });
         }
@@ -72,18 +79,18 @@ void MenuBarContent::rebuild() {
     }
 
     if (!state.accessibilityTrusted) {
-        addButton(menu_, QStringLiteral("Grant Accessibility\u2026"), actions_.onGrantAccessibility);
+        addButton(menu_, QStringLiteral("&Grant Accessibility\u2026"), actions_.onGrantAccessibility);
         menu_->addSeparator();
     }
 
-    QAction* settings = addButton(menu_, QStringLiteral("Settings\u2026"), actions_.onOpenSettings);
+    QAction* settings = addButton(menu_, QStringLiteral("S&ettings\u2026"), actions_.onOpenSettings);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    addButton(menu_, QStringLiteral("Send Feedback\u2026"), actions_.onSendFeedback);
-    if (state.signedIn) addButton(menu_, QStringLiteral("Sign out"), actions_.onSignOut);
-    else addButton(menu_, QStringLiteral("Sign in\u2026"), actions_.onSignIn);
+    addButton(menu_, QStringLiteral("Send &Feedback\u2026"), actions_.onSendFeedback);
+    if (state.signedIn) addButton(menu_, QStringLiteral("Sign &out"), actions_.onSignOut);
+    else addButton(menu_, QStringLiteral("Sign &in\u2026"), actions_.onSignIn);
     menu_->addSeparator();
-    addButton(menu_, QStringLiteral("Check for Updates\u2026"), actions_.onCheckForUpdates);
-    QAction* quit = addButton(menu_, QStringLiteral("Quit Quillory"), actions_.onQuit);
+    addButton(menu_, QStringLiteral("Check for &Updates\u2026"), actions_.onCheckForUpdates);
+    QAction* quit = addButton(menu_, QStringLiteral("&Quit Quillory"), actions_.onQuit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     if (!lastSignedIn_ || *lastSignedIn_ != state.signedIn) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "design/AccessibleRoles.h"
 #include "design/BrandFont.h"
 #include "design/CVText.h"
 
@@ -13,6 +14,7 @@ CVViewHeader::CVViewHeader(const QString& title, const QString& subtitle, QWidge
     QFont titleFont = brandFont(23, FontWeight::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
     title_->setFont(titleFont);
+    accessibility::setRole(title_, QAccessible::Heading);
     subtitle_->setFont(brandFont(13));
     subtitle_->setColorRole(CVText::secondaryStyle());
 

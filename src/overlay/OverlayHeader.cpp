@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "design/AccessibleRoles.h"
 #include "overlay/LoadingStatusTitle.h"
 #include "overlay/OverlayPanel.h"
 #include "overlay/OverlayStageText.h"
@@ -28,6 +29,7 @@ public:
     IntentChip(QString shown, QWidget* parent) : QWidget(parent), shown_(std::move(shown)) {
         setFont(overlay_style::brandFont(11.5, overlay_style::Weight::Medium));
         setAccessibleName(QStringLiteral("Intent: ") + shown_);
+        accessibility::setRole(this, QAccessible::StaticText);
         const QFontMetricsF fm(font());
         setFixedSize(int(std::ceil(fm.horizontalAdvance(shown_) + 22)), int(std::ceil(fm.height() + 8)));
     }

@@ -1,5 +1,7 @@
 #include "pages/PromptOption.h"
 
+#include "design/AccessibleRoles.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -52,12 +54,16 @@ PromptOption::PromptOption(const QString& title, const QString& caption, int min
     setText(title);
     setAccessibleName(title);
     setAccessibleDescription(caption);
+    // One of a row of choices: a radio button that says whether it is the one chosen.
+    accessibility::setRole(this, QAccessible::RadioButton);
+    accessibility::setChecked(this, false);
     PointingHandCursor::install(this);
 }
 
 void PromptOption::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
+    accessibility::setChecked(this, selected);
     update();
 }
 

@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QActionGroup>
+#include <QSet>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,10 @@ TEST(MenuBarContentTest, ModelSubmenuMarksTheStoredTierAndLocksWhileUnknownOrSav
     for (QAction* a : model()->actions()) {
         EXPECT_FALSE(a->isChecked());
         EXPECT_FALSE(a->isEnabled());
+        // One of three: radio items of one exclusive group.
+        ASSERT_NE(a->actionGroup(), nullptr);
+        EXPECT_EQ(a->actionGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+        EXPECT_EQ(a->actionGroup(), model()->actions().first()->actionGroup());
     }
 
     state.modelTier = ModelTier::balanced;
@@ -100,6 +106,25 @@ TEST(MenuBarContentTest, ModelSubmenuMarksTheStoredTierAndLocksWhileUnknownOrSav
     EXPECT_EQ(itemsOf(*model()), (QStringList{QStringLiteral("Haiku"), QStringLiteral("Sonnet"), QStringLiteral("Opus"),
                                               QStringLiteral("-"), QStringLiteral("Couldn't save your model.")}));
     EXPECT_FALSE(model()->actions().last()->isEnabled());
+}
+
+// Every item has a mnemonic of its own, so the open menu answers a letter.
+TEST(MenuBarContentTest, EveryItemHasItsOwnMnemonic) {
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn);
+        State state{signedIn, false, ModelTier::fast, false, {}};
+        QMenu menu;
+        Recorder rec;
+        MenuBarContent content(&menu, rec.actions(), [&] { return state; });
+        QSet<QString> letters;
+        for (QAction* a : menu.actions()) {
+            if (a->isSeparator() || !a->isEnabled()) continue;
+            const QKeySequence mnemonic = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(mnemonic.isEmpty()) << a->text().toStdString();
+            EXPECT_FALSE(letters.contains(mnemonic.toString())) << "twice: " << mnemonic.toString().toStdString();
+            letters.insert(mnemonic.toString());
+        }
+    }
 }
 
 TEST(MenuBarContentTest, ItemsRunTheirActionsAndCarryTheirShortcuts) {
