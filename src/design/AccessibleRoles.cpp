@@ -30,6 +30,12 @@ class RoleAccessible : public QAccessibleWidget {
 public:
     RoleAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
 
+    QAccessible::Role role() const override {
+        // A window put into another widget later is a pane like any other.
+        const QAccessible::Role own = QAccessibleWidget::role();
+        return own == QAccessible::Window && !widget()->isWindow() ? QAccessible::Client : own;
+    }
+
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
             if (const QString name = widget()->accessibleName(); !name.isEmpty()) return name;
@@ -89,9 +95,12 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     // Painted texts: labels, chips, badges and key caps.
     if (qobject_cast<CVText*>(widget) || qobject_cast<CVCapsuleBadge*>(widget) || qobject_cast<CVKeyCap*>(widget))
         return new RoleAccessible(widget, QAccessible::StaticText);
-    // Our own top-level windows are windows with their title, not panes.
+    // Our own top-level windows are windows with their title, not panes. (A
+    // control is asked for while it is built, before it has a parent: only a
+    // titled widget is a window.)
     const QByteArray name = widget->metaObject()->className();
-    if (widget->isWindow() && name.startsWith("corvane::") && !qobject_cast<QDialog*>(widget)) {
+    if (widget->isWindow() && !widget->windowTitle().isEmpty() && name.startsWith("corvane::") &&
+        !qobject_cast<QDialog*>(widget) && !qobject_cast<QAbstractButton*>(widget)) {
         const Qt::WindowType type = widget->windowType();
         if (type != Qt::Popup && type != Qt::ToolTip) return new RoleAccessible(widget, QAccessible::Window);
     }
@@ -117,7 +126,8 @@ void setChecked(QWidget* widget, bool checked) {
     installFactory();
     const QVariant before = widget->property(checkedProperty);
     widget->setProperty(checkedProperty, checked);
-    if (before.isValid() && before.toBool() == checked) return;
+    // The first value is set while the widget is built: nobody heard of it yet.
+    if (!before.isValid() || before.toBool() == checked) return;
     if (!QAccessible::isActive()) return;
     QAccessible::State changed;
     changed.checked = true;

@@ -18,11 +18,11 @@ QFont chipFont() { return brandFont(12, FontWeight::Semibold); }
 }  // namespace
 
 MemorySuggestionChip::MemorySuggestionChip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
-    setText(label);
-    setAccessibleName(label);
     // On or off: a toggle button that says whether it is pressed.
     accessibility::setRole(this, QAccessible::Button);
     accessibility::setChecked(this, false);
+    setText(label);
+    setAccessibleName(label);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     focusRing::track(this);

@@ -28,8 +28,8 @@ class IntentChip : public QWidget {
 public:
     IntentChip(QString shown, QWidget* parent) : QWidget(parent), shown_(std::move(shown)) {
         setFont(overlay_style::brandFont(11.5, overlay_style::Weight::Medium));
-        setAccessibleName(QStringLiteral("Intent: ") + shown_);
         accessibility::setRole(this, QAccessible::StaticText);
+        setAccessibleName(QStringLiteral("Intent: ") + shown_);
         const QFontMetricsF fm(font());
         setFixedSize(int(std::ceil(fm.horizontalAdvance(shown_) + 22)), int(std::ceil(fm.height() + 8)));
     }

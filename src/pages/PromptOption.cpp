@@ -51,12 +51,12 @@ PromptOption::PromptOption(const QString& title, const QString& caption, int min
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setText(title);
-    setAccessibleName(title);
-    setAccessibleDescription(caption);
     // One of a row of choices: a radio button that says whether it is the one chosen.
     accessibility::setRole(this, QAccessible::RadioButton);
     accessibility::setChecked(this, false);
+    setText(title);
+    setAccessibleName(title);
+    setAccessibleDescription(caption);
     PointingHandCursor::install(this);
 }
 

@@ -3,14 +3,15 @@
 // texts and headings, the one-of-many choices as checked radio buttons, and
 // named fields and memory controls.
 #include <QApplication>
-#include <QCoroTask>
 #include <QLineEdit>
 #include <QTest>
 
 #include "AccessibleTreeReader.h"
+#include "MemoriesTestSupport.h"
 #include "ShellTestSupport.h"
 #include "core/UserDefaults.h"
 #include "design/FocusRing.h"
+#include "onboarding/LabelButton.h"
 #include "onboarding/MagicLinkForm.h"
 #include "onboarding/OnboardingFooter.h"
 #include "onboarding/OnboardingView.h"
@@ -45,10 +46,10 @@ class ShellAccessibleTreeTest : public test::ShellTest {};
 
 TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheirState) {
     ASSERT_TRUE(test::accessibleBridgeOn);
-    startWithoutSession();
+    test::MemoriesEndpoint endpoint{fixture};
     const QString instruction = u"Answer in British English."_s;
-    QCoro::waitFor(memories->add(u"Spelling"_s, instruction, true));
-    ASSERT_EQ(memories->custom().size(), 1);
+    endpoint.set({{u"m-1"_s, u"Spelling"_s, instruction, true, u"2026-01-01T12:00:00Z"_s}});
+    startWithoutSession();
 
     MainShellView shell(*history, {*auth, *account, *memories, {}}, shellPages());
     shell.setWindowTitle(u"Quillory"_s);
@@ -80,7 +81,7 @@ TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheir
           {u"push button"_s, u"Edit memory: "_s + instruction},
           {u"push button"_s, u"Delete memory: "_s + instruction},
           {u"check box"_s, u"Memory enabled: "_s + instruction, Expected::checked},
-          {u"entry"_s, u"Search memories"_s}}},
+          {u"text"_s, u"Search memories"_s}}},
         {"memory editor", [&] { shell.setMemoriesShowAdd(true); },
          {{u"text"_s, u"Memory"_s}}},
         {"prompt page", [&] { shell.setMemoriesShowAdd(false); shell.select(MainSection::promptEngineering); },
@@ -100,7 +101,7 @@ TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheir
          {{u"radio button"_s, u"System"_s, Expected::checked},
           {u"radio button"_s, u"Light"_s, Expected::unchecked},
           {u"radio button"_s, u"Dark"_s, Expected::unchecked},
-          {u"entry"_s, u"Display name"_s}}},
+          {u"text"_s, u"Display name"_s}}},
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
@@ -145,10 +146,10 @@ TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
     const QList<Case> cases = {
         {Step::welcome,
          {{u"frame"_s, u"Quillory"_s}, {u"label"_s, u"Welcome to Quillory"_s}, {u"push button"_s, u"Get started"_s}},
-         [&] { return footer->forwardButton(); }},
+         [&]() -> QWidget* { return footer->forwardButton(); }},
         {Step::signIn,
-         {{u"entry"_s, u"Email address"_s}},
-         [&] {
+         {{u"text"_s, u"Email address"_s}},
+         [&]() -> QWidget* {
              auto* form = firstRun->findChild<MagicLinkForm*>();
              return form ? static_cast<QWidget*>(form->emailField()) : nullptr;
          }},
