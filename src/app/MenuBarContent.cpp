@@ -86,7 +86,7 @@ void MenuBarContent::rebuild() {
     QAction* settings = addButton(menu_, QStringLiteral("S&ettings\u2026"), actions_.onOpenSettings);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     addButton(menu_, QStringLiteral("Send &Feedback\u2026"), actions_.onSendFeedback);
-    if (state.signedIn) addButton(menu_, QStringLiteral("Sign &out"), actions_.onSignOut);
+    if (state.signedIn) addButton(menu_, QStringLiteral("Sign ou&t"), actions_.onSignOut);
     else addButton(menu_, QStringLiteral("Sign &in\u2026"), actions_.onSignIn);
     menu_->addSeparator();
     addButton(menu_, QStringLiteral("Check for &Updates\u2026"), actions_.onCheckForUpdates);

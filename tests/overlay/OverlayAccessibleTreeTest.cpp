@@ -46,7 +46,7 @@ TEST_F(OverlayAccessibleTree, EachStageReadsAsAWindowWithNamedTextsAndButtons) {
          {{QStringLiteral("frame"), QStringLiteral("Quillory Overlay")},
           {QStringLiteral("push button"), QStringLiteral("Accept")},
           {QStringLiteral("push button"), QStringLiteral("Improve")},
-          {QStringLiteral("label"), QStringLiteral("Intent: writing · email")}}},
+          {QStringLiteral("label"), QStringLiteral("Intent: Writing \u00b7 Email")}}},
         {"failed", Stage::failed(ImprovementError::notSignedIn()),
          {{QStringLiteral("frame"), QStringLiteral("Quillory Overlay")},
           {QStringLiteral("push button"), QStringLiteral("Cancel")}}},
