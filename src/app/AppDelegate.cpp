@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include "core/Task.h"
 #include "core/UserDefaults.h"
 #include "design/AppearancePreference.h"
+#include "design/CVAlert.h"
 #include "design/CVLogoMark.h"
 #include "design/BrandFont.h"
 #include "design/UpdaterService.h"
@@ -137,8 +137,8 @@ void AppDelegate::reportAddressProblems() {
     const QStringList problems = BuildConfig::addressProblems();
     if (problems.isEmpty()) return;
     for (const QString& problem : problems) log_.error(problem);
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillory"), problems.join(QStringLiteral("\n\n")));
-    box->setTextFormat(Qt::PlainText);
+    auto* box = new CVAlert(QStringLiteral("Quillory"), problems.join(QStringLiteral("\n\n")));
+    box->setDefaultButton(box->addButton(QStringLiteral("OK"), CVAlert::Role::cancel));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     // The main window may open on a later turn of the event loop; stay in front of it.

@@ -1,6 +1,7 @@
 #include "app/CVMainWindow.h"
 
 #include <QCloseEvent>
+#include <QAction>
 #include <QVBoxLayout>
 
 #include "app/MainWindowNotices.h"
@@ -20,6 +21,12 @@ CVMainWindow::CVMainWindow(QWidget* content) {
     layout->addWidget(content, 1);
     setMinimumSize(minimumContentWidth, minimumContentHeight);
     resize(contentWidth, contentHeight);
+    // Ctrl+W closes (hides) the window, as in every desktop app.
+    auto* closeAction = new QAction(this);
+    closeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
 }
 
 bool CVMainWindow::restoreFrame() {

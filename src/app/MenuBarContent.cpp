@@ -1,6 +1,7 @@
 #include "app/MenuBarContent.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QIcon>
 #include <QMenu>
 
@@ -32,28 +33,37 @@ QAction* addButton(QMenu* menu, const QString& text, const std::function<void()>
 }  // namespace
 
 void MenuBarContent::buildModelMenu(const State& state) {
-    model_ = menu_->addMenu(QStringLiteral("Model"));
+    model_ = menu_->addMenu(QStringLiteral("&Model"));
     modelError_ = nullptr;
+    // One of three: a screen reader says radio items, and only one is marked.
+    auto* tiers = new QActionGroup(model_);
+    tiers->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (ModelTier::Value value : ModelTier::allCases) {
         const ModelTier tier(value);
-        QAction* item = model_->addAction(tierLabel(tier));
+        QAction* item = model_->addAction(QLatin1Char('&') + tierLabel(tier));
         item->setCheckable(true);
-        connect(item, &QAction::triggered, model_, [this, item, tier] {
+        tiers->addAction(item);
+        connect(item, &QAction::triggered, model_, [this, tier] {
             // The store's tier decides the mark.
             const bool marked = built_.modelTier && *built_.modelTier == tier;
-            item->setChecked(marked);
+            markModelTier(built_);
             if (!marked && actions_.onChooseModelTier) actions_.onChooseModelTier(tier);
         });
     }
     updateModelMenu(state);
 }
 
-void MenuBarContent::updateModelMenu(const State& state) {
+void MenuBarContent::markModelTier(const State& state) {
     const auto items = model_->actions();
-    for (int i = 0; i < int(std::size(ModelTier::allCases)) && i < items.size(); ++i) {
+    for (int i = 0; i < int(std::size(ModelTier::allCases)) && i < items.size(); ++i)
         items[i]->setChecked(state.modelTier && *state.modelTier == ModelTier(ModelTier::allCases[i]));
+}
+
+void MenuBarContent::updateModelMenu(const State& state) {
+    markModelTier(state);
+    const auto items = model_->actions();
+    for (int i = 0; i < int(std::size(ModelTier::allCases)) && i < items.size(); ++i)
         items[i]->setEnabled(state.modelTier.has_value() && !state.isSaving);
-    }
     if (state.inlineError && !modelError_) {
         model_->addSeparator();
         modelError_ = model_->addAction(QString());
@@ -84,7 +94,7 @@ void MenuBarContent::rebuild() {
     for (QMenu* old : menu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
     menu_->clear();
 
-    addButton(menu_, QStringLiteral("Open Quillory"), actions_.onOpenMain);
+    addButton(menu_, QStringLiteral("&Open Quillory"), actions_.onOpenMain);
     menu_->addSeparator();
 
     if (!state.shortcutActive) {
@@ -92,7 +102,7 @@ void MenuBarContent::rebuild() {
         QAction* notice = menu_->addAction(QStringLiteral("Shortcut %1 is not active").arg(state.shortcutText));
         notice->setIcon(QIcon::fromTheme(QStringLiteral("dialog-warning")));
         notice->setEnabled(false);
-        addButton(menu_, QStringLiteral("Change Shortcut\u2026"), actions_.onChangeShortcut);
+        addButton(menu_, QStringLiteral("Change &Shortcut\u2026"), actions_.onChangeShortcut);
         menu_->addSeparator();
     }
 
@@ -100,18 +110,18 @@ void MenuBarContent::rebuild() {
     if (state.signedIn) buildModelMenu(state);
 
     if (!state.accessibilityTrusted) {
-        addButton(menu_, QStringLiteral("Grant Accessibility\u2026"), actions_.onGrantAccessibility);
+        addButton(menu_, QStringLiteral("&Grant Accessibility\u2026"), actions_.onGrantAccessibility);
         menu_->addSeparator();
     }
 
-    QAction* settings = addButton(menu_, QStringLiteral("Settings\u2026"), actions_.onOpenSettings);
+    QAction* settings = addButton(menu_, QStringLiteral("S&ettings\u2026"), actions_.onOpenSettings);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    addButton(menu_, QStringLiteral("Send Feedback\u2026"), actions_.onSendFeedback);
-    if (state.signedIn) addButton(menu_, QStringLiteral("Sign out"), actions_.onSignOut);
-    else addButton(menu_, QStringLiteral("Sign in\u2026"), actions_.onSignIn);
+    addButton(menu_, QStringLiteral("Send &Feedback\u2026"), actions_.onSendFeedback);
+    if (state.signedIn) addButton(menu_, QStringLiteral("Sign ou&t"), actions_.onSignOut);
+    else addButton(menu_, QStringLiteral("Sign &in\u2026"), actions_.onSignIn);
     menu_->addSeparator();
-    addButton(menu_, QStringLiteral("Check for Updates\u2026"), actions_.onCheckForUpdates);
-    QAction* quit = addButton(menu_, QStringLiteral("Quit Quillory"), actions_.onQuit);
+    addButton(menu_, QStringLiteral("Check for &Updates\u2026"), actions_.onCheckForUpdates);
+    QAction* quit = addButton(menu_, QStringLiteral("&Quit Quillory"), actions_.onQuit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     if (!lastSignedIn_ || *lastSignedIn_ != state.signedIn) {

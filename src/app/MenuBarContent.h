@@ -68,6 +68,7 @@ private:
 
     void buildModelMenu(const State& state);
     void updateModelMenu(const State& state);
+    void markModelTier(const State& state);
 };
 
 }  // namespace corvane

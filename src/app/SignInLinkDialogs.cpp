@@ -1,28 +1,27 @@
 #include "app/SignInLinkDialogs.h"
 
-#include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 
 #include "account/SharedResult.h"
-#include "design/BrandFont.h"
+#include "design/CVAlert.h"
 
 namespace corvane::SignInLinkDialogs {
 
 namespace {
 
-QMessageBox* makeBox(QWidget* parent, const char* name, const QString& text) {
-    auto* box = new QMessageBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(QStringLiteral("Quillory"));
-    box->setFont(brandFont(13));  // the app's face, not the desktop's
-    // Addresses and texts from outside are never read as markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(text);
-    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    return box;
+CVAlert* makeAlert(QWidget* parent, const char* name, const QString& title, const QString& message) {
+    // The alert's texts are plain: addresses from a link are never read as markup.
+    auto* alert = new CVAlert(title, message, parent);
+    alert->setObjectName(QString::fromLatin1(name));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    return alert;
+}
+
+void present(CVAlert* alert) {
+    alert->open();
+    alert->raise();
+    alert->activateWindow();
 }
 
 }  // namespace
@@ -31,38 +30,28 @@ QCoro::Task<bool> confirmUnrequestedLink(QWidget* parent, std::optional<QString>
     const QString question = email && !email->isEmpty()
                                  ? QStringLiteral("Sign in as %1?").arg(*email)
                                  : QStringLiteral("Sign in with this link?");
-    QMessageBox* box = makeBox(parent, confirmationName, question);
-    box->setIcon(QMessageBox::Question);
-    box->setInformativeText(QStringLiteral(
-        "This sign-in link was not requested from this app just now. Continue only if you asked for it yourself: "
-        "whatever you rewrite afterwards goes to the account it names."));
-    // The informative text is plain as well (setTextFormat covers only the main text).
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
+    CVAlert* alert = makeAlert(
+        parent, confirmationName, question,
+        QStringLiteral("This sign-in link was not requested from this app just now. Continue only if you asked for it "
+                       "yourself: whatever you rewrite afterwards goes to the account it names."));
     // Alt+S and Alt+D answer from the keyboard; Return and Escape do not sign in.
-    QPushButton* signIn = box->addButton(QStringLiteral("&Sign In"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(QStringLiteral("&Don't Sign In"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    CVButton* signIn = alert->addButton(QStringLiteral("&Sign In"), CVAlert::Role::normal);
+    CVButton* cancel = alert->addButton(QStringLiteral("&Don't Sign In"), CVAlert::Role::cancel);
+    alert->setDefaultButton(cancel);
 
     SharedResult<bool> answer;
-    QObject::connect(box, &QMessageBox::finished, box, [answer, box, signIn]() mutable {
-        answer.set(box->clickedButton() == signIn);
+    QObject::connect(alert, &QDialog::finished, alert, [answer, alert, signIn]() mutable {
+        answer.set(alert->clickedButton() == signIn);
     });
-    QObject::connect(box, &QObject::destroyed, [answer]() mutable { answer.set(false); });
-    box->open();
-    box->raise();
-    box->activateWindow();
+    QObject::connect(alert, &QObject::destroyed, [answer]() mutable { answer.set(false); });
+    present(alert);
     co_return co_await answer.wait();
 }
 
 void showRefusal(QWidget* parent, const QString& text) {
-    QMessageBox* box = makeBox(parent, refusalName, text);
-    box->setIcon(QMessageBox::Warning);
-    box->setStandardButtons(QMessageBox::Ok);
-    box->open();
-    box->raise();
-    box->activateWindow();
+    CVAlert* alert = makeAlert(parent, refusalName, text, {});
+    alert->setDefaultButton(alert->addButton(QStringLiteral("OK"), CVAlert::Role::cancel));
+    present(alert);
 }
 
 }  // namespace corvane::SignInLinkDialogs

@@ -17,6 +17,7 @@
 #include "app/ProcessArguments.h"
 #include "app/SingleInstance.h"
 #include "core/BuildConfig.h"
+#include "design/AccessibleRoles.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "quillory: cannot set up the single-instance socket\n");
     }
+    // Before any window is asked for: a screen reader meets our own roles first.
+    corvane::accessibility::installFactory();
     corvane::CorvaneApp quillory;
     quillory.attach(instance);
     quillory.start();

@@ -44,6 +44,8 @@ HotkeyRecorder::HotkeyRecorder(OnCapture onCapture, QWidget* parent)
     : QWidget(parent), onCapture_(std::move(onCapture)) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAccessibleName(QStringLiteral("New shortcut"));
+    setAccessibleDescription(placeholder);
 }
 
 HotkeyRecorder::~HotkeyRecorder() { restoreGrabs(); }
@@ -138,6 +140,11 @@ void HotkeyRecorder::keyPressEvent(QKeyEvent* event) {
     event->accept();  // never passed on
     if (isModifierKey(event->key())) return;  // a modifier alone is not a key press yet
     const quint32 modifiers = platform::KeyTable::modifierMask(event->modifiers());
+    if (event->key() == Qt::Key_Escape && modifiers == 0) {
+        restoreGrabs();
+        Q_EMIT cancelled();
+        return;
+    }
     if ((modifiers & (HotkeyBinding::command | HotkeyBinding::control | HotkeyBinding::option)) == 0) {
         QApplication::beep();
         Q_EMIT rejected();

@@ -12,7 +12,8 @@ namespace corvane {
 // "Press a key combo…"; its user replaces it once a combination is taken.
 // While it has the focus it records every key: Tab and the window's
 // shortcuts included, and also the app's main shortcut and combinations
-// other programs hold, whose grabs are set aside until it lets go.
+// other programs hold, whose grabs are set aside until it lets go. Escape
+// alone is not a combination: it gives up recording.
 class HotkeyRecorder : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
 Q_SIGNALS:
     // A key came without Ctrl, Alt or Super (after the beep).
     void rejected();
+    // Escape was pressed alone: the user keeps the shortcut they had.
+    void cancelled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,8 +13,13 @@
 #include "design/FocusRing.h"
 #include "design/PointingHandCursor.h"
 #include "design/SymbolIcons.h"
+#include "design/AccessibleRoles.h"
 
 namespace corvane {
+namespace {
+// How much of a disabled button shows.
+constexpr qreal disabledOpacity = 0.45;
+}  // namespace
 
 CVButton::CVButton(CVButtonStyle style, QWidget* parent) : CVButton(std::move(style), QString(), parent) {}
 
@@ -100,7 +105,7 @@ void CVButton::setFixedFrame(const QSize& size) {
 QSize CVButton::labelSize() const {
     const QFontMetricsF metrics(font());
     const qreal iconSide = symbol_.isEmpty() ? 0 : symbols::boxSize(fontPixelSize(font()));
-    const qreal textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+    const qreal textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(accessibility::withoutMnemonic(text()));
     qreal width = iconSide + textWidth + ((iconSide > 0 && textWidth > 0) ? spacing_ : 0);
     qreal height = std::max(iconSide, text().isEmpty() ? 0.0 : metrics.height());
     return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
@@ -189,6 +194,9 @@ void CVButton::paintEvent(QPaintEvent*) {
     const QColor pressed = buttonStyles::fill(style_, scheme, {true, true});
     const QColor fill = theme::mix(theme::mix(idle, hovered, hover), pressed, press);
     const QPainterPath shape = backgroundShape();
+    // A disabled button fades as a whole, its fill too: a full blue fill
+    // under a faded label still reads as a button to press.
+    if (!isEnabled()) painter.setOpacity(contentOpacity_ * disabledOpacity);
     if (fill.alpha() > 0) painter.fillPath(shape, fill);
 
     if (auto border = buttonStyles::border(style_, scheme, {true, true})) {
@@ -212,7 +220,7 @@ void CVButton::paintEvent(QPaintEvent*) {
     const qreal pressOpacity = buttonStyles::labelOpacity(style_, {true, true});
     qreal opacity = idleOpacity + (hoverOpacity - idleOpacity) * hover;
     opacity = opacity + (pressOpacity - opacity) * press;
-    if (!isEnabled()) opacity *= 0.45;
+    if (!isEnabled()) opacity *= disabledOpacity;
     painter.setOpacity(opacity * contentOpacity_);
 
     const QColor color = foreground(scheme);
@@ -232,7 +240,8 @@ void CVButton::paintEvent(QPaintEvent*) {
         painter.setFont(font());
         painter.setPen(color);
         const QRectF textRect(x, content.top(), content.right() - x, content.height());
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+        // A mnemonic ("&Sign In") is underlined, and Alt with its letter presses the button.
+        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
     }
     focusRing::paint(painter, this, shape);
 }

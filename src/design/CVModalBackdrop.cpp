@@ -112,6 +112,12 @@ void CVModalBackdrop::releaseKeyboard() {
 }
 
 void CVModalBackdrop::focusInside(Qt::FocusReason reason) {
+    // Content that names where typing starts (its focus proxy) opens there.
+    if (QWidget* start = content_ ? content_->focusProxy() : nullptr;
+        start && start->isEnabled() && start->isVisibleTo(this)) {
+        start->setFocus(reason);
+        return;
+    }
     const QList<QWidget*> chain = focusChain();
     if (chain.isEmpty()) {
         setFocusPolicy(Qt::StrongFocus);

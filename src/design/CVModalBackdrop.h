@@ -50,7 +50,8 @@ private:
     void holdKeyboard();
     void releaseKeyboard();
     bool handleKey(QKeyEvent* event);
-    // Focuses the content's first stop (or the layer when it has none).
+    // Focuses the content's focus proxy, else its first stop (or the layer
+    // when it has none).
     void focusInside(Qt::FocusReason reason);
     bool inside(const QWidget* widget) const;
     void fade(qreal from, qreal to, std::function<void()> done);

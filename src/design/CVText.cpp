@@ -1,5 +1,7 @@
 #include "design/CVText.h"
 
+#include "design/AccessibleRoles.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -21,6 +23,7 @@ CVText::ColorRole CVText::tertiaryStyle() {
 CVText::CVText(const QString& text, QWidget* parent) : QWidget(parent), text_(text), role_(primaryStyle()) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    accessibility::installFactory();
 }
 
 void CVText::setText(const QString& text) {
@@ -28,6 +31,7 @@ void CVText::setText(const QString& text) {
     text_ = text;
     updateGeometry();
     update();
+    accessibility::notifyNameChanged(this);
 }
 
 void CVText::setColorRole(ColorRole role) {

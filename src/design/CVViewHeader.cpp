@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 
+#include "design/AccessibleRoles.h"
 #include "design/BrandFont.h"
 #include "design/CVText.h"
 
@@ -47,6 +48,7 @@ CVViewHeader::CVViewHeader(const QString& title, const QString& subtitle, QWidge
     QFont titleFont = brandFont(23, FontWeight::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
     title_->setFont(titleFont);
+    accessibility::setRole(title_, QAccessible::Heading);
     subtitle_->setFont(brandFont(13));
     subtitle_->setColorRole(CVText::secondaryStyle());
 

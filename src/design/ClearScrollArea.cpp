@@ -11,6 +11,9 @@ void makeClearScrollArea(QScrollArea* area, Qt::ScrollBarPolicy verticalBar) {
     area->setVerticalScrollBarPolicy(verticalBar);
     area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
+    // The area draws no focus of its own: Tab goes straight to its content,
+    // which the area scrolls into view.
+    area->setFocusPolicy(Qt::NoFocus);
 }
 
 QScrollArea* clearScrollArea(Qt::ScrollBarPolicy verticalBar, QWidget* parent) {

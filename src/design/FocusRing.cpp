@@ -33,7 +33,51 @@ FocusReasonTracker& tracker() {
     return instance;
 }
 
+// A transparent layer on top of its control that paints the control's ring.
+class RingOverlay : public QWidget {
+public:
+    RingOverlay(QWidget* control, qreal radius) : QWidget(control), radius_(radius) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        control->installEventFilter(this);
+        setGeometry(control->rect());
+        raise();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Resize: setGeometry(static_cast<QWidget*>(watched)->rect()); break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::EnabledChange: update(); break;
+        case QEvent::ChildAdded: raise(); break;
+        default: break;
+        }
+        return false;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), radius_, radius_);
+        focusRing::paint(painter, parentWidget(), shape);
+    }
+
+private:
+    qreal radius_;
+};
+
 }  // namespace
+
+void paintAboveChildren(QWidget* widget, qreal radius) { new RingOverlay(widget, radius); }
+
+void focusWithRing(QWidget* widget) {
+    widget->setFocus(Qt::OtherFocusReason);
+    // After the focus event, which marks a focus from code as one without a ring.
+    widget->setProperty(kVisible, true);
+    widget->update();
+}
 
 void track(QWidget* widget) { widget->installEventFilter(&tracker()); }
 

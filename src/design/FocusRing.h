@@ -34,6 +34,13 @@ void track(QWidget* widget);
 bool shows(const QWidget* widget);
 // Draws the ring along the inside of `shape` when `widget` shows one.
 void paint(QPainter& painter, const QWidget* widget, const QPainterPath& shape);
+// For a control whose children cover it (a button made of a filled panel):
+// draws its ring above those children, along a rounded rectangle of
+// `radius` over the whole control.
+void paintAboveChildren(QWidget* widget, qreal radius);
+// Gives `widget` the focus with its ring showing: where a window or a step
+// opens on the control that takes the next key.
+void focusWithRing(QWidget* widget);
 // Return and Enter (without Ctrl, Alt or Super) press a focused button, as
 // in the desktop's own dialogs; true when the key was used.
 bool pressOnReturn(QAbstractButton* button, QKeyEvent* event);

@@ -1,6 +1,7 @@
 #include "memories/CVMemoriesView.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCollator>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -22,6 +23,8 @@
 #include "design/CVHairline.h"
 #include "design/CVSpinner.h"
 #include "design/CVText.h"
+#include "design/CVToggle.h"
+#include "design/FocusRing.h"
 #include "design/CVViewHeader.h"
 #include "design/GlassStyle.h"
 #include "design/Theme.h"
@@ -113,6 +116,7 @@ QWidget* CVMemoriesView::buildToolbar() {
     searchField_->setFrame(false);
     searchField_->setFont(brandFont(13));
     searchField_->setPlaceholderText(QStringLiteral("Search memories..."));
+    searchField_->setAccessibleName(QStringLiteral("Search memories"));
     searchField_->setAttribute(Qt::WA_MacShowFocusRect, false);
     {
         QPalette palette = searchField_->palette();
@@ -354,6 +358,25 @@ void CVMemoriesView::refresh() {
 }
 
 void CVMemoriesView::rebuildRows() {
+    // A row control with the focus gets it back on its new row; when its
+    // memory is gone, the row now in its place (or "Add") takes it, so the
+    // focus is never left on something hidden.
+    QWidget* focused = QApplication::focusWidget();
+    const bool ring = focusRing::shows(focused);
+    int focusedIndex = -1;
+    QString focusedId;
+    auto partOf = [](MemoryRowView* row, QWidget* widget) -> int {
+        const QList<QWidget*> parts{row->editButton(), row->deleteButton(), row->enabledToggle()};
+        return int(parts.indexOf(widget));
+    };
+    int focusedPart = -1;
+    for (int i = 0; i < rows_.size() && focused; ++i)
+        if (rows_[i]->isAncestorOf(focused)) {
+            focusedIndex = i;
+            focusedId = rows_[i]->memory().id;
+            focusedPart = partOf(rows_[i], focused);
+        }
+
     while (cardLayout_->count() > 0) {
         QLayoutItem* item = cardLayout_->takeAt(0);
         if (QWidget* widget = item->widget()) {
@@ -381,6 +404,22 @@ void CVMemoriesView::rebuildRows() {
         rows_ << row;
     }
     cardLayout_->parentWidget()->setVisible(true);
+
+    if (focusedIndex < 0) return;
+    MemoryRowView* target = nullptr;
+    for (MemoryRowView* row : std::as_const(rows_))
+        if (row->memory().id == focusedId) target = row;
+    if (!target && !rows_.isEmpty()) target = rows_.value(std::min<int>(focusedIndex, int(rows_.size()) - 1));
+    QWidget* next = addButton_;
+    if (target) {
+        const QList<QWidget*> parts{target->editButton(), target->deleteButton(), target->enabledToggle()};
+        next = parts.value(std::max(0, focusedPart));
+    }
+    if (!next->isEnabled()) next = searchField_;
+    // The new row shows on the next turn of the event loop.
+    QMetaObject::invokeMethod(
+        next, [next, ring] { ring ? focusRing::focusWithRing(next) : next->setFocus(Qt::OtherFocusReason); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace corvane

@@ -75,7 +75,10 @@ MemoryRowView::MemoryRowView(const CustomMemory& memory, bool saving, QWidget* p
     toggle_ = new CVToggle;
     toggle_->setOn(memory.enabled);
     toggle_->setEnabled(!saving);
-    toggle_->setAccessibleName(QStringLiteral("Enabled"));
+    // Every row has the same three controls: their names say which memory they act on.
+    edit_->setAccessibleName(QStringLiteral("Edit memory: %1").arg(memory.instruction));
+    delete_->setAccessibleName(QStringLiteral("Delete memory: %1").arg(memory.instruction));
+    toggle_->setAccessibleName(QStringLiteral("Memory enabled: %1").arg(memory.instruction));
     controls->addWidget(edit_);
     controls->addWidget(delete_);
     controls->addWidget(toggle_);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "design/AccessibleRoles.h"
 #include "design/BrandFont.h"
 #include "design/CVButtonStyle.h"
 #include "design/PointingHandCursor.h"
@@ -17,6 +18,9 @@ QFont chipFont() { return brandFont(12, FontWeight::Semibold); }
 }  // namespace
 
 MemorySuggestionChip::MemorySuggestionChip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+    // On or off: a toggle button that says whether it is pressed.
+    accessibility::setRole(this, QAccessible::Button);
+    accessibility::setChecked(this, false);
     setText(label);
     setAccessibleName(label);
     setAttribute(Qt::WA_Hover);
@@ -29,6 +33,7 @@ MemorySuggestionChip::MemorySuggestionChip(const QString& label, QWidget* parent
 void MemorySuggestionChip::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
+    accessibility::setChecked(this, selected);
     update();
 }
 

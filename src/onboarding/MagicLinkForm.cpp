@@ -9,6 +9,7 @@
 #include "account/MagicLinkClient.h"
 #include "core/BuildConfig.h"
 #include "core/Task.h"
+#include "design/AccessibleRoles.h"
 #include "design/Appearance.h"
 #include "design/CVButton.h"
 #include "core/TextClusters.h"
@@ -211,9 +212,12 @@ void MagicLinkForm::setStage(Stage stage) {
 }
 
 void MagicLinkForm::setInlineError(std::optional<QString> error) {
+    const bool changed = error != inlineError_;
     inlineError_ = std::move(error);
     error_->setText(inlineError_.value_or(QString()));
     error_->setVisible(inlineError_.has_value());
+    // Said out loud: the red line is only seen.
+    if (changed && inlineError_) accessibility::announce(error_, *inlineError_);
 }
 
 void MagicLinkForm::refresh() {

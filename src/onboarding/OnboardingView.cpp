@@ -4,16 +4,20 @@
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QSystemTrayIcon>
+#include <QLineEdit>
 
 #include "account/AuthClient.h"
 #include "capture/AccessibilityCapture.h"
 #include "capture/MainHotkeyAccess.h"
 #include "design/CVLogoMark.h"
+#include "design/FocusRing.h"
 #include "design/CVWindowBackground.h"
 #include "platform/KeyTable.h"
 #include "platform/KeyboardMap.h"
 #include "onboarding/AccessibilityStepView.h"
 #include "onboarding/DoneStepView.h"
+#include "onboarding/LabelButton.h"
+#include "onboarding/MagicLinkForm.h"
 #include "onboarding/OnboardingFooter.h"
 #include "onboarding/OnboardingStepRail.h"
 #include "onboarding/OnboardingStyle.h"
@@ -152,6 +156,7 @@ bool OnboardingView::handlePracticeKey(const QKeyEvent& event) {
 
 void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    focusNextAction();
     if (model_->step() == Step::accessibility) model_->startAccessibilityPolling();
     syncPracticeKeyCapture();
 }
@@ -174,6 +179,21 @@ void OnboardingView::stepChanged() {
     refreshFooter();
     if (model_->step() == Step::accessibility) model_->startAccessibilityPolling();
     syncPracticeKeyCapture();
+    focusNextAction();
+}
+
+void OnboardingView::focusNextAction() {
+    // A step's page shows on the next turn of the event loop: focus it after that.
+    QMetaObject::invokeMethod(this, &OnboardingView::focusNextActionNow, Qt::QueuedConnection);
+}
+
+void OnboardingView::focusNextActionNow() {
+    if (!isVisible()) return;
+    QWidget* target = nullptr;
+    if (auto* signIn = qobject_cast<SignInStepView*>(content_.data())) target = signIn->form()->emailField();
+    else if (model_->step() == Step::done) target = footer_->completeButton();
+    else target = footer_->forwardButton();
+    if (target && target->isEnabled()) focusRing::focusWithRing(target);
 }
 
 void OnboardingView::sessionChanged() {

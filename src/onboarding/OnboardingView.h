@@ -79,6 +79,9 @@ private:
     void sessionChanged();
     void showStepContent();
     void refreshFooter();
+    // Puts the focus, ring showing, on the control that takes the step's next key.
+    void focusNextAction();
+    void focusNextActionNow();
     void syncPracticeKeyCapture();
     void beginPracticeKeyCapture();
     void endPracticeKeyCapture();

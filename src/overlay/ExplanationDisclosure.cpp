@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "design/AccessibleRoles.h"
 #include "overlay/OverlayDesktop.h"
 #include "overlay/OverlayStyle.h"
 
@@ -20,14 +21,15 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("See what changed and why"));
-        setText(QStringLiteral("What changed?"));
+        // Alt+W opens and closes it from the keyboard (the panel keeps focus in its editor).
+        setText(QStringLiteral("&What changed?"));
     }
     bool open = false;
     double chevronAngle = 0;  // degrees, 0 closed .. 90 open
 
     QSize sizeHint() const override {
         const QFontMetricsF fm(font());
-        return QSize(int(std::ceil(10 + 6 + fm.horizontalAdvance(text()))) + 2, int(std::ceil(fm.height())) + 2);
+        return QSize(int(std::ceil(10 + 6 + fm.horizontalAdvance(accessibility::withoutMnemonic(text())))) + 2, int(std::ceil(fm.height())) + 2);
     }
 
 protected:
@@ -43,7 +45,7 @@ protected:
         p.restore();
         p.setFont(font());
         p.setPen(c);
-        p.drawText(QRectF(16, 0, width() - 16, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        p.drawText(QRectF(16, 0, width() - 16, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, text());
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QPainter>
 
+#include "design/AccessibleRoles.h"
 #include "overlay/OverlayStyle.h"
 
 namespace corvane {
@@ -21,6 +22,7 @@ LoadingStatusTitle::LoadingStatusTitle(OverlayViewModel::LoadingKind kind, std::
     phrases_ = typewriter::typewriterPhrases(kind_, transformName_);
     setFont(titleFont());
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    accessibility::setRole(this, QAccessible::StaticText);
     updateAccessibleName();
 }
 

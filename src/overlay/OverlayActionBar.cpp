@@ -32,7 +32,7 @@ OverlayActionBar::OverlayActionBar(const OverlayViewModel::ImproveStage& stage, 
         break;
     case Case::refining: {
         row->addStretch(1);
-        auto* back = add(QStringLiteral("Back"), false, actions_.backToImproved);
+        auto* back = add(QStringLiteral("&Back"), false, actions_.backToImproved);
         back->setToolTip(QStringLiteral("Back to the improved prompt"));
         defaultButton_ = add(QStringLiteral("Improve"), true, actions_.improveSubmit);
         defaultButton_->setKeyCap(QStringLiteral("↩"));

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "design/AccessibleRoles.h"
 #include "design/CVButtonStyle.h"
 #include "design/GlassStyle.h"
 #include "overlay/OverlayStyle.h"
@@ -19,7 +20,8 @@ OverlayActionButton::OverlayActionButton(const QString& title, Style style, QWid
     setText(title);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(title);
+    // "&Back": Alt+B presses it, as the underline shows.
+    setAccessibleName(accessibility::withoutMnemonic(title));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -39,7 +41,7 @@ void OverlayActionButton::setStretches(bool stretches) {
 
 QSize OverlayActionButton::sizeHint() const {
     const QFontMetricsF fm(titleFont());
-    double w = fm.horizontalAdvance(text()) + 28;
+    double w = fm.horizontalAdvance(accessibility::withoutMnemonic(text())) + 28;
     if (!keyCap_.isEmpty()) w += 7 + QFontMetricsF(capFont()).horizontalAdvance(keyCap_) + 10;
     if (!symbol_.isEmpty()) w += 16 + 6;
     return QSize(int(std::ceil(w)), int(buttonHeight));
@@ -80,7 +82,7 @@ void OverlayActionButton::paintEvent(QPaintEvent*) {
     }
 
     const QFontMetricsF fm(titleFont());
-    const double titleW = fm.horizontalAdvance(text());
+    const double titleW = fm.horizontalAdvance(accessibility::withoutMnemonic(text()));
     const double capW = keyCap_.isEmpty() ? 0 : QFontMetricsF(capFont()).horizontalAdvance(keyCap_) + 10;
     const double symW = symbol_.isEmpty() ? 0 : 16 + 6;
     const double contentW = symW + titleW + (capW > 0 ? 7 + capW : 0);
@@ -91,7 +93,7 @@ void OverlayActionButton::paintEvent(QPaintEvent*) {
     }
     p.setFont(titleFont());
     p.setPen(fg);
-    p.drawText(QRectF(x, 0, titleW + 1, this->height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRectF(x, 0, titleW + 1, this->height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, text());
     x += titleW + 7;
     if (capW > 0) {
         const QRectF cap(x, (this->height() - 18) / 2, capW, 18);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "design/AccessibleRoles.h"
 #include "overlay/LoadingStatusTitle.h"
 #include "overlay/OverlayPanel.h"
 #include "overlay/OverlayStageText.h"
@@ -27,6 +28,7 @@ class IntentChip : public QWidget {
 public:
     IntentChip(QString shown, QWidget* parent) : QWidget(parent), shown_(std::move(shown)) {
         setFont(overlay_style::brandFont(11.5, overlay_style::Weight::Medium));
+        accessibility::setRole(this, QAccessible::StaticText);
         setAccessibleName(QStringLiteral("Intent: ") + shown_);
         const QFontMetricsF fm(font());
         setFixedSize(int(std::ceil(fm.horizontalAdvance(shown_) + 22)), int(std::ceil(fm.height() + 8)));

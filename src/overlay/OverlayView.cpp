@@ -604,7 +604,7 @@ QList<OverlayActionButton*> OverlayView::actionButtons() const {
 
 OverlayActionButton* OverlayView::actionButton(const QString& title) const {
     for (auto* b : actionButtons())
-        if (b->text() == title) return b;
+        if (b->accessibleName() == title) return b;
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Scheduler.h"
+#include "design/AccessibleRoles.h"
 #include "overlay/OverlayStyle.h"
 
 namespace corvane {
@@ -14,6 +15,7 @@ ShimmerText::ShimmerText(QString text, QFont font, int maxLines, QWidget* parent
     : QWidget(parent), text_(std::move(text)), maxLines_(maxLines), ticker_([this] { update(); }, this) {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    accessibility::setRole(this, QAccessible::StaticText);
 }
 
 double ShimmerText::bandPosition(double t) {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/Scheduler.h"
+#include "design/AccessibleRoles.h"
 #include "design/CVText.h"
 
 namespace corvane {
@@ -28,6 +29,7 @@ CVCountUp::CVCountUp(qint64 target, const QString& prefix, const QString& suffix
       value_(start),
       color_(CVText::primaryStyle()) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    accessibility::setRole(this, QAccessible::StaticText);
     setAccessibleName(text());
 }
 

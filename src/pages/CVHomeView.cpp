@@ -12,6 +12,7 @@
 #include "data/MemoriesStore.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
+#include "design/FocusRing.h"
 #include "design/CVCardStyle.h"
 #include "design/CVKeyCap.h"
 #include "design/CVText.h"
@@ -130,6 +131,7 @@ void CVHomeView::buildHero(QWidget* parent) {
     pill->contentLayout()->addWidget(copyLabel_);
     copyLayout->addWidget(pill);
     copyButton_->setAccessibleName(copyLabel_->text());
+    focusRing::paintAboveChildren(copyButton_, 9);
     connect(copyButton_, &QAbstractButton::clicked, this, &CVHomeView::copySampleText);
     buttons->addWidget(copyButton_, 0, Qt::AlignVCenter);
 

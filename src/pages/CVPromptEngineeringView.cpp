@@ -22,6 +22,7 @@
 #include "design/CVViewHeader.h"
 #include "design/Theme.h"
 #include "pages/PromptOption.h"
+#include "design/AccessibleRoles.h"
 
 namespace corvane {
 namespace {
@@ -205,6 +206,7 @@ QWidget* CVPromptEngineeringView::buildShortcutRow() {
 
     recorder_ = new HotkeyRecorder([this](quint16 keyCode, quint32 modifiers) { applyCapturedShortcut(keyCode, modifiers); });
     recorder_->setFixedSize(160, 32);
+    connect(recorder_, &HotkeyRecorder::cancelled, this, &CVPromptEngineeringView::cancelRecording);
     recorder_->hide();
     controlLayout->addWidget(recorder_);
 
@@ -234,6 +236,8 @@ QWidget* CVPromptEngineeringView::buildRewriteCard() {
 
     auto optionBlock = [](const QString& title, const QString& subtitle, const QList<PromptOption*>& options) {
         auto* block = new QWidget;
+        accessibility::setRole(block, QAccessible::Grouping);
+        block->setAccessibleName(title);
         auto* blockLayout = column(12, block);
         blockLayout->setContentsMargins(0, 14, 0, 14);
         blockLayout->addWidget(rowLabel(title, subtitle));
@@ -326,6 +330,14 @@ void CVPromptEngineeringView::startRecording() {
     shortcutError_.reset();
     recording_ = true;
     syncShortcut();
+}
+
+void CVPromptEngineeringView::cancelRecording() {
+    if (!recording_) return;
+    recording_ = false;
+    syncShortcut();
+    // Back on the control that started it.
+    changeButton_->setFocus(Qt::OtherFocusReason);
 }
 
 void CVPromptEngineeringView::applyCapturedShortcut(quint16 keyCode, quint32 modifiers) {
@@ -429,6 +441,8 @@ void CVPromptEngineeringView::syncShortcut() {
     capsControl_->setVisible(!recording_);
     recorder_->setVisible(recording_);
     if (recording_) recorder_->setFocus(Qt::OtherFocusReason);
+    if (shortcutError_ && shortcutErrorText_->text() != *shortcutError_)
+        accessibility::announce(shortcutErrorText_, *shortcutError_);
     shortcutErrorText_->setText(shortcutError_.value_or(QString()));
     shortcutErrorText_->parentWidget()->setVisible(bool(shortcutError_));
     // The error sits 6 closer to the row than the row's own padding.

@@ -53,6 +53,8 @@ public:
 
     // "Change": clears the error and shows the recorder.
     void startRecording();
+    // Leaves recording and keeps the current shortcut.
+    void cancelRecording();
     // The recorder's capture: registers the combination as the main hotkey
     // and, only when that worked, saves and shows it; otherwise shows why.
     void applyCapturedShortcut(quint16 keyCode, quint32 modifiers);

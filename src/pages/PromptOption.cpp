@@ -1,5 +1,7 @@
 #include "pages/PromptOption.h"
 
+#include "design/AccessibleRoles.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -49,6 +51,9 @@ PromptOption::PromptOption(const QString& title, const QString& caption, int min
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // One of a row of choices: a radio button that says whether it is the one chosen.
+    accessibility::setRole(this, QAccessible::RadioButton);
+    accessibility::setChecked(this, false);
     setText(title);
     setAccessibleName(title);
     setAccessibleDescription(caption);
@@ -58,6 +63,7 @@ PromptOption::PromptOption(const QString& title, const QString& caption, int min
 void PromptOption::setSelected(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
+    accessibility::setChecked(this, selected);
     update();
 }
 

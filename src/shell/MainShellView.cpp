@@ -218,6 +218,7 @@ void MainShellView::buildPopovers() {
     accountMenu_->contentLayout()->addLayout(dividerRow);
 
     manageAccount_ = new CVButton(CVHoverButtonStyle{7, false});
+    manageAccount_->setAccessibleName(u"Manage account"_s);
     auto* manageRow = new QHBoxLayout(manageAccount_);
     manageRow->setContentsMargins(12, 7, 12, 7);
     manageRow->setSpacing(10);

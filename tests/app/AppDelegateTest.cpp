@@ -1,10 +1,10 @@
-#include <QMessageBox>
 
 #include <gtest/gtest.h>
 
 #include "QtTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/CVMainWindow.h"
+#include "design/CVAlert.h"
 #include "app/SignInLinkDialogs.h"
 #include "app/WindowManager.h"
 #include "core/Log.h"
@@ -114,14 +114,14 @@ TEST(AppDelegateTest, RefusedLinksShowTheirReasonInTheMainWindow) {
                 EXPECT_TRUE(signIn->form()->errorLine()->isVisibleTo(window));
                 signIn->form()->useDifferentEmail();  // clears the line for the next case
             } else {
-                QMessageBox* box = nullptr;
+                CVAlert* box = nullptr;
                 ASSERT_TRUE(test::waitUntil([&] {
-                    box = window->findChild<QMessageBox*>(QString::fromLatin1(SignInLinkDialogs::refusalName));
+                    box = window->findChild<CVAlert*>(QString::fromLatin1(SignInLinkDialogs::refusalName));
                     return box && box->isVisible();
                 }));
-                EXPECT_EQ(box->text(), malformed);
+                EXPECT_EQ(box->title(), malformed);
                 box->accept();
-                test::waitUntil([&] { return !window->findChild<QMessageBox*>(); });
+                test::waitUntil([&] { return !window->findChild<CVAlert*>(); });
             }
         }
     }

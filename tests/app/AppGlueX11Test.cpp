@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QScreen>
-#include <QMessageBox>
+#include "design/CVAlert.h"
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -528,13 +528,13 @@ TEST_F(AppGlueX11Test, ALinkForAnotherAccountIsRefusedInTheMainWindow) {
     const auto bob = test::fixtureSession(u"bob@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600);
     delegate.handleGetURLEvent(
         u"quillory://auth-callback#access_token=%1&refresh_token=%2"_s.arg(bob.accessToken, bob.refreshToken));
-    QMessageBox* box = nullptr;
+    CVAlert* box = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         CVMainWindow* window = WindowManager::shared().mainWindow();
-        box = window ? window->findChild<QMessageBox*>(QString::fromLatin1(SignInLinkDialogs::refusalName)) : nullptr;
+        box = window ? window->findChild<CVAlert*>(QString::fromLatin1(SignInLinkDialogs::refusalName)) : nullptr;
         return box && box->isVisible();
     }));
-    EXPECT_EQ(box->text(), u"This sign-in link is for a different account. Sign out first, then open the link again."_s);
+    EXPECT_EQ(box->title(), u"This sign-in link is for a different account. Sign out first, then open the link again."_s);
     EXPECT_TRUE(WindowManager::shared().isMainWindowVisible());
     EXPECT_EQ(AuthClient::shared().session()->email, u"ada@example.com"_s);
 }
@@ -549,16 +549,16 @@ TEST_F(AppGlueX11Test, AnUnrequestedLinkAsksBeforeSigningIn) {
     for (const bool agree : {false, true}) {
         SCOPED_TRACE(agree);
         delegate.handleGetURLEvent(link);
-        QMessageBox* box = nullptr;
+        CVAlert* box = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
             CVMainWindow* window = WindowManager::shared().mainWindow();
-            box = window ? window->findChild<QMessageBox*>(QString::fromLatin1(SignInLinkDialogs::confirmationName))
+            box = window ? window->findChild<CVAlert*>(QString::fromLatin1(SignInLinkDialogs::confirmationName))
                          : nullptr;
             return box && box->isVisible();
         }));
-        EXPECT_EQ(box->text(), u"Sign in as eve@example.com?"_s);
+        EXPECT_EQ(box->title(), u"Sign in as eve@example.com?"_s);
         EXPECT_FALSE(AuthClient::shared().isSignedIn()) << "nothing happens before the answer";
-        for (QAbstractButton* button : box->buttons())
+        for (CVButton* button : box->buttons())
             if (button->text() == (agree ? u"&Sign In"_s : u"&Don't Sign In"_s)) button->click();
         if (agree) {
             ASSERT_TRUE(test::waitUntil([] { return AuthClient::shared().isSignedIn(); }));
@@ -566,7 +566,7 @@ TEST_F(AppGlueX11Test, AnUnrequestedLinkAsksBeforeSigningIn) {
         } else {
             test::waitUntil([] { return false; }, 300);
             EXPECT_FALSE(AuthClient::shared().isSignedIn());
-            EXPECT_FALSE(WindowManager::shared().mainWindow()->findChild<QMessageBox*>(
+            EXPECT_FALSE(WindowManager::shared().mainWindow()->findChild<CVAlert*>(
                 QString::fromLatin1(SignInLinkDialogs::refusalName)))
                 << "a declined link needs no refusal";
         }

@@ -1,5 +1,7 @@
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
+#include <QSet>
 #include <QMenu>
 #include <QPointer>
 
@@ -77,6 +79,10 @@ TEST(MenuBarContentTest, ModelSubmenuMarksTheStoredTierAndLocksWhileUnknownOrSav
     for (QAction* a : model()->actions()) {
         EXPECT_FALSE(a->isChecked());
         EXPECT_FALSE(a->isEnabled());
+        // One of three: radio items of one exclusive group.
+        ASSERT_NE(a->actionGroup(), nullptr);
+        EXPECT_EQ(a->actionGroup()->exclusionPolicy(), QActionGroup::ExclusionPolicy::Exclusive);
+        EXPECT_EQ(a->actionGroup(), model()->actions().first()->actionGroup());
     }
 
     state.modelTier = ModelTier::balanced;
@@ -146,6 +152,23 @@ TEST(MenuBarContentTest, AnOpenModelSubmenuStaysOpenWhileATierSaves) {
     state.signedIn = false;
     content.rebuild();
     EXPECT_FALSE(item(menu, QStringLiteral("Model")));
+// Every item has a mnemonic of its own, so the open menu answers a letter.
+TEST(MenuBarContentTest, EveryItemHasItsOwnMnemonic) {
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn);
+        State state{signedIn, false, ModelTier::fast, false, {}};
+        QMenu menu;
+        Recorder rec;
+        MenuBarContent content(&menu, rec.actions(), [&] { return state; });
+        QSet<QString> letters;
+        for (QAction* a : menu.actions()) {
+            if (a->isSeparator() || !a->isEnabled()) continue;
+            const QKeySequence mnemonic = QKeySequence::mnemonic(a->text());
+            EXPECT_FALSE(mnemonic.isEmpty()) << a->text().toStdString();
+            EXPECT_FALSE(letters.contains(mnemonic.toString())) << "twice: " << mnemonic.toString().toStdString();
+            letters.insert(mnemonic.toString());
+        }
+    }
 }
 
 TEST(MenuBarContentTest, ItemsRunTheirActionsAndCarryTheirShortcuts) {

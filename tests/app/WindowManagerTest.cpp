@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,21 @@ TEST(WindowManagerTest, OneMainWindowCentredAndKeptAcrossCloses) {
     manager.showMainWindow();
     EXPECT_EQ(manager.mainWindow(), window);
     EXPECT_TRUE(window->isVisible());
+}
+
+// Ctrl+W closes the main window as it closes any desktop window; it comes back the same.
+TEST(WindowManagerTest, CtrlWClosesTheMainWindow) {
+    auto& manager = WindowManager::shared();
+    manager.showMainWindow();
+    CVMainWindow* window = manager.mainWindow();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil([&] { return !window->isVisible(); }, 2000));
+    EXPECT_FALSE(manager.isMainWindowVisible());
+    manager.showMainWindow();
+    EXPECT_EQ(manager.mainWindow(), window);
 }
 
 TEST(WindowManagerTest, FrameIsRememberedUnderItsAutosaveName) {

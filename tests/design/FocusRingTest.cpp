@@ -1,6 +1,8 @@
 // The keyboard focus ring and the keys that press a focused control, on the
 // design system's own buttons and switch, in both schemes.
+#include <QAccessible>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,6 +42,22 @@ const Control controls[] = {
          return b;
      }},
     {"switch", [] { return new CVToggle; }},
+    // A button whose label is a filled panel of its own that covers it.
+    {"button made of a filled panel",
+     [] {
+         auto* b = new CVButton(CVProminentButtonStyle{});
+         auto* layout = new QVBoxLayout(b);
+         layout->setContentsMargins(0, 0, 0, 0);
+         auto* panel = new QWidget;
+         panel->setAutoFillBackground(true);
+         QPalette palette = panel->palette();
+         palette.setColor(QPalette::Window, QColor(0, 122, 255));
+         panel->setPalette(palette);
+         panel->setFixedSize(120, 30);
+         layout->addWidget(panel);
+         focusRing::paintAboveChildren(b, 9);
+         return b;
+     }},
 };
 
 // A window with a plain button before the control, so the focus can sit elsewhere.
@@ -155,4 +173,45 @@ TEST(FocusRing, ReturnAndSpacePressTheFocusedControl) {
         EXPECT_EQ(clicked.count(), 0);
     }
     theme::setAnimationsEnabled(true);
+}
+
+// A disabled button fades as a whole: a prominent fill too, not only its label.
+TEST(DisabledLook, AProminentFillFadesTowardsTheBackground) {
+    const QColor backdrop(200, 200, 200);
+    auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (auto scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        SchemeScope scope(scheme);
+        for (const Control& c : {Control{"prominent", [] { return new CVButton(CVProminentButtonStyle{}, QStringLiteral("Add")); }},
+                                 Control{"bordered prominent",
+                                         [] { return new CVButton(CVBorderedProminentButtonStyle{}, QStringLiteral("Send")); }}}) {
+            SCOPED_TRACE(std::string(name(scheme)) + " " + c.name);
+            std::unique_ptr<QAbstractButton> button(c.make());
+            button->resize(button->sizeHint());
+            // Left of the label, inside the rounded corners: fill only.
+            const QPoint spot(6, button->height() / 2);
+            const QColor enabled = renderOver(button.get(), backdrop).pixelColor(spot);
+            button->setEnabled(false);
+            const QColor disabled = renderOver(button.get(), backdrop).pixelColor(spot);
+            EXPECT_LT(distance(disabled, backdrop), distance(enabled, backdrop) / 2)
+                << enabled.name().toStdString() << " -> " << disabled.name().toStdString();
+        }
+    }
+}
+
+// "&Sign In": Alt+S presses the button, the label shows without the mark and
+// a screen reader says "Sign In".
+TEST(Mnemonic, AltAndTheMarkedLetterPressTheButton) {
+    Host host(new CVButton(CVBorderedButtonStyle{}, QStringLiteral("&Sign In")));
+    ASSERT_TRUE(host.active);
+    const CVButton plain(CVBorderedButtonStyle{}, QStringLiteral("Sign In"));
+    EXPECT_EQ(host.control->sizeHint(), plain.sizeHint()) << "the mark takes no room";
+    QSignalSpy clicked(host.control, &QAbstractButton::clicked);
+    QTest::keyClick(&host.window, Qt::Key_S, Qt::AltModifier);
+    waitUntil([&] { return clicked.count() > 0; }, 2000);
+    EXPECT_EQ(clicked.count(), 1);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(host.control);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Sign In"));
 }

@@ -260,8 +260,9 @@ bool render(QWidget* content, const QString& path, qreal scale) {
     return test::saveWindowPicture(window, path, scale, 3);
 }
 
-// Each control idle and, beside it, holding the keyboard focus (one control
-// has the focus at a time, so each focused copy is drawn on its own).
+// Each control idle, beside it holding the keyboard focus (one control has
+// the focus at a time, so each focused copy is drawn on its own), and last
+// disabled.
 bool renderFocusRings(const QString& path, qreal scale) {
     CVWindowBackground window;
     auto* grid = new QGridLayout(&window);
@@ -272,6 +273,9 @@ bool renderFocusRings(const QString& path, qreal scale) {
     const std::vector<std::pair<QString, std::function<QAbstractButton*()>>> controls = {
         {QStringLiteral("Bordered prominent"), [] { return new CVButton(CVBorderedProminentButtonStyle{}, QStringLiteral("Save")); }},
         {QStringLiteral("Bordered"), [] { return new CVButton(CVBorderedButtonStyle{}, QStringLiteral("Cancel")); }},
+        {QStringLiteral("Prominent"), [] { return new CVButton(CVProminentButtonStyle{}, QStringLiteral("Add")); }},
+        {QStringLiteral("Link"), [] { return new CVButton(CVLinkButtonStyle{}, QStringLiteral("Resend code")); }},
+        {QStringLiteral("Mnemonic"), [] { return new CVButton(CVBorderedButtonStyle{}, QStringLiteral("&Sign In")); }},
         {QStringLiteral("Icon only (close)"),
          [] {
              auto* b = new CVButton(CVHoverButtonStyle{8, true});
@@ -298,6 +302,9 @@ bool renderFocusRings(const QString& path, qreal scale) {
         grid->addWidget(controls[i].second(), i, 1, Qt::AlignLeft | Qt::AlignVCenter);
         focused.append(controls[i].second());
         grid->addWidget(focused.last(), i, 2, Qt::AlignLeft | Qt::AlignVCenter);
+        QAbstractButton* disabled = controls[i].second();
+        disabled->setEnabled(false);
+        grid->addWidget(disabled, i, 3, Qt::AlignLeft | Qt::AlignVCenter);
     }
     window.show();
     window.activateWindow();

@@ -229,6 +229,31 @@ TEST_F(PromptPageTest, ARecordedShortcutIsRegisteredThenSavedThenShown) {
     EXPECT_EQ(UserDefaults::standard().integer(keyCodeKey), 40);
 }
 
+TEST_F(PromptPageTest, EscapeInTheRecorderKeepsTheShortcutAndReturnsToChange) {
+    build();
+    QTest::mouseClick(page->changeButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->isRecording());
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool cancels;
+    };
+    // Escape alone gives up; with Ctrl or Alt it is a combination like any other.
+    for (const Case& c : {Case{"Escape", Qt::NoModifier, true}, Case{"Ctrl+Escape", Qt::ControlModifier, false}}) {
+        SCOPED_TRACE(c.name);
+        if (!page->isRecording()) page->startRecording();
+        QTest::keyClick(page->recorder(), Qt::Key_Escape, c.modifiers);
+        EXPECT_EQ(page->isRecording(), false);
+        EXPECT_EQ(rebinds.size(), c.cancels ? 0u : 1u);
+        if (c.cancels) {
+            EXPECT_FALSE(page->recorder()->isVisible());
+            EXPECT_EQ(capLabels(*page), (QStringList{u"Ctrl"_s, u"Alt"_s, u"Space"_s}));
+            EXPECT_FALSE(UserDefaults::standard().contains(keyCodeKey)) << "nothing saved";
+            EXPECT_FALSE(page->shortcutError());
+        }
+    }
+}
+
 TEST_F(PromptPageTest, ARefusedShortcutKeepsTheOldOneAndSaysWhy) {
     const QString refusal = u"Couldn't register that shortcut. It may be reserved by your desktop."_s;
     struct Case {

@@ -73,7 +73,7 @@ AccountSettingsForm::AccountSettingsForm(AuthClient& auth, AccountStore& account
     signOut_ = new CVButton(glass::glassButtonStyle(), u"Sign out"_s);
     signOut_->setSymbol(u"rectangle.portrait.and.arrow.right"_s);
     signOut_->setFont(brandFont(13));
-    signOut_->setForeground(ShellStyle::red());
+    signOut_->setForeground(&ShellStyle::destructiveLabel);
     signOut_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     signOut_->setMinimumHeight(32);
     connect(signOut_, &CVButton::clicked, this, [this] {

@@ -60,7 +60,7 @@ CVAccountView::CVAccountView(AuthClient& auth, AccountStore& account, QWidget* p
     sessionRow->addSpacing(8);
     signOut_ = new CVButton(glass::glassButtonStyle(), u"Sign Out…"_s);
     signOut_->setFont(brandFont(13));
-    signOut_->setForeground(ShellStyle::red());
+    signOut_->setForeground(&ShellStyle::destructiveLabel);
     connect(signOut_, &CVButton::clicked, this, [this] {
         QPointer<AuthClient> auth(&auth_);
         AccountSettingsForm::startMainActorTask([auth] { return AccountSettingsForm::signOutAction(auth); });

@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 DisplayNameField::DisplayNameField(QWidget* parent) : QLineEdit(parent), focusAmount_(new AnimatedValue(this)) {
     setFrame(false);
     setPlaceholderText(u"Display name"_s);
+    setAccessibleName(u"Display name"_s);
     setFont(brandFont(13));
     setTextMargins(11, 8, 11, 8);
     setAttribute(Qt::WA_MacShowFocusRect, false);

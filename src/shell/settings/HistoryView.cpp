@@ -103,6 +103,7 @@ HistoryView::HistoryView(std::unique_ptr<HistoryViewModel> model, QWidget* paren
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     listColumn->addWidget(scroll_, 1);
     pages_->addWidget(list_);
 

@@ -281,6 +281,7 @@ QWidget* SettingsPopup::buildAccountBody() {
     appearanceCard->addWidget(fieldLabel(u"Appearance"_s, u"Choose light, dark, or follow your desktop."_s));
     appearance_ = new SegmentedControl({u"System"_s, u"Light"_s, u"Dark"_s});
     appearance_->setMaximumWidth(240);
+    appearance_->setAccessibleName(u"Appearance"_s);
     appearance_->setCurrentIndex(int(appearanceSelection().value()));
     connect(appearance_, &SegmentedControl::activated, this, [](int index) {
         setAppearanceSelection(AppearancePreference::allCases().value(index));
@@ -300,7 +301,7 @@ QWidget* SettingsPopup::buildAccountBody() {
     session->addSpacing(8);
     signOut_ = new CVButton(glass::glassButtonStyle(), u"Sign Out…"_s);
     signOut_->setFont(brandFont(13));
-    signOut_->setForeground(ShellStyle::red());
+    signOut_->setForeground(&ShellStyle::destructiveLabel);
     connect(signOut_, &CVButton::clicked, this, &SettingsPopup::signOut);
     session->addWidget(signOut_);
     cards->addWidget(card(16, session));

@@ -1,14 +1,106 @@
 #include "shell/widgets/SegmentedControl.h"
 
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "design/AccessibleRoles.h"
 #include "design/BrandFont.h"
 #include "design/FocusRing.h"
 #include "design/Theme.h"
 
 namespace corvane {
+namespace {
+
+// One segment: a radio button of the control's group, checked while selected.
+class SegmentAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    SegmentAccessible(SegmentedControl* control, int index) : control_(control), index_(index) {}
+
+    bool isValid() const override { return control_ && index_ < control_->segments().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return parent()->window(); }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(control_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name && isValid() ? control_->segments().at(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect local = control_->segmentRect(index_).toAlignedRect();
+        return QRect(control_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::RadioButton; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) return s;
+        s.checkable = true;
+        s.checked = control_->currentIndex() == index_;
+        s.disabled = !control_->isEnabled();
+        s.invisible = !control_->isVisible();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name != pressAction() || !isValid() || !control_->isEnabled()) return;
+        QMetaObject::invokeMethod(control_, [c = control_, i = index_] { if (c) c->activate(i); }, Qt::QueuedConnection);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<SegmentedControl> control_;
+    int index_;
+};
+
+// The control as a group of radio buttons, one per segment.
+class SegmentedControlAccessible : public QAccessibleWidget {
+public:
+    explicit SegmentedControlAccessible(SegmentedControl* control) : QAccessibleWidget(control, QAccessible::Grouping) {}
+    ~SegmentedControlAccessible() override {
+        for (QAccessible::Id id : std::as_const(segments_)) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(control()->segments().size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        if (auto it = segments_.constFind(index); it != segments_.constEnd()) return QAccessible::accessibleInterface(*it);
+        auto* segment = new SegmentAccessible(control(), index);
+        segments_.insert(index, QAccessible::registerAccessibleInterface(segment));
+        return segment;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (auto it = segments_.constBegin(); it != segments_.constEnd(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child) return it.key();
+        return -1;
+    }
+    QAccessibleInterface* focusChild() const override {
+        return control()->hasFocus() ? child(control()->currentIndex()) : nullptr;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (child(i)->rect().contains(x, y)) return child(i);
+        return nullptr;
+    }
+
+private:
+    SegmentedControl* control() const { return static_cast<SegmentedControl*>(widget()); }
+
+    mutable QHash<int, QAccessible::Id> segments_;
+};
+
+}  // namespace
+
 
 SegmentedControl::SegmentedControl(QStringList segments, QWidget* parent)
     : QWidget(parent), segments_(std::move(segments)) {
@@ -17,12 +109,31 @@ SegmentedControl::SegmentedControl(QStringList segments, QWidget* parent)
     setFont(brandFont(12.5, FontWeight::Medium));
     setFixedHeight(28);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    static const bool registered = [] {
+        accessibility::registerInterface(staticMetaObject.className(), [](QObject* object) -> QAccessibleInterface* {
+            return new SegmentedControlAccessible(static_cast<SegmentedControl*>(object));
+        });
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 void SegmentedControl::setCurrentIndex(int index) {
     if (index < 0 || index >= segments_.size() || index == current_) return;
+    const int before = current_;
     current_ = index;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        for (int i : {before, index}) {
+            QAccessibleInterface* self = QAccessible::queryAccessibleInterface(this);
+            if (QAccessibleInterface* segment = self ? self->child(i) : nullptr) {
+                QAccessibleStateChangeEvent event(segment, changed);
+                QAccessible::updateAccessibility(&event);
+            }
+        }
+    }
 }
 
 void SegmentedControl::activate(int index) {

@@ -20,6 +20,8 @@ public:
     void activate(int index);
 
     QSize sizeHint() const override;
+    // Where segment `index` is drawn.
+    QRectF segmentRect(int index) const;
 
 Q_SIGNALS:
     // The user chose segment `index`.
@@ -31,8 +33,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QRectF segmentRect(int index) const;
-
     QStringList segments_;
     int current_ = 0;
 };

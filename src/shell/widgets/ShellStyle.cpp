@@ -8,6 +8,10 @@ namespace corvane {
 
 QColor ShellStyle::red() { return QColor(0xFF, 0x3B, 0x30); }
 
+QColor ShellStyle::destructiveLabel(ColorScheme scheme) {
+    return scheme == ColorScheme::Dark ? QColor(0xFF, 0x96, 0x8E) : QColor(0xD7, 0x00, 0x15);
+}
+
 void ShellStyle::setNameLine(CVText* line, bool loaded, const QString& name) {
     line->setText(loaded ? name : AccountTexts::loadingProfile());
     line->setFont(loaded ? brandFont(16, FontWeight::Semibold) : brandFont(13));

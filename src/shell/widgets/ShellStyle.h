@@ -16,6 +16,9 @@ class CVText;
 struct ShellStyle {
     // The desktop red of destructive buttons and error lines.
     static QColor red();
+    // The label of a destructive button ("Sign Out…"): a red that reads at
+    // 4.5:1 on a bordered button in either scheme.
+    static QColor destructiveLabel(ColorScheme scheme);
     // Error lines: red at 90 %.
     static QColor errorRed() { return theme::withOpacity(red(), 0.9); }
     // A text in the brand font at `size` and `weight`, secondary when asked.

@@ -1,0 +1,95 @@
+// The panel as a screen reader finds it in each stage: a window with its
+// title, the stage's texts as labels, the result as named text, the buttons
+// by name; Back and "What changed?" answer Alt and their letter.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AccessibleTreeReader.h"
+#include "OverlayTestSupport.h"
+#include "overlay/OverlayActionButton.h"
+#include "overlay/OverlayView.h"
+
+using namespace corvane;
+using namespace corvane::test;
+using Stage = OverlayViewModel::ImproveStage;
+
+namespace {
+
+ImprovementResult result(std::optional<Explanation> explanation = std::nullopt) {
+    return ImprovementResult{QStringLiteral("Writing.Email"), QStringLiteral("Write a short thank-you note to Dana."), 0.9,
+                             true, std::move(explanation)};
+}
+
+Explanation explanation() {
+    return Explanation{{ExplanationChange{QStringLiteral("Named the audience"), QStringLiteral("Sets the voice.")}}};
+}
+
+struct Named {
+    QString role;
+    QString name;
+};
+
+class OverlayAccessibleTree : public OverlayFixture {};
+
+}  // namespace
+
+TEST_F(OverlayAccessibleTree, EachStageReadsAsAWindowWithNamedTextsAndButtons) {
+    ASSERT_TRUE(accessibleBridgeOn);
+    OverlayViewModel* model = show();
+    struct Case {
+        const char* name;
+        Stage stage;
+        QList<Named> expected;
+    };
+    const QList<Case> cases = {
+        {"ready", Stage::ready(result(explanation()), false),
+         {{QStringLiteral("frame"), QStringLiteral("Quillory Overlay")},
+          {QStringLiteral("push button"), QStringLiteral("Accept")},
+          {QStringLiteral("push button"), QStringLiteral("Improve")},
+          {QStringLiteral("label"), QStringLiteral("Intent: Writing \u00b7 Email")}}},
+        {"failed", Stage::failed(ImprovementError::notSignedIn()),
+         {{QStringLiteral("frame"), QStringLiteral("Quillory Overlay")},
+          {QStringLiteral("push button"), QStringLiteral("Cancel")}}},
+        {"refining", Stage::refining(),
+         {{QStringLiteral("push button"), QStringLiteral("Back")},
+          {QStringLiteral("text"), QStringLiteral("Describe any changes")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setImproveStage(c.stage);
+        settle();
+        QList<AccessibleNode> nodes;
+        waitUntil(
+            [&] {
+                nodes = readAccessibleTree();
+                return findNode(nodes, c.expected.back().role, c.expected.back().name) != nullptr;
+            },
+            20000);
+        for (const Named& n : c.expected)
+            EXPECT_NE(findNode(nodes, n.role, n.name), nullptr)
+                << "no " << n.role.toStdString() << " \"" << n.name.toStdString() << "\" in\n"
+                << describeTree(nodes).toStdString();
+    }
+}
+
+// Back, from the refine field, and "What changed?" are reachable by keys.
+TEST_F(OverlayAccessibleTree, BackAndWhatChangedAnswerTheirMnemonics) {
+    OverlayViewModel* model = show();
+    model->setImproveStage(Stage::ready(result(explanation()), false));
+    settle();
+    QAbstractButton* disclosure = nullptr;
+    for (auto* b : view()->findChildren<QAbstractButton*>())
+        if (b->text().contains(QStringLiteral("What changed"))) disclosure = b;
+    ASSERT_NE(disclosure, nullptr);
+    QSignalSpy opened(disclosure, &QAbstractButton::clicked);
+    QTest::keyClick(view()->window(), Qt::Key_W, Qt::AltModifier);
+    EXPECT_TRUE(waitUntil([&] { return opened.count() == 1; }, 2000)) << "Alt+W opens what changed";
+
+    model->setImproveStage(Stage::refining());
+    settle();
+    OverlayActionButton* back = view()->actionButton(QStringLiteral("Back"));
+    ASSERT_NE(back, nullptr);
+    QSignalSpy pressed(back, &QAbstractButton::clicked);
+    QTest::keyClick(view()->window(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(waitUntil([&] { return pressed.count() == 1; }, 2000)) << "Alt+B goes back";
+}

@@ -1,0 +1,176 @@
+// What a screen reader finds in each screen of the main window, read over
+// AT-SPI as a table of role, name and state: the window itself, the page's
+// texts and headings, the one-of-many choices as checked radio buttons, and
+// named fields and memory controls.
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "AccessibleTreeReader.h"
+#include "MemoriesTestSupport.h"
+#include "ShellTestSupport.h"
+#include "core/UserDefaults.h"
+#include "design/FocusRing.h"
+#include "onboarding/LabelButton.h"
+#include "onboarding/MagicLinkForm.h"
+#include "onboarding/OnboardingFooter.h"
+#include "onboarding/OnboardingView.h"
+#include "shell/MainShellView.h"
+#include "shell/RootView.h"
+#include "shell/ShellPageFactories.h"
+
+using namespace corvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Expected {
+    QString role;
+    QString name;
+    enum Checked { any, checked, unchecked } state = any;
+};
+
+void expectNodes(const QList<test::AccessibleNode>& nodes, const QList<Expected>& expected) {
+    for (const Expected& e : expected) {
+        const test::AccessibleNode* node = test::findNode(nodes, e.role, e.name);
+        EXPECT_NE(node, nullptr) << "no " << e.role.toStdString() << " \"" << e.name.toStdString() << "\" in\n"
+                                 << test::describeTree(nodes).toStdString();
+        if (!node || e.state == Expected::any) continue;
+        EXPECT_EQ(node->checked, e.state == Expected::checked) << e.name.toStdString();
+    }
+}
+
+class ShellAccessibleTreeTest : public test::ShellTest {};
+
+}  // namespace
+
+TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheirState) {
+    ASSERT_TRUE(test::accessibleBridgeOn);
+    test::MemoriesEndpoint endpoint{fixture};
+    const QString instruction = u"Answer in British English."_s;
+    endpoint.set({{u"m-1"_s, u"Spelling"_s, instruction, true, u"2026-01-01T12:00:00Z"_s}});
+    startWithoutSession();
+
+    MainShellView shell(*history, {*auth, *account, *memories, {}}, shellPages());
+    shell.setWindowTitle(u"Quillory"_s);
+    shell.resize(1100, 720);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    ASSERT_TRUE(test::waitUntil([&] { return account->modelTier().has_value(); }, 20000));
+
+    ASSERT_TRUE(account->outputStyle().has_value());
+    auto styleState = [&](OutputStyle::Value style) {
+        return *account->outputStyle() == style ? Expected::checked : Expected::unchecked;
+    };
+    auto tierState = [&](ModelTier::Value tier) {
+        return *account->modelTier() == tier ? Expected::checked : Expected::unchecked;
+    };
+
+    struct Screen {
+        const char* name;
+        std::function<void()> show;
+        QList<Expected> expected;
+    };
+    const QList<Screen> screens = {
+        {"home", [] {},
+         {{u"frame"_s, u"Quillory"_s},
+          {u"label"_s, u"Shortcut readiness, personalization, and your next useful action."_s}}},
+        {"memories with a memory", [&] { shell.select(MainSection::memories); },
+         {{u"heading"_s, u"Memories"_s},
+          {u"label"_s, instruction},
+          {u"push button"_s, u"Edit memory: "_s + instruction},
+          {u"push button"_s, u"Delete memory: "_s + instruction},
+          {u"check box"_s, u"Memory enabled: "_s + instruction, Expected::checked},
+          {u"text"_s, u"Search memories"_s}}},
+        {"memory editor", [&] { shell.setMemoriesShowAdd(true); },
+         {{u"text"_s, u"Memory"_s}}},
+        {"prompt page", [&] { shell.setMemoriesShowAdd(false); shell.select(MainSection::promptEngineering); },
+         {{u"heading"_s, u"Prompt"_s},
+          {u"label"_s, u"Output style"_s},
+          {u"radio button"_s, u"Terse"_s, styleState(OutputStyle::terse)},
+          {u"radio button"_s, u"Standard"_s, styleState(OutputStyle::standard)},
+          {u"radio button"_s, u"Detailed"_s, styleState(OutputStyle::detailed)},
+          {u"label"_s, u"Model"_s},
+          {u"radio button"_s, u"Haiku"_s, tierState(ModelTier::fast)},
+          {u"radio button"_s, u"Sonnet"_s, tierState(ModelTier::balanced)},
+          {u"radio button"_s, u"Opus"_s, tierState(ModelTier::great)}}},
+        {"history", [&] { shell.select(MainSection::history); },
+         {{u"heading"_s, u"History"_s},
+          {u"label"_s, u"Your recent rewrites, encrypted on the server for 30 days."_s}}},
+        {"settings", [&] { shell.openSettingsPopup(); },
+         {{u"radio button"_s, u"System"_s, Expected::checked},
+          {u"radio button"_s, u"Light"_s, Expected::unchecked},
+          {u"radio button"_s, u"Dark"_s, Expected::unchecked},
+          {u"text"_s, u"Display name"_s}}},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        screen.show();
+        QList<test::AccessibleNode> nodes;
+        // The page builds and loads on its own time: read until its last expected entry shows.
+        test::waitUntil(
+            [&] {
+                nodes = test::readAccessibleTree();
+                const Expected& last = screen.expected.back();
+                return test::findNode(nodes, last.role, last.name) != nullptr;
+            },
+            20000);
+        ASSERT_FALSE(nodes.isEmpty()) << "nothing on the accessibility bus";
+        expectNodes(nodes, screen.expected);
+    }
+}
+
+// The first run reads as texts and named controls, and each step puts the
+// focus, ring showing, where its next key goes.
+TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
+    ASSERT_TRUE(test::accessibleBridgeOn);
+    const QString completeKey = QString::fromLatin1(RootView::onboardingCompleteKey);
+    UserDefaults::standard().remove(completeKey);
+    RootView root;
+    root.setWindowTitle(u"Quillory"_s);
+    root.resize(1100, 720);
+    root.show();
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    auto* firstRun = qobject_cast<OnboardingView*>(root.currentPage());
+    ASSERT_NE(firstRun, nullptr);
+    auto* footer = firstRun->findChild<OnboardingFooter*>();
+    ASSERT_NE(footer, nullptr);
+
+    using Step = OnboardingViewModel::Step;
+    struct Case {
+        Step step;
+        QList<Expected> expected;
+        std::function<QWidget*()> focus;
+    };
+    const QList<Case> cases = {
+        {Step::welcome,
+         {{u"frame"_s, u"Quillory"_s}, {u"label"_s, u"Welcome to Quillory"_s}, {u"push button"_s, u"Get started"_s}},
+         [&]() -> QWidget* { return footer->forwardButton(); }},
+        {Step::signIn,
+         {{u"text"_s, u"Email address"_s}},
+         [&]() -> QWidget* {
+             auto* form = firstRun->findChild<MagicLinkForm*>();
+             return form ? static_cast<QWidget*>(form->emailField()) : nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        firstRun->model().setStep(c.step);
+        QWidget* target = nullptr;
+        EXPECT_TRUE(test::waitUntil([&] {
+            target = c.focus();
+            return target && target->hasFocus();
+        })) << "the focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        if (target) EXPECT_TRUE(focusRing::shows(target) || qobject_cast<QLineEdit*>(target)) << "no ring on the focused control";
+        QList<test::AccessibleNode> nodes;
+        test::waitUntil(
+            [&] {
+                nodes = test::readAccessibleTree();
+                return test::findNode(nodes, c.expected.back().role, c.expected.back().name) != nullptr;
+            },
+            20000);
+        expectNodes(nodes, c.expected);
+    }
+    UserDefaults::standard().remove(completeKey);
+}
