@@ -152,6 +152,8 @@ TEST(MenuBarContentTest, AnOpenModelSubmenuStaysOpenWhileATierSaves) {
     state.signedIn = false;
     content.rebuild();
     EXPECT_FALSE(item(menu, QStringLiteral("Model")));
+}
+
 // Every item has a mnemonic of its own, so the open menu answers a letter.
 TEST(MenuBarContentTest, EveryItemHasItsOwnMnemonic) {
     for (const bool signedIn : {false, true}) {

@@ -160,7 +160,7 @@ TEST_F(PasteboardCaptureTest, TheCopyChordFollowsTheKeyboardLayout) {
         target.request(cmd("clear-keys"));
         const quint64 before = pasteboardChangeCount();
         EXPECT_TRUE(test::await(postCommandChord(KeyCode::c)));
-        const PasteboardText read = test::await(waitForPasteboardText(before, PasteboardSnapshot::take()));
+        const PasteboardText read = test::await(waitForPasteboardText(before, test::await(PasteboardSnapshot::take())));
         EXPECT_TRUE(read.changed);
         EXPECT_EQ(read.text, QStringLiteral("world"));
         EXPECT_EQ(target.state().value(QStringLiteral("keys")).toArray(), QJsonArray{QStringLiteral("Ctrl+C")});

@@ -249,7 +249,7 @@ TEST_F(ReplaceWriterTest, APasteTheTargetNeverFetchedIsNoSuccess) {
     app.request({{QStringLiteral("cmd"), QStringLiteral("clear-keys")}});
     auto& clipboard = platform::Clipboard::instance();
     clipboard.setText(QStringLiteral("the user's clipboard"));
-    ASSERT_TRUE(test::waitUntil([&] { return clipboard.text() == QStringLiteral("the user's clipboard"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::await(clipboard.readText()) == QStringLiteral("the user's clipboard"); }));
 
     LogCapture logs;
     EXPECT_EQ(replace(QStringLiteral("new"), {}, std::nullopt), ReplaceOutcome::failed);
@@ -257,7 +257,7 @@ TEST_F(ReplaceWriterTest, APasteTheTargetNeverFetchedIsNoSuccess) {
     EXPECT_EQ(keysSeen(app), QStringList{QStringLiteral("Ctrl+V")});
     EXPECT_EQ(fieldText(app, QStringLiteral("single")), QStringLiteral("look but do not touch"));
     // The user's clipboard is back at once.
-    EXPECT_EQ(clipboard.text(), QStringLiteral("the user's clipboard"));
+    EXPECT_EQ(test::await(clipboard.readText()), QStringLiteral("the user's clipboard"));
 }
 
 TEST_F(ReplaceWriterTest, TheCapturedRangeIsWrittenOverWhateverTheSelectionReadsNow) {
