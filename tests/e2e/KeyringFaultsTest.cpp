@@ -4,6 +4,9 @@
 // prompt then stays open on the test's display), NoSecretServiceTest and
 // HungInstanceTest with no Secret Service at all.
 #include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,6 +38,26 @@ StoredSession someSession() {
 }
 
 // Locks the private keyring's collection, as the desktop does after a while.
+// The processes whose parent is `parent` and whose name starts with `name`.
+QList<qint64> childrenNamed(qint64 parent, const QString& name) {
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ..."; the name may hold spaces and brackets.
+        const QString line = QString::fromUtf8(stat.readAll());
+        const qsizetype open = line.indexOf(QLatin1Char('(')), close = line.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open) continue;
+        const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
+        if (rest.size() > 1 && rest[1].toLongLong() == parent && line.mid(open + 1, close - open - 1).startsWith(name))
+            found.append(pid);
+    }
+    return found;
+}
+
 bool lockKeyring() {
     return QProcess::execute(QStringLiteral("dbus-send"),
                              {QStringLiteral("--session"), QStringLiteral("--print-reply"),
@@ -79,7 +102,17 @@ TEST(LockedKeyringTest, TheAppStartsAnswersOtherLaunchesAndQuitsWhileTheKeyringP
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Registered hotkey"))) << app.log().toStdString();
     EXPECT_EQ(app.launchAgain({}), 0) << "the instance socket answers";
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Reopen with no visible windows"))) << app.log().toStdString();
+    // The keychain helper waits for the prompt with the app's request; it
+    // must not outlive the app.
+    const QList<qint64> helpers = childrenNamed(app.pid(), QStringLiteral("quillory-keych"));
+    EXPECT_FALSE(helpers.isEmpty()) << "the keychain helper is waiting for the prompt";
+    QElapsedTimer ending;
+    ending.start();
     EXPECT_EQ(app.terminateAndWait(), 0) << "SIGTERM quits cleanly:\n" << app.log().toStdString();
+    EXPECT_LT(ending.elapsed(), 3000) << "SIGTERM did not end the app promptly";
+    for (qint64 helper : helpers)
+        EXPECT_TRUE(waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(helper)); }, 3000))
+            << "the keychain helper " << helper << " outlived the app";
     // All of it happened while the keychain was still waiting for the prompt.
     EXPECT_FALSE(app.log().contains(QStringLiteral("No stored session on launch"))) << app.log().toStdString();
     EXPECT_FALSE(app.log().contains(QStringLiteral("Restored Supabase session"))) << app.log().toStdString();
