@@ -280,6 +280,8 @@ void CaptureCoordinator::showUnwrittenOverlay(const QString& text, const QString
     ImprovementResult result;
     result.improvedPrompt = text;
     model->setImproveStage(Stage::ready(result, false));
+    // Already ready when the panel takes it: its editor starts from this.
+    model->setEditedImprovedPrompt(text);
     model->setNotice(notice);
     // Writing once more would only fail again: accepting closes the panel.
     showClosingOverlay(model, true);

@@ -839,6 +839,7 @@ TEST_F(CaptureCoordinatorTest, AReadOnlyFieldKeepsTheRewriteInThePanelAndSaysWhy
     EXPECT_EQ(desktop.events, QStringList{QStringLiteral("overlay")}) << "neither hidden nor the source activated";
     ASSERT_TRUE(desktop.model);
     EXPECT_EQ(desktop.model->improveStage().asReady()->result.improvedPrompt, QStringLiteral("edited rewrite"));
+    EXPECT_EQ(desktop.model->editedImprovedPrompt(), QStringLiteral("edited rewrite"));
     EXPECT_EQ(desktop.model->notice(), QStringLiteral("This field can't be edited · Copy the text from here · Esc to close"));
     EXPECT_EQ(desktop.beeps, 1);
     EXPECT_TRUE(coordinator.inFlight());
