@@ -215,6 +215,11 @@ void CVButton::paintEvent(QPaintEvent*) {
         return;
     }
 
+    // A plain text button has no padding: its ring goes under the label, so
+    // the label stays whole.
+    const bool ringUnderLabel = std::holds_alternative<CVProminentButtonStyle>(style_);
+    if (ringUnderLabel) focusRing::paint(painter, this, shape);
+
     const qreal idleOpacity = buttonStyles::labelOpacity(style_, {false, false});
     const qreal hoverOpacity = buttonStyles::labelOpacity(style_, {false, true});
     const qreal pressOpacity = buttonStyles::labelOpacity(style_, {true, true});
@@ -243,7 +248,7 @@ void CVButton::paintEvent(QPaintEvent*) {
         // A mnemonic ("&Sign In") is underlined, and Alt with its letter presses the button.
         painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
     }
-    focusRing::paint(painter, this, shape);
+    if (!ringUnderLabel) focusRing::paint(painter, this, shape);
 }
 
 void CVButton::keyPressEvent(QKeyEvent* event) {

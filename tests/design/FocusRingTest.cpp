@@ -215,3 +215,31 @@ TEST(Mnemonic, AltAndTheMarkedLetterPressTheButton) {
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Sign In"));
 }
+
+// A plain text button has no room around its label: the ring lies under the
+// text, and every solid pixel of the label is still there with the focus.
+TEST(FocusRing, APlainTextButtonKeepsItsLabelWhole) {
+    for (auto scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        SCOPED_TRACE(name(scheme));
+        SchemeScope scope(scheme);
+        auto* button = new CVButton(CVProminentButtonStyle{}, QStringLiteral("Skip practice"));
+        button->setForeground([](ColorScheme) { return QColor(0, 0, 0); });
+        Host host(button);
+        ASSERT_TRUE(host.active);
+        host.before->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = host.picture();
+        QTest::keyClick(host.before, Qt::Key_Tab);
+        ASSERT_TRUE(button->hasFocus());
+        const QImage focused = host.picture();
+        int solid = 0, lost = 0;
+        for (int y = 0; y < unfocused.height(); ++y)
+            for (int x = 0; x < unfocused.width(); ++x)
+                if (unfocused.pixelColor(x, y).lightness() < 20) {  // inside a glyph
+                    ++solid;
+                    if (focused.pixelColor(x, y).lightness() >= 60) ++lost;
+                }
+        ASSERT_GT(solid, 20) << "the label shows";
+        EXPECT_EQ(lost, 0) << "label pixels painted over by the ring";
+        EXPECT_GT(changedPixels(unfocused, focused), button->width()) << "a ring shows";
+    }
+}
