@@ -336,19 +336,32 @@ TEST_F(ReplaceWriterTest, AWindowComingBackIsReadFromItsEarlierFocusReport) {
     AccessibleQt accessible(true);
     test::TargetAppProcess app;
     ASSERT_NO_FATAL_FAILURE(startWithSelection(app, QStringLiteral("keep fix me"), 5, 6));
-    ASSERT_TRUE(test::waitUntil([&] {
+    // A program that has only just started may not know of our listener yet
+    // and report nothing: moving its focus away and back reports it again.
+    auto reportedByApp = [&] {
         const auto pid = tracker.lastReported().processId();
         return pid && *pid == app.pid();
-    }, 20000));
+    };
+    for (int attempt = 0; attempt < 20 && !test::waitUntil(reportedByApp, 1000); ++attempt) {
+        app.focus(QStringLiteral("multi"));
+        app.focus(QStringLiteral("single"));
+        app.select(QStringLiteral("single"), 5, 6);
+    }
+    ASSERT_TRUE(reportedByApp());
     const platform::AccessibilityElement field = tracker.lastReported();
 
     test::GtkTarget other(QStringLiteral("other-app"));
     ASSERT_TRUE(other.start());
     other.focus(QStringLiteral("entry"));
-    ASSERT_TRUE(test::waitUntil([&] {
+    auto reportedByOther = [&] {
         const auto pid = tracker.lastReported().processId();
         return pid && *pid == other.pid();
-    }, 20000));
+    };
+    for (int attempt = 0; attempt < 20 && !test::waitUntil(reportedByOther, 1000); ++attempt) {
+        other.focus(QStringLiteral("view"));
+        other.focus(QStringLiteral("entry"));
+    }
+    ASSERT_TRUE(reportedByOther());
 
     ASSERT_TRUE(app.activate());
     ASSERT_TRUE(test::waitUntil([&] {
