@@ -93,6 +93,9 @@ TEST(HttpSessionTest, ChunkedAnswerIsCutOffAsSoonAsItPassesTheLimit) {
     session.setMaxBodyBytes(1024 * 1024);
     HttpRequest req;
     req.url = QUrl(fixture.baseUrl() + QStringLiteral("/endless"));
+    // The stand-in compresses when asked to, and 256 MB of one letter would
+    // cross the wire as a few hundred kilobytes: ask for the bytes as they are.
+    req.headers.append({QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity")});
     const auto result = test::await(session.send(req));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind, TransportError::Kind::TooLarge);
