@@ -22,6 +22,29 @@ QString readOnlyNotice() { return QStringLiteral("This field can't be edited · 
 QString passwordNotice() { return QStringLiteral("Password fields are never written · Copy the text from here · Esc to close"); }
 QString unwrittenNotice() { return QStringLiteral("The text could not be written there · Copy it from here · Esc to close"); }
 
+// The panel's title names the transform a hotkey ran, unless it is the
+// plain improvement.
+std::optional<QString> transformNameOf(const std::optional<CaptureCoordinator::TransformInfo>& transform) {
+    if (transform && transform->id != QLatin1String(promptEngineerTransformId)) return transform->name;
+    return std::nullopt;
+}
+
+// The stage a panel showed at Accept, again, holding `text` (the rewrite as
+// accepted, edits and all).
+Stage stageShowing(const std::optional<Stage>& shown, const QString& text) {
+    if (shown) {
+        if (const auto* refined = shown->asRefined()) return Stage::refined(text, refined->explanation);
+        if (const auto* ready = shown->asReady()) {
+            ImprovementResult result = ready->result;
+            result.improvedPrompt = text;
+            return Stage::ready(std::move(result), ready->cached);
+        }
+    }
+    ImprovementResult result;
+    result.improvedPrompt = text;
+    return Stage::ready(std::move(result), false);
+}
+
 }  // namespace
 
 CaptureCoordinator::CaptureCoordinator(Environment environment, QObject* parent)
@@ -271,34 +294,69 @@ QCoro::Task<> CaptureCoordinator::highlightCapture(QString appId) {
 void CaptureCoordinator::showNoSelectionOverlay(const ImprovementError& error) {
     auto* model = new OverlayViewModel(QString());
     model->setImproveStage(Stage::failed(error));
-    showClosingOverlay(model, false);
+    showClosingOverlay(model);
 }
 
-void CaptureCoordinator::showUnwrittenOverlay(const QString& text, const QString& notice) {
+void CaptureCoordinator::showUnwrittenOverlay(const QString& text, const QString& notice, const AcceptedPanel& panel) {
     inFlight_ = true;
-    auto* model = new OverlayViewModel(text);
-    ImprovementResult result;
-    result.improvedPrompt = text;
-    model->setImproveStage(Stage::ready(result, false));
+    // The capture behind the panel, as it was: improving the rewrite further
+    // asks about the text the user selected.
+    lastCapturedText_ = panel.text;
+    lastAttachments_ = panel.attachments;
+    activeTransform_ = panel.transform;
+    sourceBundleId_ = panel.sourceBundleId;
+    sourceWindowTitle_ = panel.windowTitle;
+    source_ = panel.source;
+    auto* model = new OverlayViewModel(panel.text);
+    model->setTransformName(transformNameOf(activeTransform_));
+    model->setImproveStage(stageShowing(panel.stage, text));
     // Already ready when the panel takes it: its editor starts from this.
     model->setEditedImprovedPrompt(text);
     model->setNotice(notice);
     // Writing once more would only fail again: accepting closes the panel.
-    showClosingOverlay(model, true);
+    showImprovementOverlay(model, true);
 }
 
-void CaptureCoordinator::showClosingOverlay(OverlayViewModel* model, bool acceptCloses) {
+void CaptureCoordinator::showClosingOverlay(OverlayViewModel* model) {
     QPointer<CaptureCoordinator> self(this);
     OverlayCallbacks callbacks;
     callbacks.onCancel = [self] {
         if (self) self->cancel();
     };
-    callbacks.onAccept = [close = acceptCloses ? callbacks.onCancel : std::function<void()>()](const QString&) {
-        if (close) close();
-    };
+    callbacks.onAccept = [](const QString&) {};
     callbacks.onImproveRequest = [] {};
     callbacks.onImproveSubmit = [] {};
     callbacks.onRetry = [] {};
+    env_->showOverlay(model, std::move(callbacks));
+    Q_EMIT milestone(QStringLiteral("overlay-shown"));
+}
+
+void CaptureCoordinator::showImprovementOverlay(OverlayViewModel* model, bool acceptCloses) {
+    QPointer<CaptureCoordinator> self(this);
+    QPointer<OverlayViewModel> weakModel(model);
+    OverlayCallbacks callbacks;
+    if (acceptCloses) {
+        callbacks.onAccept = [self](const QString&) {
+            if (self) self->cancel();
+        };
+    } else {
+        callbacks.onAccept = [self, weakModel](const QString& accepted) {
+            if (!self) return;
+            self->accept(accepted, weakModel ? std::optional<Stage>(weakModel->improveStage()) : std::nullopt);
+        };
+    }
+    callbacks.onCancel = [self] {
+        if (self) self->cancel();
+    };
+    callbacks.onImproveRequest = [self, weakModel] {
+        if (self && weakModel) self->beginRefineInput(weakModel);
+    };
+    callbacks.onImproveSubmit = [self, weakModel] {
+        if (self && weakModel) self->submitRefine(weakModel);
+    };
+    callbacks.onRetry = [self, weakModel] {
+        if (self && weakModel) self->retry(weakModel);
+    };
     env_->showOverlay(model, std::move(callbacks));
     Q_EMIT milestone(QStringLiteral("overlay-shown"));
 }
@@ -316,32 +374,12 @@ void CaptureCoordinator::beginImprovement(const QString& text, const AttachmentL
     lastAttachments_ = attachments;
 
     auto* model = new OverlayViewModel(text);
-    if (activeTransform_ && activeTransform_->id != QLatin1String(promptEngineerTransformId))
-        model->setTransformName(activeTransform_->name);
-    else
-        model->setTransformName(std::nullopt);
+    model->setTransformName(transformNameOf(activeTransform_));
     model->setImproveStage(Stage::loading(OverlayViewModel::LoadingKind::improving));
 
     QPointer<CaptureCoordinator> self(this);
     QPointer<OverlayViewModel> weakModel(model);
-    OverlayCallbacks callbacks;
-    callbacks.onAccept = [self](const QString& accepted) {
-        if (self) self->accept(accepted);
-    };
-    callbacks.onCancel = [self] {
-        if (self) self->cancel();
-    };
-    callbacks.onImproveRequest = [self, weakModel] {
-        if (self && weakModel) self->beginRefineInput(weakModel);
-    };
-    callbacks.onImproveSubmit = [self, weakModel] {
-        if (self && weakModel) self->submitRefine(weakModel);
-    };
-    callbacks.onRetry = [self, weakModel] {
-        if (self && weakModel) self->retry(weakModel);
-    };
-    env_->showOverlay(model, std::move(callbacks));
-    Q_EMIT milestone(QStringLiteral("overlay-shown"));
+    showImprovementOverlay(model, false);
     if (!weakModel) return;
     if (!readAttachments) {
         runImprove(text, attachments, weakModel);
@@ -499,6 +537,7 @@ void CaptureCoordinator::beginRefineInput(OverlayViewModel* model) {
     model->setLastReady(OverlayViewModel::ReadyPair{ready->result, ready->cached});
     model->setImproveInstruction(QString());
     model->setImproveStage(Stage::refining());
+    log_.info(QStringLiteral("Improve pressed; asking what to change"));
 }
 
 void CaptureCoordinator::submitRefine(OverlayViewModel* model) {
@@ -550,8 +589,10 @@ void CaptureCoordinator::retry(OverlayViewModel* model) {
     runImprove(lastCapturedText_, lastAttachments_, model);
 }
 
-void CaptureCoordinator::accept(const QString& text) {
+void CaptureCoordinator::accept(const QString& text, std::optional<Stage> shown) {
     log_.info(QStringLiteral("Accept pressed (%1 chars)").arg(text.size()));
+    AcceptedPanel panel{std::move(shown), lastCapturedText_, lastAttachments_, activeTransform_,
+                        sourceBundleId_,  sourceWindowTitle_, source_};
     if (capturedReadOnly_) {
         // Nothing can go back into that field: the panel stays with the
         // rewrite in it, and says why.
@@ -560,7 +601,7 @@ void CaptureCoordinator::accept(const QString& text) {
         if (watchdogTask_) watchdogTask_->cancel();
         watchdogTask_.reset();
         env_->beep();
-        showUnwrittenOverlay(text, readOnlyNotice());
+        showUnwrittenOverlay(text, readOnlyNotice(), panel);
         return;
     }
     cancelStream();
@@ -574,9 +615,9 @@ void CaptureCoordinator::accept(const QString& text) {
 
     QPointer<CaptureCoordinator> self(this);
     auto env = env_;
-    Scheduler::current().schedule(0.08, nullptr, [self, env, text, element, bundle, snapshot] {
-        startTask([self, env, text, element, bundle, snapshot] {
-            return writeBack(self, env, text, element, bundle, snapshot);
+    Scheduler::current().schedule(0.08, nullptr, [self, env, text, element, bundle, snapshot, panel] {
+        startTask([self, env, text, element, bundle, snapshot, panel] {
+            return writeBack(self, env, text, element, bundle, snapshot, panel);
         });
     });
     reset();
@@ -585,7 +626,7 @@ void CaptureCoordinator::accept(const QString& text) {
 
 QCoro::Task<> CaptureCoordinator::writeBack(QPointer<CaptureCoordinator> self, std::shared_ptr<const Environment> env,
                                             QString text, std::shared_ptr<void> target, std::optional<QString> appId,
-                                            std::shared_ptr<void> snapshot) {
+                                            std::shared_ptr<void> snapshot, AcceptedPanel panel) {
     const ReplaceOutcome outcome = co_await env->replaceText(text, target, appId);
     if (self && self->unsettledSnapshot_ == snapshot) self->unsettledSnapshot_.reset();
     if (snapshot) env->restoreSnapshot(snapshot, 0.35);
@@ -598,7 +639,7 @@ QCoro::Task<> CaptureCoordinator::writeBack(QPointer<CaptureCoordinator> self, s
                                    : outcome == ReplaceOutcome::passwordField ? passwordNotice()
                                                                               : unwrittenNotice();
             self->log_.info(QStringLiteral("Write-back did not happen; showing the rewrite again"));
-            self->showUnwrittenOverlay(text, notice);
+            self->showUnwrittenOverlay(text, notice, panel);
         }
     }
     if (self) Q_EMIT self->milestone(QStringLiteral("written"));

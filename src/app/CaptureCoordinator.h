@@ -166,7 +166,9 @@ public:
     void beginRefineInput(OverlayViewModel* model);
     void submitRefine(OverlayViewModel* model);
     void retry(OverlayViewModel* model);
-    void accept(const QString& text);
+    // `shown`: the stage the panel was in, shown again if the text cannot
+    // be written.
+    void accept(const QString& text, std::optional<OverlayViewModel::ImproveStage> shown = std::nullopt);
     void cancel();
 
     // The app ends: whatever a capture or a write under way borrowed from
@@ -198,11 +200,26 @@ private:
                                           std::function<AttachmentList()> readAttachments,
                                           std::function<QCoro::Task<>()> attachmentsRead, CancelToken token);
     void showNoSelectionOverlay(const ImprovementError& error);
+    // A capture's panel as Accept left it: the stage it showed and what the
+    // capture knew, so that a text that was not written comes back in the
+    // same panel, able to improve it further.
+    struct AcceptedPanel {
+        std::optional<OverlayViewModel::ImproveStage> stage;
+        QString text;
+        AttachmentList attachments;
+        std::optional<TransformInfo> transform;
+        std::optional<QString> sourceBundleId;
+        std::optional<QString> windowTitle;
+        FrontApplication source;
+    };
     // The panel again, after a write-back that did not happen: the rewrite
-    // in it to copy, and the notice saying why.
-    void showUnwrittenOverlay(const QString& text, const QString& notice);
-    // Shows `model` with only Cancel wired (and Accept, when it closes too).
-    void showClosingOverlay(OverlayViewModel* model, bool acceptCloses);
+    // in it to copy or improve, and the notice saying why.
+    void showUnwrittenOverlay(const QString& text, const QString& notice, const AcceptedPanel& panel);
+    // Shows `model` with every action of a capture's panel wired; Accept
+    // only closes it when `acceptCloses`.
+    void showImprovementOverlay(OverlayViewModel* model, bool acceptCloses);
+    // Shows `model` with only Cancel wired.
+    void showClosingOverlay(OverlayViewModel* model);
     // Whether a request's task starts on a later turn of the event loop (the
     // usual) or at once, up to its first wait.
     enum class StreamStart { queued, now };
@@ -244,7 +261,7 @@ private:
                                       double deadline, CancelToken token);
     static QCoro::Task<> writeBack(QPointer<CaptureCoordinator> self, std::shared_ptr<const Environment> env,
                                    QString text, std::shared_ptr<void> target, std::optional<QString> appId,
-                                   std::shared_ptr<void> snapshot);
+                                   std::shared_ptr<void> snapshot, AcceptedPanel panel);
     static void mapError(QPointer<CaptureCoordinator> self, const ImprovementClient::Failure& failure,
                          OverlayViewModel* model, bool refine);
 

@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "core/UserDefaults.h"
+#include "overlay/OverlayStageText.h"
 
 using namespace corvane;
 using Coordinator = CaptureCoordinator;
@@ -873,6 +874,74 @@ TEST_F(CaptureCoordinatorTest, AWriteThatDidNotHappenBringsTheRewriteBackWithIts
         EXPECT_EQ(desktop.model->improveStage().asReady()->result.improvedPrompt, QStringLiteral("better words"));
         EXPECT_EQ(desktop.writes.size(), 1u);
         desktop.callbacks.onCancel();
+        EXPECT_FALSE(coordinator.inFlight());
+    }
+}
+
+TEST_F(CaptureCoordinatorTest, TheRewriteShownAgainIsThePanelAsAcceptedAndImprovesFurther) {
+    struct Row {
+        const char* name;
+        bool readOnly;      // refused at Accept, or by the writer
+        bool refinedFirst;  // accepted from a refined answer
+    };
+    const QString failedNotice = QStringLiteral("The text could not be written there · Copy it from here · Esc to close");
+    const QString readOnlyNotice = QStringLiteral("This field can't be edited · Copy the text from here · Esc to close");
+    for (const Row& r : {Row{"write failed", false, false}, Row{"read-only field", true, false},
+                         Row{"refined, then the write failed", false, true}}) {
+        SCOPED_TRACE(r.name);
+        auto read = desktop.selection(QStringLiteral("some words"));
+        read.readOnly = r.readOnly;
+        desktop.axRead = read;
+        desktop.outcome = Coordinator::ReplaceOutcome::failed;
+        desktop.writes.clear();
+        press();
+        answer(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("some words")), false});
+        ASSERT_TRUE(stageIs(Case::ready));
+        if (r.refinedFirst) {
+            desktop.callbacks.onImproveRequest();
+            desktop.model->setImproveInstruction(QStringLiteral("warmer"));
+            desktop.callbacks.onImproveSubmit();
+            desktop.refineAnswers.push_back(ImprovementClient::RefineOutput{QStringLiteral("warm words"), std::nullopt});
+            ASSERT_TRUE(stageIs(Case::refined));
+        }
+        desktop.refines.clear();
+        desktop.callbacks.onAccept(QStringLiteral("better words"));
+        clock.scheduler.advance(0.08);
+        ASSERT_TRUE(test::waitUntil([&] { return desktop.model && desktop.model->notice(); }, 2000));
+        OverlayViewModel& m = *desktop.model;
+        EXPECT_EQ(m.notice(), r.readOnly ? readOnlyNotice : failedNotice);
+        EXPECT_EQ(m.input(), QStringLiteral("some words"));
+        EXPECT_EQ(m.editedImprovedPrompt(), QStringLiteral("better words"));
+        if (r.refinedFirst) {
+            EXPECT_EQ(m.improveStage(), Stage::refined(QStringLiteral("better words"), std::nullopt));
+            desktop.callbacks.onCancel();
+            EXPECT_FALSE(coordinator.inFlight());
+            continue;
+        }
+        ImprovementResult shown = resultFor(QStringLiteral("some words"));
+        shown.improvedPrompt = QStringLiteral("better words");
+        EXPECT_EQ(m.improveStage(), Stage::ready(shown, false));
+        EXPECT_EQ(overlay_text::intentChipIntent(m.improveStage(), m.transformName()), QStringLiteral("writing"));
+
+        // Improve asks about the text the user selected, from the rewrite as it stands.
+        desktop.callbacks.onImproveRequest();
+        ASSERT_TRUE(m.improveStage().is(Case::refining));
+        m.setImproveInstruction(QStringLiteral("shorter"));
+        desktop.callbacks.onImproveSubmit();
+        ASSERT_TRUE(test::waitUntil([&] { return !desktop.refines.empty(); }, 2000));
+        EXPECT_EQ(desktop.refines[0].original, QStringLiteral("some words"));
+        EXPECT_EQ(desktop.refines[0].improved, QStringLiteral("better words"));
+        EXPECT_EQ(desktop.refines[0].instructions, QStringLiteral("shorter"));
+        desktop.refineAnswers.push_back(ImprovementClient::RefineOutput{QStringLiteral("short words"), std::nullopt});
+        ASSERT_TRUE(stageIs(Case::refined));
+        EXPECT_EQ(m.notice(), r.readOnly ? readOnlyNotice : failedNotice);
+
+        // Accept only closes it: the field would refuse the text again.
+        const std::size_t writes = desktop.writes.size();
+        desktop.callbacks.onAccept(QStringLiteral("short words"));
+        settle();
+        EXPECT_FALSE(desktop.model);
+        EXPECT_EQ(desktop.writes.size(), writes);
         EXPECT_FALSE(coordinator.inFlight());
     }
 }
