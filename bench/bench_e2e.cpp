@@ -1,16 +1,24 @@
-// End-to-end timing run: quillory, the fixture service and the target
-// applications (the Qt helper and a GTK 3 window) as separate processes on
-// the session's X display. Prints, over 25 presses per target and way of
-// pressing (tapped, or held about 0.15 s like a person), the median times from
-// the hotkey to the panel's first paint, to its first visible frame (from the
-// app's own marks and, from outside, the first changed pixels a second X
-// connection sees) and to the request, from the answer's arrival to its paint
-// (cache misses and hits apart), the first press after start against later
-// ones, and memory once a field is focused in another application (before
-// any press) and after 10 and 100 presses. Next to them, CopyQ's window timed
-// the same way from a click on its tray icon, start -> tray icon for both,
-// and the idle memory (signed in at launch, no window) of quillory and of two
-// other tray applications, each started alone.
+// End-to-end timing run, every headline figure timed from outside the app:
+// quillory, the fixture service, the target applications (the Qt helper and
+// a GTK 3 window) and CopyQ as separate processes on the session's X display,
+// and a second X connection here that sends the keys and clicks (XTest) and
+// watches the screen (DAMAGE, then the pixels themselves).
+//
+// - Held presses (about 0.15 s, like a person) read over accessibility, on
+//   the two targets in turn, each text new to the answer cache: key sent ->
+//   the panel's first changed pixels. After each, CopyQ's window from a click
+//   on its tray icon: click sent -> its first changed pixels.
+// - Cold first presses: quillory relaunched with the field already focused
+//   and selected, nothing focused or pressed since the launch; key sent ->
+//   first pixels. Each launch is also timed from the process start to the
+//   tray icon's first pixels, and CopyQ's relaunch after it the same way.
+// - Where the time goes inside the app, from its own timing marks, for
+//   reading the figures above (none of them is a headline).
+//
+// QUILLORY_BENCH_PRESSES (default 30) sets the held presses per target,
+// QUILLORY_BENCH_COLD (default 10) the cold launches and
+// QUILLORY_BENCH_COLD_SETTLE_MS (default 3000) how long each launch rests
+// before its press. Memory is measured by bench_memory.
 //
 // Run inside the private session: bash scripts/test.sh --run build/bench/bench_e2e
 #include <QApplication>
@@ -31,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -250,13 +259,28 @@ public:
         return seen;
     }
 
-    // Once the armed process has a small viewable window (a tray icon): its area, and in
-    // `seenAt` the moment the server reported it. Needs arm() first.
+    // Once the armed process has a small viewable window (a tray icon) with
+    // its mark drawn in it: its area, and in `seenAt` the moment the server
+    // reported the drawing. The mark counts as drawn once a twentieth of the
+    // window's pixels differ from its corner, which shows the tray behind
+    // the icon (the tray may grow and repaint around the new icon first).
+    // Needs arm() first.
     std::optional<QRect> trayIcon(double timeoutSeconds, double* seenAt = nullptr) {
         std::optional<QRect> icon;
         const double seen = waitForChange(timeoutSeconds, [&] {
-            for (const Window& w : watchedWindows())
-                if (w.area.width() <= 64 && w.area.height() <= 64 && w.area.width() > 1 && w.area.height() > 1) icon = w.area;
+            for (const Window& w : watchedWindows()) {
+                if (w.area.width() > 64 || w.area.height() > 64 || w.area.width() <= 1 || w.area.height() <= 1) continue;
+                const QImage now = grab(w.area);
+                if (now.isNull()) continue;
+                const QRgb corner = now.pixel(0, 0) & 0xffffff;
+                qint64 differing = 0;
+                for (int y = 0; y < now.height(); ++y) {
+                    const auto* line = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+                    for (int x = 0; x < now.width(); ++x)
+                        if ((line[x] & 0xffffff) != corner) ++differing;
+                }
+                if (differing * 20 >= qint64(now.width()) * now.height()) icon = w.area;
+            }
             return icon.has_value();
         });
         disarm();
@@ -371,16 +395,32 @@ private:
     std::set<xcb_window_t> checked_;   // windows whose process is known
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 void printSpan(const QString& name, std::vector<double> values) {
     if (values.empty()) {
-        std::printf("  %-52s (none)\n", qPrintable(name));
+        std::printf("  %-60s (none)\n", qPrintable(name));
         return;
     }
     std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    std::printf("  %-52s median %8.2f ms  (min %.2f, max %.2f, n=%zu)\n", qPrintable(name), median, values.front(),
-                values.back(), n);
+    std::printf("  %-60s median %8.2f ms  (min %.2f, max %.2f, n=%zu)\n", qPrintable(name), median(values), values.front(),
+                values.back(), values.size());
+}
+
+int setting(const char* name, int fallback) {
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : fallback;
+}
+
+// The app's timing marks after `from`, the first of each name.
+std::map<QString, double> marksOf(const QString& log, qsizetype from) {
+    std::map<QString, double> at;
+    for (const auto& [name, t] : timings(log, from))
+        if (!at.count(name)) at[name] = t;
+    return at;
 }
 
 }  // namespace
@@ -389,7 +429,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     writeBackProgram(QUILLORY_APP_PATH);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-bench-XXXXXX"));
-    const int presses = qEnvironmentVariableIsSet("QUILLORY_BENCH_PRESSES") ? qEnvironmentVariableIntValue("QUILLORY_BENCH_PRESSES") : 25;
+    const int presses = setting("QUILLORY_BENCH_PRESSES", 30);
+    const int coldLaunches = setting("QUILLORY_BENCH_COLD", 10);
+    const int coldSettleMs = setting("QUILLORY_BENCH_COLD_SETTLE_MS", 3000);
     ScreenWatch watch;
     const QRect screen = watch.screen();
 
@@ -400,7 +442,7 @@ int main(int argc, char** argv) {
     }
     QuilloryProcess quillory(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
     quillory.markFirstRunDone();
-    // Signed in once and quit: the launch measured below starts signed in,
+    // Signed in once and quit: every launch measured below starts signed in,
     // with no window open, as a user's every later login does.
     if (!quillory.start() || !quillory.waitForLog(QStringLiteral("Registered hotkey"))) {
         std::fprintf(stderr, "bench_e2e: quillory did not start\n%s\n", qPrintable(quillory.log()));
@@ -413,29 +455,8 @@ int main(int argc, char** argv) {
     pump(1000);
     quillory.stop();
 
-    std::map<QString, std::vector<double>> spans;
-    watch.arm();
-    const double launched = monotonicNow();
-    if (!quillory.launch()) {
-        std::fprintf(stderr, "bench_e2e: quillory did not start again\n");
-        return 1;
-    }
-    double trayAt = -1;
-    watch.follow(quillory.pid());
-    if (watch.trayIcon(10, &trayAt)) spans[QStringLiteral("quillory: start -> tray icon")].push_back((trayAt - launched) * 1000);
-    if (!quillory.waitForLog(QStringLiteral("Registered hotkey"))) {
-        std::fprintf(stderr, "bench_e2e: quillory did not register its hotkey\n%s\n", qPrintable(quillory.log()));
-        return 1;
-    }
-    pump(4000);
-    const Memory ours = memoryOf(quillory.pid());
-    int openWindows = 0;
-    for (const auto& w : watch.windowsOf(quillory.pid()))
-        if (w.area.width() > 64 || w.area.height() > 64) ++openWindows;
-
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    auto targetProcess = std::make_unique<TargetAppProcess>();
-    TargetAppProcess& target = *targetProcess;
+    TargetAppProcess target;
     if (!target.start()) {
         std::fprintf(stderr, "bench_e2e: the target application did not start\n");
         return 1;
@@ -445,198 +466,211 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_e2e: the GTK target did not start\n");
         return 1;
     }
-    // With a field focused in another application, before any press: what
-    // the app readies for its first press is in by now.
-    gtk.focus(QStringLiteral("entry"));
-    pump(1500);
-    const Memory focusedElsewhere = memoryOf(quillory.pid());
-    std::map<QString, int> completed;
-    Memory after10;
-    Memory after100;
-    int cycles = 0;
-    bool first = true;
-    for (const bool onGtk : {false, true}) {
-        for (const bool held : {false, true}) {
-            const QString way = held ? QStringLiteral("held") : QStringLiteral("tap");
-            const QString run = QStringLiteral("%1, %2").arg(onGtk ? QStringLiteral("GTK") : QStringLiteral("Qt"), way);
-            QString previous;
-            for (int i = 0; i < presses; ++i) {
-                // Every other press selects the text of the one before: its
-                // answer comes from the cache. The others are new to it.
-                const QString text = (i % 2 && !previous.isEmpty())
-                                         ? previous
-                                         : QStringLiteral("%1 press %2: tighten this prompt").arg(run).arg(i);
-                previous = text;
-                const int selected = int(text.indexOf(u':'));
-                if (onGtk) {
-                    gtk.focus(QStringLiteral("entry"));
-                    gtk.set(QStringLiteral("entry"), text);
-                    gtk.select(QStringLiteral("entry"), 0, selected);
-                    waitUntil([&] { return activeWindowPid() == gtk.pid(); }, 3000);
-                } else {
-                    target.setText(QStringLiteral("single"), text);
-                    target.focus(QStringLiteral("single"));
-                    target.select(QStringLiteral("single"), 0, selected);
-                    target.activate();
-                }
-                pump(100);
-                const QImage before = watch.grab(screen);
-                const qsizetype from = quillory.log().size();
-                const int written = quillory.count(QStringLiteral("timing written"));
-                const int captures = quillory.count(QStringLiteral("AX capture from"));
-                const int painted = quillory.count(QStringLiteral("timing result-painted"));
-                // A tap lets go at once; a held press after about 0.15 s.
-                watch.arm(quillory.pid());
-                const double sent = monotonicNow();
-                watch.hotkey(true);
-                if (!held) watch.hotkey(false);
-                // QUILLORY_BENCH_FRAMES=<folder>: the first frame seen of each run's first press.
-                const QString frames = qEnvironmentVariable("QUILLORY_BENCH_FRAMES");
-                const QString shot = frames.isEmpty() || i ? QString()
-                                                           : QStringLiteral("%1/%2.png").arg(frames, QString(run).replace(QStringLiteral(", "), QStringLiteral("-")));
-                const double seen = watch.firstPixels(before, QSize(100, 40), 3, shot);
-                if (held) {
-                    const double rest = 0.15 - (monotonicNow() - sent);
-                    if (rest > 0) QThread::usleep(useconds_t(rest * 1e6));
-                    watch.hotkey(false);
-                }
-                if (!quillory.waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1)) {
-                    std::fprintf(stderr, "bench_e2e: %s press %d: no result\n", qPrintable(run), i);
-                    pressKeys(QStringLiteral("Escape"));
-                    pump(300);
-                    continue;
-                }
-                pump(150);
-                pressKeys(QStringLiteral("Return"));
-                if (!quillory.waitForLog(QStringLiteral("timing written"), 10000, written + 1)) {
-                    std::fprintf(stderr, "bench_e2e: %s press %d: nothing written\n", qPrintable(run), i);
-                    continue;
-                }
-                ++cycles;
-                if (cycles == 10) after10 = memoryOf(quillory.pid());
-                if (cycles == 100) after100 = memoryOf(quillory.pid());
-                // Only presses read over accessibility count for this road.
-                if (quillory.count(QStringLiteral("AX capture from")) == captures) {
-                    std::fprintf(stderr, "bench_e2e: %s press %d: not read over accessibility\n", qPrintable(run), i);
-                    first = false;
-                    continue;
-                }
-                const QString log = quillory.log();
-                const bool hit = log.indexOf(QStringLiteral("cached=1"), from) >= 0;
-                std::map<QString, double> at;
-                for (const auto& [name, t] : timings(log, from))
-                    if (!at.count(name)) at[name] = t;
-                auto has = [&](const char* a) { return at.count(QString::fromLatin1(a)) > 0; };
-                auto ms = [&](const char* a, const char* b) { return (at[QString::fromLatin1(b)] - at[QString::fromLatin1(a)]) * 1000.0; };
-                auto span = [&](const char* a, const char* b, const QString& suffix = {}) {
-                    if (!has(a) || !has(b)) return;
-                    const QString name = QStringLiteral("%1 -> %2%3").arg(QLatin1String(a), QLatin1String(b), suffix);
-                    spans[QStringLiteral("%1: %2").arg(run, name)].push_back(ms(a, b));
-                    spans[QStringLiteral("all %1: %2").arg(way, name)].push_back(ms(a, b));
-                };
-                span("hotkey", "captured");
-                span("hotkey", "overlay-painted");
-                span("hotkey", "first-visible");
-                span("hotkey", "request-sent");
-                span("result-received", "result-painted", hit ? QStringLiteral(" (hit)") : QStringLiteral(" (miss)"));
-                span("hotkey", "result-painted", hit ? QStringLiteral(" (hit)") : QStringLiteral(" (miss)"));
-                span("hotkey", "written");
-                if (seen > 0 && has("hotkey")) {
-                    spans[QStringLiteral("%1: hotkey -> first-pixels (outside)").arg(run)].push_back((seen - at[QStringLiteral("hotkey")]) * 1000);
-                    spans[QStringLiteral("all %1: hotkey -> first-pixels (outside)").arg(way)].push_back((seen - at[QStringLiteral("hotkey")]) * 1000);
-                    spans[QStringLiteral("all %1: key sent -> first-pixels (outside)").arg(way)].push_back((seen - sent) * 1000);
-                }
-                if (has("hotkey") && has("first-visible") && has("result-painted")) {
-                    const QString which = first ? QStringLiteral("first press") : QStringLiteral("later presses");
-                    if (has("captured")) spans[QStringLiteral("%1: hotkey -> captured").arg(which)].push_back(ms("hotkey", "captured"));
-                    spans[QStringLiteral("%1: captured -> first-visible").arg(which)].push_back(ms("captured", "first-visible"));
-                    for (const auto& [a, b] : {std::pair{"captured", "overlay-shown"}, std::pair{"overlay-shown", "overlay-painted"},
-                                               std::pair{"overlay-painted", "first-visible"}})
-                        if (has(a) && has(b)) spans[QStringLiteral("%1: %2 -> %3").arg(which, QLatin1String(a), QLatin1String(b))].push_back(ms(a, b));
-                    spans[QStringLiteral("%1: hotkey -> first-visible").arg(which)].push_back(ms("hotkey", "first-visible"));
-                    spans[QStringLiteral("%1: hotkey -> result-painted").arg(which)].push_back(ms("hotkey", "result-painted"));
-                    // Where the rest of the way to the answer goes; a later
-                    // press's answer may come from the cache, the first's never.
-                    const QString road = hit ? QStringLiteral(" (hit)") : QStringLiteral(" (miss)");
-                    if (has("request-sent")) {
-                        spans[QStringLiteral("%1: first-visible -> request-sent").arg(which)].push_back(ms("first-visible", "request-sent"));
-                        if (has("result-received"))
-                            spans[QStringLiteral("%1: request-sent -> result-received%2").arg(which, road)].push_back(ms("request-sent", "result-received"));
-                    }
-                    if (has("result-received"))
-                        spans[QStringLiteral("%1: result-received -> result-painted").arg(which)].push_back(ms("result-received", "result-painted"));
-                    spans[QStringLiteral("%1: hotkey -> result-painted%2").arg(which, road)].push_back(ms("hotkey", "result-painted"));
-                }
-                first = false;
-                ++completed[run];
-                pump(300);
-            }
+
+    std::map<QString, std::vector<double>> spans;
+    auto record = [&](const QString& name, double ms) { spans[name].push_back(ms); };
+    const QString frames = qEnvironmentVariable("QUILLORY_BENCH_FRAMES");  // <folder>: some first frames seen
+
+    // CopyQ, (re)started as a user starts it: start -> its tray icon's pixels.
+    std::unique_ptr<Peer> copyq;
+    std::optional<QRect> copyqIcon;
+    auto startCopyq = [&] {
+        copyq.reset();
+        copyqIcon.reset();
+        pump(300);
+        auto peer = std::make_unique<Peer>();
+        watch.arm();
+        const double started = monotonicNow();
+        if (!peer->start(QStringLiteral("copyq"))) {
+            watch.disarm();
+            return;
         }
+        watch.follow(peer->process.processId());
+        double iconAt = -1;
+        copyqIcon = watch.trayIcon(10, &iconAt);
+        if (copyqIcon) record(QStringLiteral("copyq: start -> tray icon pixels (outside)"), (iconAt - started) * 1000);
+        copyq = std::move(peer);
+    };
+    // CopyQ's window from a click on its tray icon, then hidden again.
+    auto clickCopyq = [&] {
+        if (!copyq || !copyqIcon) return;
+        const qint64 pid = copyq->process.processId();
+        const QImage before = watch.grab(screen);
+        watch.arm(pid);
+        const double sent = monotonicNow();
+        watch.click(copyqIcon->center());
+        const double seen = watch.firstPixels(before, QSize(100, 40), 3);
+        if (seen > 0) record(QStringLiteral("copyq: click sent -> first-pixels (outside)"), (seen - sent) * 1000);
+        pump(400);
+        QProcess::execute(QStringLiteral("copyq"), {QStringLiteral("hide")});
+        waitUntil([&] {
+            for (const auto& w : watch.windowsOf(pid))
+                if (w.area.width() > 64 && w.area.height() > 64) return false;
+            return true;
+        }, 3000);
+        pump(300);
+    };
+
+    // Puts `text` in a target's field, selects up to its colon and gives it the keyboard.
+    auto selectIn = [&](bool onGtk, const QString& text) {
+        const int selected = int(text.indexOf(u':'));
+        if (onGtk) {
+            gtk.focus(QStringLiteral("entry"));
+            gtk.set(QStringLiteral("entry"), text);
+            gtk.select(QStringLiteral("entry"), 0, selected);
+            waitUntil([&] { return activeWindowPid() == gtk.pid(); }, 3000);
+        } else {
+            target.setText(QStringLiteral("single"), text);
+            target.focus(QStringLiteral("single"));
+            target.select(QStringLiteral("single"), 0, selected);
+            target.activate();
+        }
+    };
+
+    // One held press timed from outside: the moment its first pixels were
+    // seen (< 0 when none), and whether the panel then showed an answer read
+    // over accessibility. The app's log from `from` holds its own marks.
+    struct Press {
+        double sent = -1;
+        double seen = -1;
+        bool answered = false;
+        bool overAccessibility = false;
+        qsizetype from = 0;
+    };
+    auto press = [&](const QString& shot) {
+        Press p;
+        const QImage before = watch.grab(screen);
+        p.from = quillory.log().size();
+        const int captures = quillory.count(QStringLiteral("AX capture from"));
+        const int painted = quillory.count(QStringLiteral("timing result-painted"));
+        watch.arm(quillory.pid());
+        p.sent = monotonicNow();
+        watch.hotkey(true);
+        p.seen = watch.firstPixels(before, QSize(100, 40), 3, shot);
+        const double rest = 0.15 - (monotonicNow() - p.sent);
+        if (rest > 0) QThread::usleep(useconds_t(rest * 1e6));
+        watch.hotkey(false);
+        p.answered = quillory.waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1);
+        p.overAccessibility = quillory.count(QStringLiteral("AX capture from")) > captures;
+        return p;
+    };
+    // The app's own marks of a press, under `which`.
+    auto recordInside = [&](const QString& which, const Press& p) {
+        const std::map<QString, double> at = marksOf(quillory.log(), p.from);
+        auto has = [&](const char* a) { return at.count(QString::fromLatin1(a)) > 0; };
+        auto ms = [&](const char* a, const char* b) { return (at.at(QString::fromLatin1(b)) - at.at(QString::fromLatin1(a))) * 1000.0; };
+        if (has("hotkey")) record(QStringLiteral("%1: key sent -> hotkey (inside)").arg(which), (at.at(QStringLiteral("hotkey")) - p.sent) * 1000);
+        for (const auto& [a, b] : {std::pair{"hotkey", "captured"}, std::pair{"captured", "overlay-shown"},
+                                   std::pair{"overlay-shown", "overlay-painted"}, std::pair{"overlay-painted", "first-visible"},
+                                   std::pair{"hotkey", "first-visible"}, std::pair{"hotkey", "request-sent"},
+                                   std::pair{"result-received", "result-painted"}})
+            if (has(a) && has(b)) record(QStringLiteral("%1: %2 -> %3 (inside)").arg(which, QLatin1String(a), QLatin1String(b)), ms(a, b));
+        if (has("first-visible") && p.seen > 0)
+            record(QStringLiteral("%1: first-visible (inside) -> first-pixels").arg(which), (p.seen - at.at(QStringLiteral("first-visible"))) * 1000);
+    };
+
+    // Cold first presses: each launch with the field focused and selected
+    // before it, so nothing is focused or pressed in between; CopyQ
+    // relaunched after each.
+    int coldDone = 0;
+    for (int i = 0; i < coldLaunches; ++i) {
+        quillory.stop();
+        pump(300);
+        selectIn(false, QStringLiteral("cold launch %1: tighten this prompt").arg(i));
+        pump(300);
+        watch.arm();
+        const double launched = monotonicNow();
+        if (!quillory.launch()) {
+            std::fprintf(stderr, "bench_e2e: quillory did not start again\n");
+            return 1;
+        }
+        watch.follow(quillory.pid());
+        double trayAt = -1;
+        if (watch.trayIcon(10, &trayAt)) record(QStringLiteral("quillory: start -> tray icon pixels (outside)"), (trayAt - launched) * 1000);
+        if (!quillory.waitForLog(QStringLiteral("Registered hotkey"))) {
+            std::fprintf(stderr, "bench_e2e: quillory did not register its hotkey\n%s\n", qPrintable(quillory.log()));
+            return 1;
+        }
+        pump(coldSettleMs);
+        if (activeWindowPid() != target.pid()) std::fprintf(stderr, "bench_e2e: cold launch %d: the target lost the keyboard\n", i);
+        const Press p = press(frames.isEmpty() || i ? QString() : frames + QStringLiteral("/cold.png"));
+        if (!p.answered || !p.overAccessibility) {
+            std::fprintf(stderr, "bench_e2e: cold launch %d: %s\n", i, p.answered ? "not read over accessibility" : "no result");
+        } else if (p.seen > 0) {
+            record(QStringLiteral("first press (cold): key sent -> first-pixels (outside)"), (p.seen - p.sent) * 1000);
+            recordInside(QStringLiteral("first press (cold)"), p);
+            ++coldDone;
+        }
+        pump(150);
+        pressKeys(QStringLiteral("Escape"));
+        pump(300);
+        startCopyq();
     }
-    // QUILLORY_BENCH_LOG=<file>: the app's log of the timed launch, to read
+    if (!quillory.running() && !quillory.start()) {
+        std::fprintf(stderr, "bench_e2e: quillory did not start\n");
+        return 1;
+    }
+    if (!copyq) startCopyq();
+
+    // Later presses, the two targets in turn, each followed by CopyQ's click.
+    int heldDone = 0;
+    for (int i = 0; i < 2 * presses; ++i) {
+        const bool onGtk = i % 2;
+        const QString run = onGtk ? QStringLiteral("GTK") : QStringLiteral("Qt");
+        selectIn(onGtk, QStringLiteral("%1 press %2: tighten this prompt").arg(run).arg(i / 2));
+        pump(100);
+        const int written = quillory.count(QStringLiteral("timing written"));
+        const Press p = press(frames.isEmpty() || i > 1 ? QString() : QStringLiteral("%1/%2-held.png").arg(frames, run));
+        if (!p.answered) {
+            std::fprintf(stderr, "bench_e2e: %s press %d: no result\n", qPrintable(run), i / 2);
+            pressKeys(QStringLiteral("Escape"));
+            pump(300);
+            continue;
+        }
+        pump(150);
+        pressKeys(QStringLiteral("Return"));
+        if (!quillory.waitForLog(QStringLiteral("timing written"), 10000, written + 1))
+            std::fprintf(stderr, "bench_e2e: %s press %d: nothing written\n", qPrintable(run), i / 2);
+        if (!p.overAccessibility) {
+            std::fprintf(stderr, "bench_e2e: %s press %d: not read over accessibility\n", qPrintable(run), i / 2);
+        } else if (p.seen > 0) {
+            record(QStringLiteral("all held: key sent -> first-pixels (outside)"), (p.seen - p.sent) * 1000);
+            record(QStringLiteral("%1, held: key sent -> first-pixels (outside)").arg(run), (p.seen - p.sent) * 1000);
+            recordInside(QStringLiteral("later presses"), p);
+            ++heldDone;
+        }
+        pump(300);
+        clickCopyq();
+    }
+    // QUILLORY_BENCH_LOG=<file>: the app's log of the last launch, to read
     // its timing lines one by one.
     if (const QString logFile = qEnvironmentVariable("QUILLORY_BENCH_LOG"); !logFile.isEmpty()) {
         QFile out(logFile);
         if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(quillory.log().toUtf8());
     }
     quillory.stop();
-    // The peers below are measured with nothing else of ours running.
-    targetProcess.reset();
+    copyq.reset();
     gtk.stop();
-    pump(500);
 
-    // CopyQ alone: start -> tray icon, idle memory, and its window's first
-    // pixels after a click on its tray icon, timed from outside as above.
-    Memory copyq;
-    {
-        Peer peer;
-        watch.arm();
-        const double started = monotonicNow();
-        if (peer.start(QStringLiteral("copyq"))) {
-            double iconAt = -1;
-            watch.follow(peer.process.processId());
-            const auto icon = watch.trayIcon(10, &iconAt);
-            if (icon) spans[QStringLiteral("copyq: start -> tray icon")].push_back((iconAt - started) * 1000);
-            pump(4000);
-            copyq = memoryOf(peer.process.processId());
-            for (int i = 0; icon && i < 10; ++i) {
-                const QImage before = watch.grab(screen);
-                watch.arm(peer.process.processId());
-                const double sent = monotonicNow();
-                watch.click(icon->center());
-                const double seen = watch.firstPixels(before, QSize(100, 40), 3);
-                if (seen > 0) spans[QStringLiteral("copyq: click sent -> first-pixels (outside)")].push_back((seen - sent) * 1000);
-                pump(400);
-                QProcess::execute(QStringLiteral("copyq"), {QStringLiteral("hide")});
-                waitUntil([&] {
-                    for (const auto& w : watch.windowsOf(peer.process.processId()))
-                        if (w.area.width() > 64 && w.area.height() > 64) return false;
-                    return true;
-                }, 3000);
-                pump(700);
-            }
-        }
-    }
-    Memory flameshot;
-    {
-        Peer peer;
-        if (peer.start(QStringLiteral("flameshot"))) {
-            pump(4000);
-            flameshot = memoryOf(peer.process.processId());
-        }
-    }
-
-    std::printf("End-to-end timing, accessibility road (presses read over accessibility, of %d per run)\n", presses);
-    for (const auto& [run, n] : completed) std::printf("  %-52s %d\n", qPrintable(run), n);
-    for (const auto& [name, values] : spans) printSpan(name, values);
-    std::printf("Idle memory, signed in at launch%s (smaps_rollup; each started alone)\n",
-                openWindows ? " (a window was open!)" : ", no window");
-    printMemory("quillory", ours);
-    printMemory("copyq", copyq);
-    printMemory("flameshot", flameshot);
-    std::printf("Memory of quillory over use\n");
-    printMemory("focused-elsewhere", focusedElsewhere);
-    printMemory("after-10", after10);
-    printMemory("after-100", after100);
+    std::printf("End-to-end timing from outside the app (XTest key or click -> first changed pixels on screen)\n");
+    std::printf("  held presses read over accessibility: %d of %d; cold first presses: %d of %d\n", heldDone, 2 * presses,
+                coldDone, coldLaunches);
+    for (const auto& [name, values] : spans)
+        if (name.endsWith(QStringLiteral("(outside)"))) printSpan(name, values);
+    auto ratio = [&](const char* what, const QString& a, const QString& b) {
+        if (spans[a].empty() || spans[b].empty()) return;
+        std::printf("  %-60s %.2f\n", what, median(spans[a]) / median(spans[b]));
+    };
+    ratio("ratio: all held / copyq click (medians)", QStringLiteral("all held: key sent -> first-pixels (outside)"),
+          QStringLiteral("copyq: click sent -> first-pixels (outside)"));
+    ratio("ratio: quillory / copyq start -> tray icon pixels (medians)", QStringLiteral("quillory: start -> tray icon pixels (outside)"),
+          QStringLiteral("copyq: start -> tray icon pixels (outside)"));
+    const auto& cold = spans[QStringLiteral("first press (cold): key sent -> first-pixels (outside)")];
+    const auto& held = spans[QStringLiteral("all held: key sent -> first-pixels (outside)")];
+    if (!cold.empty() && !held.empty())
+        std::printf("  %-60s %+.2f ms\n", "first press (cold) - all held (medians)", median(cold) - median(held));
+    std::printf("Inside the app (its own marks; for reading the figures above)\n");
+    for (const auto& [name, values] : spans)
+        if (!name.endsWith(QStringLiteral("(outside)"))) printSpan(name, values);
     return 0;
 }

@@ -1,18 +1,24 @@
-// Memory run: quillory's idle memory, signed in at launch with no window
-// open, over several launches (mean, min and max of PSS, private and private
-// dirty), next to CopyQ's the same way; then memory over use, after 10 and
-// after 100 capture/accept presses, over several runs.
+// Memory run, as a user's session has it after some use:
+// - idle after use: quillory signed in at launch, a field focused in another
+//   application, 10 presses read, answered and accepted, then settled with no
+//   window open (30 s); next to it CopyQ after its window was opened and
+//   hidden 10 times, settled the same way. Each program is counted with the
+//   helper processes it started. Several launches each (the mean row, then
+//   the spread).
+// - growth over use: private dirty after 10, 100 and 500 presses in one run,
+//   every press's text new to the answer cache.
 //
 // Run inside the private session: bash scripts/test.sh --run build/bench/bench_memory
-// QUILLORY_BENCH_LAUNCHES (default 5) sets the launches of each program,
-// QUILLORY_BENCH_USE_RUNS (default 2, 0 skips them) the runs over use and
-// QUILLORY_BENCH_SETTLE_MS (default 4000) how long each launch settles;
-// QUILLORY_BENCH_SMAPS=<prefix> keeps each idle launch's /proc/<pid>/smaps as <prefix>0, <prefix>1, ...
+// QUILLORY_BENCH_LAUNCHES (default 3) sets the launches of each program,
+// QUILLORY_BENCH_SETTLE_MS (default 30000) how long each settles after use,
+// QUILLORY_BENCH_GROWTH (default 500, 0 skips it) the presses of the growth
+// run; QUILLORY_BENCH_SMAPS=<prefix> keeps each idle launch's
+// /proc/<pid>/smaps as <prefix>0, <prefix>1, ...
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <memory>
+#include <map>
 #include <vector>
 
 #include "EndToEndProcesses.h"
@@ -29,12 +35,17 @@ int setting(const char* name, int fallback) {
     return qEnvironmentVariableIsSet(name) ? qEnvironmentVariableIntValue(name) : fallback;
 }
 
-// One capture read over accessibility, answered and accepted.
-bool cycle(QuilloryProcess& quillory, TargetAppProcess& target, const QString& text) {
+// Focus moved to the target's field, `text` in it and selected up to its colon.
+void selectIn(TargetAppProcess& target, const QString& text) {
     target.setText(QStringLiteral("single"), text);
     target.focus(QStringLiteral("single"));
     target.select(QStringLiteral("single"), 0, int(text.indexOf(u':')));
     target.activate();
+}
+
+// One capture read over accessibility, answered and accepted.
+bool cycle(QuilloryProcess& quillory, TargetAppProcess& target, const QString& text) {
+    selectIn(target, text);
     pump(100);
     const int written = quillory.count(QStringLiteral("timing written"));
     const int painted = quillory.count(QStringLiteral("timing result-painted"));
@@ -51,15 +62,17 @@ bool cycle(QuilloryProcess& quillory, TargetAppProcess& target, const QString& t
     return ok;
 }
 
+bool anyWindowOpen(qint64 pid) { return !viewableWindowsOf(pid).isEmpty(); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     writeBackProgram(QUILLORY_APP_PATH);
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-bench-XXXXXX"));
-    const int launches = setting("QUILLORY_BENCH_LAUNCHES", 5);
-    const int useRuns = setting("QUILLORY_BENCH_USE_RUNS", 2);
-    const int settleMs = setting("QUILLORY_BENCH_SETTLE_MS", 4000);
+    const int launches = setting("QUILLORY_BENCH_LAUNCHES", 3);
+    const int settleMs = setting("QUILLORY_BENCH_SETTLE_MS", 30000);
+    const int growthPresses = setting("QUILLORY_BENCH_GROWTH", 500);
 
     FixtureProcess fixture;
     if (!fixture.start()) {
@@ -75,14 +88,30 @@ int main(int argc, char** argv) {
     pump(1000);
     quillory.stop();
 
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    TargetAppProcess target;
+    if (!target.start()) {
+        std::fprintf(stderr, "bench_memory: the target application did not start\n");
+        return 1;
+    }
+    int pressNumber = 0;
+    auto uniqueText = [&] { return QStringLiteral("press %1: tighten this prompt").arg(pressNumber++); };
+
     std::vector<Memory> ours;
+    int windowsLeftOpen = 0;
     for (int i = 0; i < launches; ++i) {
         if (!quillory.start() || !quillory.waitForLog(QStringLiteral("Registered hotkey"))) {
             std::fprintf(stderr, "bench_memory: launch %d failed\n%s\n", i, qPrintable(quillory.log()));
             return 1;
         }
+        pump(1000);
+        selectIn(target, QStringLiteral("focused: nothing pressed yet"));
+        pump(1500);
+        for (int done = 0, tries = 0; done < 10 && tries < 15; ++tries)
+            if (cycle(quillory, target, uniqueText())) ++done;
         pump(settleMs);
-        ours.push_back(memoryOf(quillory.pid()));
+        if (anyWindowOpen(quillory.pid())) ++windowsLeftOpen;
+        ours.push_back(memoryOfTree(quillory.pid()));
         if (const QString keep = qEnvironmentVariable("QUILLORY_BENCH_SMAPS"); !keep.isEmpty()) {
             QFile in(QStringLiteral("/proc/%1/smaps").arg(quillory.pid()));
             QFile out(keep + QString::number(i));
@@ -91,38 +120,41 @@ int main(int argc, char** argv) {
         quillory.stop();
         pump(300);
     }
+
     std::vector<Memory> copyq;
+    int copyqProcesses = 0;
     for (int i = 0; i < launches; ++i) {
         Peer peer;
         if (!peer.start(QStringLiteral("copyq"))) break;
+        pump(2000);
+        selectIn(target, QStringLiteral("focused: nothing opened yet"));
+        pump(1500);
+        for (int use = 0; use < 10; ++use) {
+            QProcess::execute(QStringLiteral("copyq"), {QStringLiteral("show")});
+            pump(500);
+            QProcess::execute(QStringLiteral("copyq"), {QStringLiteral("hide")});
+            pump(300);
+            target.activate();
+            pump(200);
+        }
         pump(settleMs);
-        copyq.push_back(memoryOf(peer.process.processId()));
+        if (anyWindowOpen(peer.process.processId())) ++windowsLeftOpen;
+        copyq.push_back(memoryOfTree(peer.process.processId(), &copyqProcesses));
     }
 
-    std::vector<Memory> after10, after100;
-    std::vector<std::pair<double, double>> growth;  // private, private dirty (MB)
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    for (int run = 0; run < useRuns; ++run) {
-        TargetAppProcess target;
-        if (!target.start()) {
-            std::fprintf(stderr, "bench_memory: the target application did not start\n");
-            return 1;
-        }
+    // Growth over use, one run.
+    std::map<int, Memory> over;
+    if (growthPresses > 0) {
         if (!quillory.start() || !quillory.waitForLog(QStringLiteral("Registered hotkey"))) {
-            std::fprintf(stderr, "bench_memory: run %d: quillory did not start\n%s\n", run, qPrintable(quillory.log().right(2000)));
+            std::fprintf(stderr, "bench_memory: quillory did not start\n%s\n", qPrintable(quillory.log().right(2000)));
             return 1;
         }
         pump(1000);
-        QString previous;
         int done = 0;
-        for (int i = 0; done < 100 && i < 130; ++i) {
-            // Every other press selects the text of the one before: a cache hit.
-            const QString text = (i % 2 && !previous.isEmpty()) ? previous
-                                                                : QStringLiteral("run %1 press %2: tighten this prompt").arg(run).arg(i);
-            previous = text;
-            if (!cycle(quillory, target, text)) {
-                std::fprintf(stderr, "bench_memory: run %d press %d did not complete\n", run, i);
-                if (quillory.pid() == 0 || !QFile::exists(QStringLiteral("/proc/%1").arg(quillory.pid()))) {
+        for (int tries = 0; done < growthPresses && tries < growthPresses + growthPresses / 5; ++tries) {
+            if (!cycle(quillory, target, uniqueText())) {
+                std::fprintf(stderr, "bench_memory: press %d did not complete\n", tries);
+                if (!quillory.running()) {
                     std::fprintf(stderr, "bench_memory: quillory ended\n%s\n", qPrintable(quillory.log().right(3000)));
                     break;
                 }
@@ -130,29 +162,29 @@ int main(int argc, char** argv) {
             }
             ++done;
             // Measured at rest, after the closed panel's clean-up has run.
-            if (done == 10 || done == 100) pump(2000);
-            if (done == 10) after10.push_back(memoryOf(quillory.pid()));
-            if (done == 100) after100.push_back(memoryOf(quillory.pid()));
+            if (done == 10 || done == 100 || done == growthPresses) {
+                pump(2000);
+                over[done] = memoryOfTree(quillory.pid());
+            }
         }
-        if (done == 100)
-            growth.emplace_back((after100.back().privateKb - after10.back().privateKb) / 1024.0,
-                                (after100.back().privateDirtyKb - after10.back().privateDirtyKb) / 1024.0);
         quillory.stop();
     }
 
-    std::printf("Idle memory, signed in at launch, no window (smaps_rollup after %d ms; %d launches each)\n", settleMs, launches);
+    std::printf("Idle memory after use (signed in, focus moved in another application, 10 uses, %d ms settled%s; "
+                "with helper processes; mean of %d launches)\n",
+                settleMs, windowsLeftOpen ? ", A WINDOW WAS OPEN" : ", no window", launches);
     // Clean library pages count as private only while no other process on the
     // machine maps them, so "private" moves with whatever else runs; private
     // dirty does not.
-    printMemorySpread(QStringLiteral("quillory"), ours);
-    printMemorySpread(QStringLiteral("copyq"), copyq);
-    if (useRuns > 0) {
-        std::printf("Memory of quillory over use (capture/accept presses, %d runs)\n", useRuns);
-        printMemorySpread(QStringLiteral("after-10"), after10);
-        printMemorySpread(QStringLiteral("after-100"), after100);
-        for (size_t i = 0; i < growth.size(); ++i)
-            std::printf("  run %zu: after-100 - after-10: private %+.2f MB, private dirty %+.2f MB\n", i + 1, growth[i].first,
-                        growth[i].second);
+    printMemorySpread(QStringLiteral("quillory (after use)"), ours);
+    printMemorySpread(QStringLiteral("copyq (after use)"), copyq);
+    std::printf("  copyq counted with %d process(es)\n", copyqProcesses);
+    if (growthPresses > 0) {
+        std::printf("Memory of quillory over use (one run, every press a cache miss)\n");
+        for (const auto& [presses, m] : over) printMemory(qPrintable(QStringLiteral("after %1 presses").arg(presses)), m);
+        if (over.count(10) && over.count(growthPresses))
+            std::printf("  after %d - after 10: private dirty %+.2f MB\n", growthPresses,
+                        (over[growthPresses].privateDirtyKb - over[10].privateDirtyKb) / 1024.0);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -42,6 +43,8 @@ namespace {
 
 // After the closing panel's views were deleted (later on the event loop).
 constexpr int heapReleaseAfterClose = 1000;  // ms
+// After the launch, once the tray icon is up.
+constexpr int readyAfterLaunch = 500;  // ms
 
 QPointer<AppDelegate> sharedDelegate;
 
@@ -61,8 +64,7 @@ AppDelegate::AppDelegate()
             &CaptureCoordinator::applicationWillTerminate);
     warmUp_ = std::make_unique<FocusWarmUp>(
         *overlay_, [this] { return coordinator_->inFlight() || overlay_->panel()->isVisible(); },
-        // The first press should not pay for opening the answer cache; an
-        // idle app with nothing focused elsewhere keeps it closed.
+        // The first press should not pay for opening the answer cache.
         [] { ImprovementCache::shared().prepare(); });
     overlay_->openSignIn = [] { WindowManager::shared().showMainWindow(); };
     overlay_->openAccessibilitySettings = [] { openAccessibilitySettings(); };
@@ -94,7 +96,12 @@ AppDelegate::AppDelegate()
         [] { WindowManager::shared().postNotice(MainWindowNotices::Kind::settingsNotSaved); });
     UpdaterService::shared().start();
     heapRelease_.setSingleShot(true);
-    connect(&heapRelease_, &QTimer::timeout, this, [] { platform::releaseFreeHeap(); });
+    connect(&heapRelease_, &QTimer::timeout, this, [] {
+        // The closed panel's last frames drawn through its entry and
+        // content effects stay in the pixmap cache until its views go.
+        QPixmapCache::clear();
+        platform::releaseFreeHeap();
+    });
     connect(overlay_.get(), &OverlayWindowController::hidden, this, [this] { heapRelease_.start(heapReleaseAfterClose); });
     QPointer<AppDelegate> self(this);
     MainHotkeyAccess::rebind = [self](const HotkeyBinding& binding) -> std::optional<QString> {
@@ -131,6 +138,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // would otherwise wait for, out of sight.
     QTimer::singleShot(0, overlay_.get(), &OverlayWindowController::prepare);
     warmUp_->start();
+    // The first press may come with nothing focused or pressed since the
+    // launch; it should not wait longer than a later one.
+    QTimer::singleShot(readyAfterLaunch, warmUp_.get(), &FocusWarmUp::readyAtLaunch);
 }
 
 void AppDelegate::reportAddressProblems() {
