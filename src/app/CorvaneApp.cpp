@@ -234,6 +234,9 @@ void CorvaneApp::attach(SingleInstance& instance) {
     connect(&instance, &SingleInstance::messageReceived, this, [this](const SingleInstance::Message& message) {
         if (message.kind == SingleInstance::Message::Kind::link) {
             delegate_->handleGetURLEvent(message.link);
+        } else if (message.kind == SingleInstance::Message::Kind::capture) {
+            // The desktop's shortcut: a press of the main hotkey.
+            delegate_->mainHotkeyHandler();
         } else {
             delegate_->applicationShouldHandleReopen(WindowManager::shared().isMainWindowVisible());
         }
