@@ -235,8 +235,7 @@ void CorvaneApp::attach(SingleInstance& instance) {
         if (message.kind == SingleInstance::Message::Kind::link) {
             delegate_->handleGetURLEvent(message.link);
         } else if (message.kind == SingleInstance::Message::Kind::capture) {
-            // The desktop's shortcut: a press of the main hotkey.
-            delegate_->mainHotkeyHandler();
+            delegate_->desktopShortcutPressed();
         } else {
             delegate_->applicationShouldHandleReopen(WindowManager::shared().isMainWindowVisible());
         }
