@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "platform/Workspace.h"
+
 namespace corvane::platform {
 
 // Which Wayland desktop the session runs, for what only the desktop itself
@@ -39,5 +41,11 @@ QString shellQuoted(const QString& argument);
 
 // The line for sway's configuration that runs `program` on the combination.
 std::optional<QString> swayBindingLine(quint32 keyCode, quint32 modifierMask, const QString& program);
+
+// The application with an active window on the accessibility bus (other than
+// this one): the application in front on a Wayland session, where XWayland
+// knows only its own windows. Its X window and class when that window is
+// also XWayland's active one.
+std::optional<ApplicationInfo> activeAccessibleApplication();
 
 }  // namespace corvane::platform
