@@ -12,7 +12,7 @@ packages=(
   # storage, X11, accessibility
   libsqlite3-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libxcb-shape0-dev libxcb-damage0-dev libxcb-res0-dev
-  libatspi2.0-dev libglib2.0-dev
+  libatspi2.0-dev libglib2.0-dev libxkbcommon-dev
   # fonts
   fonts-dejavu-core fonts-inter
   # tests and benchmarks
@@ -22,6 +22,9 @@ packages=(
   xvfb xauth openbox trayer dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
   at-spi2-core python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
   xdotool xclip x11-utils procps
+  # the Wayland desktops' own shortcut settings the hotkey tests write to:
+  # KDE's global shortcut service and GNOME's keybinding schemas
+  libkf5globalaccel-bin gnome-settings-daemon-common gsettings-desktop-schemas
   # other applications the end-to-end runs drive: GTK 3 and GTK 4 editors, a
   # browser (password and read-only inputs), a terminal, a terminal that owns
   # PRIMARY from a second X connection, an editor whose copy key is not Ctrl+C,

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -15,6 +16,7 @@
 #include "app/WindowManager.h"
 #include "account/AuthClient.h"
 #include "capture/AccessibilityCapture.h"
+#include "capture/DesktopHotkey.h"
 #include "capture/ImprovementCache.h"
 #include "capture/MainHotkeyAccess.h"
 #include "capture/TransformStore.h"
@@ -35,6 +37,7 @@
 #include "overlay/TipWindowController.h"
 #include "platform/Clipboard.h"
 #include "platform/HeapRelease.h"
+#include "platform/WaylandDesktop.h"
 #include "shell/RootView.h"
 #include "shell/SessionBridge.h"
 
@@ -66,6 +69,25 @@ AppDelegate::AppDelegate()
         *overlay_, [this] { return coordinator_->inFlight() || overlay_->panel()->isVisible(); },
         // The first press should not pay for opening the answer cache.
         [] { ImprovementCache::shared().prepare(); });
+    if (const auto desktop = platform::waylandDesktop(); desktop != platform::WaylandDesktop::none) {
+        // The desktop's shortcut runs the forwarder installed beside the app.
+        desktopHotkey_ = std::make_unique<DesktopHotkey>(
+            desktop, QCoreApplication::applicationDirPath() + QStringLiteral("/quillory-capture"));
+        connect(desktopHotkey_.get(), &DesktopHotkey::pressed, this, &AppDelegate::mainHotkeyHandler);
+        // The recorder and the first run's practice wait for these keys in
+        // our own window, but the desktop took them first: they get them as
+        // the key press it was.
+        connect(desktopHotkey_.get(), &DesktopHotkey::pressedWhilePaused, this, [] {
+            const HotkeyBinding binding = HotkeyBinding::load();
+            QWidget* focus = QApplication::focusWidget();
+            const auto combination = platform::qtKeyCombination(binding.keyCode, binding.modifiers);
+            if (!focus || !combination) return;
+            const int key = *combination & ~int(Qt::KeyboardModifierMask);
+            const auto modifiers = Qt::KeyboardModifiers(*combination & int(Qt::KeyboardModifierMask));
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+            QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+        });
+    }
     overlay_->openSignIn = [] { WindowManager::shared().showMainWindow(); };
     overlay_->openAccessibilitySettings = [] { openAccessibilitySettings(); };
     if (TimingProbe::enabled()) {
@@ -109,11 +131,16 @@ AppDelegate::AppDelegate()
         return self->rebindHotkey(binding);
     };
     MainHotkeyAccess::suspend = [self] {
-        if (self) self->hotkey_.unregister();
+        if (!self) return;
+        if (self->desktopHotkey_) self->desktopHotkey_->setPaused(true);
+        else self->hotkey_.unregister();
     };
     MainHotkeyAccess::resume = [self] {
-        if (self) self->registerMainHotkey();
+        if (!self) return;
+        if (self->desktopHotkey_) self->desktopHotkey_->setPaused(false);
+        else self->registerMainHotkey();
     };
+
     MainHotkeyAccess::isActive = [self] { return !self || self->isMainHotkeyActive(); };
     AuthClient::shared().setUnrequestedLinkConfirmation([self](std::optional<QString> email) -> QCoro::Task<bool> {
         if (!self) co_return false;
@@ -248,8 +275,20 @@ void AppDelegate::mainHotkeyHandler() {
     coordinator_->handleHotkey(std::nullopt);
 }
 
+void AppDelegate::desktopShortcutPressed() {
+    if (desktopHotkey_) desktopHotkey_->press();
+    else log_.info(QStringLiteral("A desktop shortcut press on X11, where the app's own hotkey listens; ignored"));
+}
+
 void AppDelegate::registerMainHotkey() {
     const HotkeyBinding binding = HotkeyBinding::load();
+    if (desktopHotkey_) {
+        const auto problem = desktopHotkey_->adopt(binding);
+        if (problem) log_.info(QStringLiteral("Desktop shortcut %1 not active: %2").arg(binding.displayString(), *problem));
+        setMainHotkeyActive(!problem);
+        AppBus::instance().postMainHotkeyStateChanged();
+        return;
+    }
     QPointer<AppDelegate> self(this);
     const auto result = hotkey_.registerHotkey(binding.keyCode, binding.modifiers, [self] {
         if (self) self->mainHotkeyHandler();
@@ -288,6 +327,13 @@ void AppDelegate::registerTransformHotkeys() {
 }
 
 std::optional<QString> AppDelegate::rebindHotkey(const HotkeyBinding& binding) {
+    if (desktopHotkey_) {
+        auto problem = desktopHotkey_->set(binding);
+        if (problem) return problem;
+        log_.info(QStringLiteral("Desktop shortcut set to %1").arg(binding.displayString()));
+        setMainHotkeyActive(true);
+        return std::nullopt;
+    }
     QPointer<AppDelegate> self(this);
     const auto result = hotkey_.registerHotkey(binding.keyCode, binding.modifiers, [self] {
         if (self) self->mainHotkeyHandler();

@@ -17,6 +17,7 @@
 namespace corvane {
 
 class CaptureCoordinator;
+class DesktopHotkey;
 class FocusWarmUp;
 class OverlayWindowController;
 class TipWindowController;
@@ -47,6 +48,11 @@ public:
     // No text on success, else the message for the user. The caller stores the binding.
     std::optional<QString> rebindHotkey(const HotkeyBinding& binding);
     void mainHotkeyHandler();
+    // A press of the main shortcut that the desktop holds (a Wayland
+    // session), handed over by quillory-capture.
+    void desktopShortcutPressed();
+    // The main hotkey on a Wayland session; nullptr on X11.
+    DesktopHotkey* desktopHotkey() { return desktopHotkey_.get(); }
     // False after the saved main shortcut was refused (another program holds
     // it), until a registration succeeds. Setting it aside does not count.
     bool isMainHotkeyActive() const { return mainHotkeyActive_; }
@@ -80,6 +86,7 @@ private:
     std::unique_ptr<FocusWarmUp> warmUp_;
     std::map<QString, std::unique_ptr<HotkeyService>> transformHotkeys_;
     bool mainHotkeyActive_ = true;
+    std::unique_ptr<DesktopHotkey> desktopHotkey_;
     // Gives what the panel's work freed back to the system once it has closed.
     QTimer heapRelease_;
     std::function<bool()> trayAvailable_;

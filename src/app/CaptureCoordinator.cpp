@@ -18,6 +18,10 @@ constexpr const char* promptEngineerTransformId = "builtin.prompt-engineer";
 constexpr const char* smartContextKey = "Corvane.smartContextEnabled";
 
 QString passwordTip() { return QStringLiteral("Quillory never reads password fields"); }
+QString unreadableTip() {
+    return QStringLiteral("Quillory can't read this app: on this desktop only apps that share their text with "
+                          "accessibility can be read");
+}
 QString readOnlyNotice() { return QStringLiteral("This field can't be edited · Copy the text from here · Esc to close"); }
 QString passwordNotice() { return QStringLiteral("Password fields are never written · Copy the text from here · Esc to close"); }
 QString unwrittenNotice() { return QStringLiteral("The text could not be written there · Copy it from here · Esc to close"); }
@@ -147,6 +151,18 @@ QCoro::Task<> CaptureCoordinator::capture() {
         sourceWindowTitle_ = env->windowTitleContext(sourceBundleId_);
         Q_EMIT milestone(QStringLiteral("captured"));
         beginImprovement(read->text, read->attachments, read->readAttachments, read->attachmentsRead);
+        co_return;
+    }
+    if (env->copyRoadReaches && !env->copyRoadReaches(front)) {
+        if (front.pid) {
+            // On the bus, but nothing selected in what has the focus.
+            log_.info(QStringLiteral("No accessible selection and no copy road; showing no-selection overlay"));
+            showNoSelectionOverlay(ImprovementError::noTextSelected());
+        } else {
+            log_.info(QStringLiteral("Application in front is not on the accessibility bus and cannot be copied from"));
+            env->showTip(QStringLiteral("accessibility"), unreadableTip());
+            reset();
+        }
         co_return;
     }
     co_await pasteboardCapture();

@@ -113,6 +113,13 @@ public:
         std::function<std::optional<QString>(const QString& appId, std::optional<qint64> pid)> browserTabURL;
         std::function<std::optional<QString>()> memoriesPreview;
 
+        // False when neither synthetic keys nor the clipboard reach the
+        // application in front (a native Wayland application on a desktop
+        // that lets no other program copy from it): then only what
+        // accessibility reads can be captured. Optional: without it the copy
+        // road always runs.
+        std::function<bool(const FrontApplication& front)> copyRoadReaches;
+
         // The clipboard: an opaque snapshot of every format.
         std::function<QCoro::Task<std::shared_ptr<void>>()> takeSnapshot;
         std::function<void(std::shared_ptr<void> snapshot, double delaySeconds)> restoreSnapshot;

@@ -28,6 +28,7 @@
 #include "platform/Clipboard.h"
 #include "platform/HotkeyGrabber.h"
 #include "platform/SyntheticKeys.h"
+#include "platform/WaylandDesktop.h"
 #include "platform/Workspace.h"
 #include "shell/SessionBridge.h"
 
@@ -167,6 +168,12 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     env.showMainWindow = [] { WindowManager::shared().showMainWindow(); };
     env.orderOutMainWindow = [] { WindowManager::shared().orderOutMainWindow(); };
     env.frontmostApplication = &front;
+    if (platform::waylandDesktop() == platform::WaylandDesktop::gnome) {
+        // GNOME offers no other program the clipboard or the keyboard of a
+        // native Wayland application; an XWayland one (an X window in front)
+        // still takes synthetic keys, and XWayland bridges its clipboard.
+        env.copyRoadReaches = [](const CaptureCoordinator::FrontApplication& app) { return app.window != 0; };
+    }
     env.isOwnApp = [](const std::optional<QString>& id) { return isOwnApp(id); };
     env.isTerminal = [](const QString& id) { return isTerminalApp(id); };
     env.hasOwnCopyKey = [](const QString& id) { return hasOwnCopyKey(id); };

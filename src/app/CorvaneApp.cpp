@@ -234,6 +234,8 @@ void CorvaneApp::attach(SingleInstance& instance) {
     connect(&instance, &SingleInstance::messageReceived, this, [this](const SingleInstance::Message& message) {
         if (message.kind == SingleInstance::Message::Kind::link) {
             delegate_->handleGetURLEvent(message.link);
+        } else if (message.kind == SingleInstance::Message::Kind::capture) {
+            delegate_->desktopShortcutPressed();
         } else {
             delegate_->applicationShouldHandleReopen(WindowManager::shared().isMainWindowVisible());
         }

@@ -68,6 +68,7 @@ QString SingleInstance::socketPath() {
 
 QByteArray SingleInstance::encode(const Message& message) {
     if (message.kind == Message::Kind::link) return "link " + message.link.toUtf8() + '\n';
+    if (message.kind == Message::Kind::capture) return "capture\n";
     return "reopen\n";
 }
 
@@ -75,6 +76,7 @@ std::optional<SingleInstance::Message> SingleInstance::decode(const QByteArray& 
     QByteArray text = line;
     if (text.endsWith('\n')) text.chop(1);
     if (text == "reopen") return Message{};
+    if (text == "capture") return Message{Message::Kind::capture, {}};
     if (text.startsWith("link ")) {
         Message m;
         m.kind = Message::Kind::link;

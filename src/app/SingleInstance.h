@@ -13,13 +13,15 @@ namespace corvane {
 
 // Keeps one running Quillory per user. The first process listens on a local
 // socket in the user's private runtime folder; a later launch hands it its
-// argument (a sign-in link, or nothing for "open the app") and exits.
+// argument (a sign-in link, or nothing for "open the app") and exits. The
+// desktop's shortcut reaches it the same way, through quillory-capture.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // What a later launch hands over.
     struct Message {
-        enum class Kind { reopen, link };
+        // capture: the desktop's shortcut for the hotkey was pressed.
+        enum class Kind { reopen, link, capture };
         Kind kind = Kind::reopen;
         QString link;
     };
@@ -27,7 +29,7 @@ public:
     // The socket path of this user (XDG_RUNTIME_DIR, else a private folder in /tmp).
     static QString socketPath();
 
-    // Encoded form on the wire: "reopen\n" or "link <url>\n".
+    // Encoded form on the wire: "reopen\n", "link <url>\n" or "capture\n".
     static QByteArray encode(const Message& message);
     static std::optional<Message> decode(const QByteArray& line);
 

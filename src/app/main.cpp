@@ -14,6 +14,7 @@
 #include "app/AppDelegate.h"
 #include "app/CorvaneApp.h"
 #include "app/DesktopScale.h"
+#include "app/PlatformChoice.h"
 #include "app/ProcessArguments.h"
 #include "app/SingleInstance.h"
 #include "core/BuildConfig.h"
@@ -90,7 +91,9 @@ int main(int argc, char** argv) {
 
     // GTK's window scale, which Qt does not read on its own.
     corvane::desktop_scale::apply();
-    QApplication app(argc, argv);
+    std::vector<char*> arguments = corvane::platform_choice::withPlatform(argc, argv);
+    int argumentCount = int(arguments.size()) - 1;
+    QApplication app(argumentCount, arguments.data());
     describe(app);
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);

@@ -7,6 +7,7 @@
 #include "account/AccountStore.h"
 #include "capture/BrowserContext.h"
 #include "capture/HotkeyRecorder.h"
+#include "capture/DesktopHotkey.h"
 #include "capture/MainHotkeyAccess.h"
 #include "core/Task.h"
 #include "core/UserDefaults.h"
@@ -18,6 +19,7 @@
 #include "design/CVKeyCap.h"
 #include "design/CVSpinner.h"
 #include "design/CVText.h"
+#include "pages/SelectableText.h"
 #include "design/CVToggle.h"
 #include "design/CVViewHeader.h"
 #include "design/Theme.h"
@@ -225,6 +227,14 @@ QWidget* CVPromptEngineeringView::buildShortcutRow() {
     layout->addWidget(errorBox);
     errorBox->setVisible(false);
     errorBox->setObjectName(QStringLiteral("shortcutErrorBox"));
+
+    // On a Wayland session the desktop holds the shortcut: what it does with
+    // it, or the line the user adds (selectable, to copy).
+    auto* desktopNote = new pages::SelectableText(QString(), brandFont(12), CVText::secondaryStyle());
+    desktopNote->setObjectName(QStringLiteral("desktopShortcutNote"));
+    desktopNote->setContentsMargins(0, 0, 0, 12);
+    desktopNote->setVisible(false);
+    layout->addWidget(desktopNote);
     return block;
 }
 
@@ -445,6 +455,11 @@ void CVPromptEngineeringView::syncShortcut() {
         accessibility::announce(shortcutErrorText_, *shortcutError_);
     shortcutErrorText_->setText(shortcutError_.value_or(QString()));
     shortcutErrorText_->parentWidget()->setVisible(bool(shortcutError_));
+    if (auto* desktopNote = findChild<QLabel*>(QStringLiteral("desktopShortcutNote"))) {
+        const auto note = DesktopHotkey::currentNote();
+        desktopNote->setText(note.value_or(QString()));
+        desktopNote->setVisible(note.has_value());
+    }
     // The error sits 6 closer to the row than the row's own padding.
     shortcutRow_->layout()->setContentsMargins(0, 13, 0, shortcutError_ ? 7 : 13);
 }

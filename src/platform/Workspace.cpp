@@ -1,6 +1,10 @@
 #include "platform/Workspace.h"
 
 #include "platform/X11Connection.h"
+#include "platform/AccessibilityElement.h"
+#include "platform/WaylandDesktop.h"
+
+#include <atspi/atspi.h>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -88,7 +92,39 @@ std::optional<ApplicationInfo> Workspace::applicationForWindow(quint32 window) {
     return info;
 }
 
+std::optional<ApplicationInfo> activeAccessibleApplication() {
+    const auto applications = AccessibilityElement::desktop().children();
+    if (!applications) return std::nullopt;
+    const qint64 own = QCoreApplication::applicationPid();
+    for (const AccessibilityElement& application : *applications) {
+        const auto pid = application.processId();
+        if (!pid || *pid <= 0 || *pid == own) continue;
+        const auto windows = application.children();
+        if (!windows) continue;
+        for (const AccessibilityElement& window : *windows) {
+            if (!window.hasState(ATSPI_STATE_ACTIVE)) continue;
+            ApplicationInfo info;
+            info.pid = *pid;
+            // The X identity where the window is also XWayland's active one.
+            if (X11Connection::isAvailable()) {
+                X11Connection::internAtoms({"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING"});
+                if (auto x = Workspace::applicationForWindow(activeWindow()); x && x->pid == *pid) return x;
+            }
+            info.appId = QFileInfo(QStringLiteral("/proc/%1/exe").arg(*pid)).symLinkTarget().section(u'/', -1);
+            if (info.appId.isEmpty()) info.appId = application.name().value_or(QString());
+            info.title = window.name().value_or(QString());
+            return info;
+        }
+    }
+    return std::nullopt;
+}
+
+// On a Wayland session the application whose window AT-SPI reports active
+// comes first.
 std::optional<ApplicationInfo> Workspace::frontmostApplication() {
+    if (waylandDesktop() != WaylandDesktop::none) {
+        if (auto active = activeAccessibleApplication()) return active;
+    }
     if (!X11Connection::isAvailable()) return std::nullopt;
     X11Connection::internAtoms({"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING"});
     return applicationForWindow(activeWindow());

@@ -944,4 +944,45 @@ TEST_F(CaptureCoordinatorTest, TheRewriteShownAgainIsThePanelAsAcceptedAndImprov
         EXPECT_EQ(desktop.writes.size(), writes);
         EXPECT_FALSE(coordinator.inFlight());
     }
+// A native Wayland application on a desktop that lets nothing else copy from
+// it: what accessibility cannot read is said, and no chord or clipboard is
+// tried for nothing.
+TEST_F(CaptureCoordinatorTest, WhereNoCopyRoadReachesTheUserIsToldInsteadOfNothing) {
+    Coordinator::Environment env = desktop.environment();
+    env.copyRoadReaches = [](const Coordinator::FrontApplication& front) { return front.window != 0; };
+    Coordinator wayland{std::move(env)};
+    auto pressWayland = [&] {
+        wayland.handleHotkey(std::nullopt);
+        settle();
+    };
+
+    // Not on the accessibility bus: nothing known of it but that it is in front.
+    desktop.front = {};
+    pressWayland();
+    ASSERT_TRUE(desktop.tip.has_value());
+    EXPECT_EQ(desktop.tip->first, QStringLiteral("accessibility"));
+    EXPECT_EQ(desktop.tip->second, QStringLiteral("Quillory can't read this app: on this desktop only apps that "
+                                                  "share their text with accessibility can be read"));
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("copy")));
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("snapshot")));
+    EXPECT_FALSE(wayland.inFlight());
+
+    // On the bus, with nothing selected: the usual no-selection panel.
+    desktop.tip.reset();
+    desktop.front.appId = QStringLiteral("gnome-text-editor");
+    desktop.front.pid = 4242;
+    pressWayland();
+    EXPECT_FALSE(desktop.tip.has_value());
+    ASSERT_TRUE(desktop.model);
+    EXPECT_EQ(desktop.model->improveStage(), Stage::failed(ImprovementError::noTextSelected()));
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("snapshot")));
+    desktop.callbacks.onCancel();
+
+    // An XWayland application takes the copy chord as on X11.
+    desktop.model.reset();
+    desktop.front.appId = QStringLiteral("gedit");
+    desktop.front.window = 77;
+    desktop.copies = {QStringLiteral("copied text")};
+    pressWayland();
+    EXPECT_TRUE(desktop.events.contains(QStringLiteral("copy")));
 }

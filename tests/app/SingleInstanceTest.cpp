@@ -49,13 +49,13 @@ TEST_F(SingleInstanceTest, MessagesSurviveTheWire) {
     Message link;
     link.kind = Message::Kind::link;
     link.link = QStringLiteral("quillory://auth-callback#access_token=a&refresh_token=b");
-    for (const Message& m : {Message{}, link}) {
+    for (const Message& m : {Message{}, link, Message{Message::Kind::capture, {}}}) {
         const auto decoded = SingleInstance::decode(SingleInstance::encode(m));
         ASSERT_TRUE(decoded.has_value());
         EXPECT_EQ(decoded->kind, m.kind);
         EXPECT_EQ(decoded->link, m.link);
     }
-    for (const char* bad : {"", "open\n", "link \n", "link\n", "reopen please\n"}) {
+    for (const char* bad : {"", "open\n", "link \n", "link\n", "reopen please\n", "capture now\n"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(SingleInstance::decode(QByteArray(bad)).has_value());
     }
