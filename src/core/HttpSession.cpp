@@ -29,8 +29,9 @@ bool mayFollow(const HttpRequest& request, const QUrl& target) {
     if (!target.isValid()) return false;
     if (sameOrigin(request.url, target)) return true;
     if (!request.followRedirectsToOtherOrigins) return false;
-    const QString scheme = target.scheme().toLower();
-    return scheme == u"https" || (scheme == u"http" && request.url.scheme().toLower() == u"http");
+    // Another origin only over https: plain http to another host can be
+    // answered by anyone on the way, whatever the request started from.
+    return target.scheme().toLower() == u"https";
 }
 
 // Errors that mean the exchange itself failed, as opposed to the codes Qt

@@ -27,8 +27,8 @@ struct HttpRequest {
     // Redirects are followed within the request's own origin (scheme, host and
     // port) only; a redirect elsewhere ends the request with the redirect's
     // status, so nothing the request carries (credentials, body) leaves for
-    // another host. A request without credentials may allow other origins, as
-    // long as the redirect does not go from https to plain http.
+    // another host. A request without credentials may allow other origins,
+    // reached over https only.
     bool followRedirectsToOtherOrigins = false;
 
     // Sets a header, replacing any earlier value of the same name (names match

@@ -159,16 +159,22 @@ TEST(HttpSessionTest, RedirectsStayWithinTheRequestsOrigin) {
     EXPECT_EQ(service.requests("/there").front().header("Authorization"), std::optional<std::string>("Bearer secret-token"));
     EXPECT_EQ(service.requests("/there").front().body, R"({"prompt":"captured words"})");
 
-    // A request without credentials (the update feed) may move to another host.
+    // A request without credentials (the update feed) may move to another
+    // host over https only: from a local http feed, plain http elsewhere
+    // ("localhost" is another host than 127.0.0.1) is not followed.
     other.script("GET", "/feed", FixtureService::json(200, std::string("{}")));
-    service.script("GET", "/feed", FixtureService::redirect(302, other.baseUrl().toStdString() + "/feed"));
     HttpRequest feed;
     feed.url = QUrl(service.baseUrl() + QStringLiteral("/feed"));
     feed.followRedirectsToOtherOrigins = true;
-    const auto moved = test::await(HttpSession::shared().send(feed));
-    ASSERT_TRUE(moved.has_value());
-    EXPECT_EQ(moved->status, 200);
-    EXPECT_EQ(other.count("/feed"), 1);
+    const QString elsewhere = QStringLiteral("http://localhost:%1/feed").arg(other.port());
+    for (const QString& target : {other.baseUrl() + QStringLiteral("/feed"), elsewhere}) {
+        SCOPED_TRACE(target.toStdString());
+        service.script("GET", "/feed", FixtureService::redirect(302, target.toStdString()));
+        const auto moved = test::await(HttpSession::shared().send(feed));
+        ASSERT_TRUE(moved.has_value());
+        EXPECT_EQ(moved->status, 302);
+    }
+    EXPECT_EQ(other.count("/feed"), 0) << "the feed went to plain http on another host";
 }
 
 TEST(HttpSessionTest, AnswersThatDoNotEndCleanlyAreTransportErrors) {
