@@ -27,8 +27,8 @@ struct HttpRequest {
     // Redirects are followed within the request's own origin (scheme, host and
     // port) only; a redirect elsewhere ends the request with the redirect's
     // status, so nothing the request carries (credentials, body) leaves for
-    // another host. A request without credentials may allow other origins, as
-    // long as the redirect does not go from https to plain http.
+    // another host. A request without credentials may allow other origins,
+    // reached over https only.
     bool followRedirectsToOtherOrigins = false;
 
     // Sets a header, replacing any earlier value of the same name (names match
@@ -66,7 +66,8 @@ using HttpResult = std::expected<HttpResponse, TransportError>;
 // The app's one network session: a long-lived QNetworkAccessManager on the GUI
 // thread. One whole answer per request, no retries. TLS errors are never ignored.
 // An answer whose connection failed after the status line (cut off, reset) is a
-// transport error, never a partial answer.
+// transport error, never a partial answer. Answers are asked for as they are;
+// one that comes compressed anyway is refused.
 class HttpSession {
 public:
     static HttpSession& shared();

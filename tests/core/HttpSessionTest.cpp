@@ -112,6 +112,37 @@ TEST(HttpSessionTest, ChunkedAnswerIsCutOffAsSoonAsItPassesTheLimit) {
     EXPECT_EQ(whole->body, QByteArray(5000, 'b'));
 }
 
+// Packed answers far past the limit: Qt stops unpacking at a safety limit of
+// its own and hands on the rest still packed. Neither is ever an answer:
+// the service's own compression, and an answer packed though nobody asked.
+TEST(HttpSessionTest, PackedAnswersFarPastTheLimitAreNeverAnswers) {
+    FixtureService fixture;
+    auto endless = FixtureService::json(200, std::string(64 * 1024, 'a'));
+    endless.ending = FixtureService::Reply::Ending::Chunked;
+    endless.chunkedBytes = std::size_t(256) * 1024 * 1024;
+    fixture.script("GET", "/endless", endless);
+    FixtureService::Reply packed;
+    packed.body = qCompress(QByteArray(64 * 1024 * 1024, 'a'), 9).mid(4).toStdString();  // a zlib stream
+    packed.contentType = "application/octet-stream";
+    packed.headers.emplace("Content-Encoding", "deflate");
+    fixture.script("GET", "/packed", packed);
+    HttpSession session;
+    session.setMaxBodyBytes(1024 * 1024);
+    for (int round = 0; round < 3; ++round) {
+        for (const char* path : {"/endless", "/packed"}) {
+            SCOPED_TRACE(std::string(path) + " round " + std::to_string(round));
+            HttpRequest req;
+            req.url = QUrl(fixture.baseUrl() + QString::fromLatin1(path));
+            const auto result = test::await(session.send(req));
+            ASSERT_FALSE(result.has_value()) << "a success of " << result->body.size() << " bytes";
+            if (std::string(path) == "/endless")
+                EXPECT_EQ(result.error().kind, TransportError::Kind::TooLarge);
+            else
+                EXPECT_EQ(result.error().code, QNetworkReply::UnknownContentError) << result.error().message.toStdString();
+        }
+    }
+}
+
 TEST(HttpSessionTest, RefusedConnectionIsATransportError) {
     int port = 0;
     {
@@ -159,16 +190,22 @@ TEST(HttpSessionTest, RedirectsStayWithinTheRequestsOrigin) {
     EXPECT_EQ(service.requests("/there").front().header("Authorization"), std::optional<std::string>("Bearer secret-token"));
     EXPECT_EQ(service.requests("/there").front().body, R"({"prompt":"captured words"})");
 
-    // A request without credentials (the update feed) may move to another host.
+    // A request without credentials (the update feed) may move to another
+    // host over https only: from a local http feed, plain http elsewhere
+    // ("localhost" is another host than 127.0.0.1) is not followed.
     other.script("GET", "/feed", FixtureService::json(200, std::string("{}")));
-    service.script("GET", "/feed", FixtureService::redirect(302, other.baseUrl().toStdString() + "/feed"));
     HttpRequest feed;
     feed.url = QUrl(service.baseUrl() + QStringLiteral("/feed"));
     feed.followRedirectsToOtherOrigins = true;
-    const auto moved = test::await(HttpSession::shared().send(feed));
-    ASSERT_TRUE(moved.has_value());
-    EXPECT_EQ(moved->status, 200);
-    EXPECT_EQ(other.count("/feed"), 1);
+    const QString elsewhere = QStringLiteral("http://localhost:%1/feed").arg(other.port());
+    for (const QString& target : {other.baseUrl() + QStringLiteral("/feed"), elsewhere}) {
+        SCOPED_TRACE(target.toStdString());
+        service.script("GET", "/feed", FixtureService::redirect(302, target.toStdString()));
+        const auto moved = test::await(HttpSession::shared().send(feed));
+        ASSERT_TRUE(moved.has_value());
+        EXPECT_EQ(moved->status, 302);
+    }
+    EXPECT_EQ(other.count("/feed"), 0) << "the feed went to plain http on another host";
 }
 
 TEST(HttpSessionTest, AnswersThatDoNotEndCleanlyAreTransportErrors) {
