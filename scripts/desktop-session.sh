@@ -83,22 +83,9 @@ export XDG_DATA_HOME="$session/home/.local/share"
 export XDG_CACHE_HOME="$session/home/.cache"
 unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
-exec 3<> "$session/display"
-Xvfb -displayfd 3 -screen 0 "${QUILLORY_DESKTOP_SCREEN:-1600x1000x24}" -nolisten tcp -ac >"$session/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do
-  [ -s "$session/display" ] && break
-  sleep 0.05
-done
-display=$(head -n1 "$session/display" | tr -d '[:space:]')
-[ -n "$display" ] || not_up xvfb
-export DISPLAY=":$display"
-
-eval "$(dbus-launch --sh-syntax)"
-pids+=("$DBUS_SESSION_BUS_PID")
-
-# An unlocked keyring and the AT-SPI bus, as a desktop session has them.
 source "$root/scripts/session-services.sh"
+start_display "${QUILLORY_DESKTOP_SCREEN:-1600x1000x24}" || not_up xvfb
+start_session_services
 
 case "$desktop" in
   openbox | xcompmgr | picom)

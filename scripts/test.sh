@@ -57,21 +57,9 @@ export XDG_CACHE_HOME="$session/home/.cache"
 export XDG_CURRENT_DESKTOP=openbox
 unset WAYLAND_DISPLAY SESSION_MANAGER
 
-# X server: let Xvfb pick a free display number.
-exec 3<> "$session/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -ac >"$session/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 1 100); do
-  [ -s "$session/display" ] && break
-  sleep 0.05
-done
-display=$(head -n1 "$session/display" | tr -d '[:space:]')
-[ -n "$display" ] || { echo "test.sh: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$display"
-
-# D-Bus session bus.
-eval "$(dbus-launch --sh-syntax)"
-pids+=("$DBUS_SESSION_BUS_PID")
+source "$root/scripts/session-services.sh"
+# X server on a free display number.
+start_display 1600x1000x24 || { echo "test.sh: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
 
 # Window manager and tray host.
 openbox --sm-disable >"$session/openbox.log" 2>&1 &
@@ -79,8 +67,8 @@ pids+=($!)
 trayer --edge bottom --align right --widthtype request --height 24 >"$session/trayer.log" 2>&1 &
 pids+=($!)
 
-# Unlocked keyring with a Secret Service collection, and the AT-SPI bus.
-source "$root/scripts/session-services.sh"
+# D-Bus session bus, unlocked keyring and AT-SPI bus.
+start_session_services
 
 set +e
 QUILLORY_IN_SESSION=1 "$0" "$@"

@@ -2,10 +2,12 @@
 
 #include <QCloseEvent>
 #include <QAction>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/MainWindowNotices.h"
 #include "core/UserDefaults.h"
+#include "design/ClearScrollArea.h"
 
 namespace corvane {
 
@@ -18,7 +20,13 @@ CVMainWindow::CVMainWindow(QWidget* content) {
     layout->setSpacing(0);
     notices_ = new MainWindowNotices(this);
     layout->addWidget(notices_);
-    layout->addWidget(content, 1);
+    // On a screen too small for the content's minimum (a large scale on a
+    // small screen) the window shrinks to the screen and the content scrolls;
+    // anywhere else the content fills the window and no scroll bar shows.
+    auto* scroller = clearScrollArea(Qt::ScrollBarAsNeeded);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setClearContent(scroller, content);
+    layout->addWidget(scroller, 1);
     setMinimumSize(minimumContentWidth, minimumContentHeight);
     resize(contentWidth, contentHeight);
     // Ctrl+W closes (hides) the window, as in every desktop app.

@@ -180,6 +180,9 @@ void CVHomeView::buildHero(QWidget* parent) {
 void CVHomeView::buildRecommendation(QWidget* parent) {
     recommendation_ = new CVButton(CVProminentButtonStyle{}, parent);
     recommendation_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The card gives up width in a narrow window, its detail line ending in
+    // "…", rather than running on under the page's scroll bar.
+    recommendation_->setMinimumWidth(1);
     auto* holder = new QVBoxLayout(recommendation_);
     holder->setContentsMargins(0, 0, 0, 0);
     auto* card = new RoundedPanel(12, QMargins(14, 12, 14, 12), [](ColorScheme s) { return accentAt(s, 0.08); },

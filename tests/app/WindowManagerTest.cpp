@@ -1,4 +1,6 @@
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTest>
 
@@ -70,4 +72,36 @@ TEST(WindowManagerTest, FrameIsRememberedUnderItsAutosaveName) {
     EXPECT_EQ(second.geometry(), saved);
 }
 
+}  // namespace
+
+namespace {
+// A screen smaller than the content's minimum (1600 x 1000 at 2x leaves 792 x
+// 440): the window shrinks to it, the content keeps its size and scrolls, so
+// every part of it can still be brought into the window.
+TEST(WindowManagerTest, OnAScreenTooSmallTheContentScrollsInsideTheWindow) {
+    auto* content = new QWidget;
+    content->setMinimumSize(880, 620);
+    CVMainWindow window(content);
+    window.setMinimumSize(792, 440);
+    window.resize(792, 440);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.size(), QSize(792, 440));
+    EXPECT_GE(content->width(), 880);
+    EXPECT_GE(content->height(), 620);
+    auto* area = window.findChild<QAbstractScrollArea*>();
+    ASSERT_NE(area, nullptr) << "nothing scrolls the content";
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    const QPoint corner = content->mapTo(&window, QPoint(content->width() - 1, content->height() - 1));
+    EXPECT_TRUE(window.rect().contains(corner)) << "the content's far corner stays out of reach";
+
+    // Where the window has room, nothing scrolls.
+    window.resize(1100, 720);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    EXPECT_EQ(content->size(), area->viewport()->size());
+}
 }  // namespace

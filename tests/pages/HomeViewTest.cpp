@@ -1,4 +1,6 @@
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "PagesTestSupport.h"
 #include "core/Scheduler.h"
@@ -232,4 +234,30 @@ TEST_F(HomeViewTest, CopySampleReplacesTheClipboardAndEachPressResetsOnItsOwn) {
     EXPECT_EQ(calls.total(), 0);
 }
 
+}  // namespace
+
+namespace {
+// At the smallest main window the home page gets 618 points across; shorter
+// than its cards, it scrolls, and every card (here with a next step) stays
+// whole beside its scroll bar.
+TEST_F(HomeViewTest, AtTheSmallestWindowTheCardsStayWholeBesideTheScrollBar) {
+    auto history = historyModel(false);
+    auto memories = memoriesStore();
+    auto home = page(*history, *memories, {40, 0x1100});
+    ASSERT_NE(home->recommendationCard(), nullptr);
+    home->resize(618, 360);
+    home->show();
+    QCoreApplication::processEvents();
+    auto* area = home->findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    ASSERT_TRUE(area->verticalScrollBar()->isVisible()) << "the page is taller than its window";
+    const QRect viewport = area->viewport()->rect();
+    QWidget* column = area->widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(column);
+    for (QWidget* card : column->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!card->isVisible()) continue;
+        const QRect at(card->mapTo(area->viewport(), QPoint()), card->size());
+        EXPECT_LE(at.right(), viewport.right()) << card->metaObject()->className() << " is cut at the right";
+    }
+}
 }  // namespace
