@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QUuid>
+#include <QCoroTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -342,6 +343,15 @@ QCoro::Task<std::expected<void, SignInError>> AuthClient::handleDeepLink(QUrl ur
     }
     std::optional<double> expiresAt;
     if (params.contains(u"expires_at"_s)) expiresAt = parseExpiry(params.value(u"expires_at"_s));
+
+    // Who is signed in decides what the link may do, and that is known only
+    // once the keychain has answered (the keyring may be asking the user to
+    // unlock it) and the stored session is back in the backend.
+    if (!restoreDone_) log_.info(u"Sign-in link waits for the stored session"_s);
+    while (!restoreDone_) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        if (!self) co_return std::unexpected(SignInError(AuthError::malformedCallback()));
+    }
 
     const auto before = backend_.session();
     auto taking = backend_.setSession(params.value(u"access_token"_s), params.value(u"refresh_token"_s));

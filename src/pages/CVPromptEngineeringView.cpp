@@ -118,6 +118,10 @@ QWidget* settingRow(QWidget* label, QWidget* control) {
 CVCardStyle* card() {
     auto* surface = new CVCardStyle(16, 14);
     surface->contentLayout()->setSpacing(0);
+    // The content fills the card. Aligned to the top, a layout takes no more
+    // than its size hint, which can fall short of what wrapped text needs at
+    // the card's width (with the shortcut's error showing, by a pixel).
+    surface->contentLayout()->setAlignment(Qt::Alignment());
     return surface;
 }
 
@@ -250,7 +254,13 @@ QWidget* CVPromptEngineeringView::buildRewriteCard() {
         block->setAccessibleName(title);
         auto* blockLayout = column(12, block);
         blockLayout->setContentsMargins(0, 14, 0, 14);
-        blockLayout->addWidget(rowLabel(title, subtitle));
+        // In a row of its own: a column asks its items for their height at
+        // the column's whole width, past the label's 360, and would keep the
+        // block a line short when the subtitle wraps only at 360.
+        auto* labelLine = row(0);
+        labelLine->addWidget(rowLabel(title, subtitle));
+        labelLine->addStretch(1);
+        blockLayout->addLayout(labelLine);
         auto* line = row(10);
         for (auto* option : options) line->addWidget(option, 1);
         blockLayout->addLayout(line);

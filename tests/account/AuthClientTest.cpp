@@ -28,6 +28,10 @@ QCoro::Task<> collectToken(AuthClient* client, std::optional<std::optional<QStri
     *out = co_await client->validAccessToken();
 }
 
+QCoro::Task<> collectLink(AuthClient* client, QUrl url, std::optional<std::expected<void, SignInError>>* out) {
+    *out = co_await client->handleDeepLink(std::move(url));
+}
+
 class AuthClientTest : public ::testing::Test {
 protected:
     void SetUp() override { qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8()); }
@@ -435,6 +439,58 @@ TEST_F(AuthClientTest, LinkForAnotherUserIsRefusedWhileSignedIn) {
     EXPECT_EQ(logs.count(Log::Level::Error, u"Refused a sign-in link for another account"_qs), 1);
     ASSERT_TRUE(client->backend().session());
     EXPECT_EQ(client->backend().session()->accessToken, stored.accessToken) << "the backend keeps the signed-in user";
+}
+
+// A link opened while the keyring is still answering (asking to be unlocked,
+// say) is decided once the stored session is known, as if it came later.
+TEST_F(AuthClientTest, ALinkArrivingWhileTheKeyringAnswersWaitsForTheStoredSession) {
+    const struct {
+        const char* name;
+        std::optional<QString> stored;  // who the keyring holds
+        QString linkFor;
+        bool asked;
+        std::optional<QString> signedInAs;
+        std::optional<AuthError> error;
+    } cases[] = {
+        {"the signed-in user's own link", ada, ada, false, ada, std::nullopt},
+        {"another user's link", ada, bob, false, ada, AuthError::differentAccount()},
+        {"nobody signed in", std::nullopt, ada, true, std::nullopt, AuthError::declined()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::HeldKeychain held;
+        std::optional<StoredSession> stored;
+        if (c.stored) {
+            stored = test::fixtureSession(*c.stored, realNow() + 3600);
+            QCoro::waitFor(held.save(*stored));
+        }
+        held.holdReads = true;
+        auto client = std::make_unique<AuthClient>(held, test::fixtureBackend(fixture));
+        std::vector<std::optional<QString>> asked;
+        client->setUnrequestedLinkConfirmation([&asked](std::optional<QString> email) -> QCoro::Task<bool> {
+            asked.push_back(email);
+            co_return false;
+        });
+        LogCapture logs;
+        std::optional<std::expected<void, SignInError>> result;
+        auto call = collectLink(client.get(), link(test::fixtureSession(c.linkFor, realNow() + 3600)), &result);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return !asked.empty() || result || logs.count(Log::Level::Info, u"Sign-in link waits for the stored session"_qs) > 0;
+        }));
+        EXPECT_TRUE(asked.empty()) << "asked before the keyring answered";
+        EXPECT_FALSE(result) << "decided before the keyring answered";
+
+        held.holdReads = false;
+        ASSERT_TRUE(test::waitUntil([&] { return result.has_value() && client->isRestoreDone(); }, 20000));
+        EXPECT_EQ(asked.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(bool(*result), !c.error);
+        if (c.error && !*result) EXPECT_EQ(result->error(), SignInError(*c.error));
+        EXPECT_EQ(client->session() ? client->session()->email : std::optional<QString>(), c.signedInAs);
+        if (c.signedInAs) {
+            ASSERT_TRUE(client->backend().session());
+            EXPECT_EQ(client->backend().session()->accessToken, client->session()->accessToken);
+        }
+    }
 }
 
 TEST_F(AuthClientTest, EmailCodeSignInEndToEnd) {

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@
 #include "QtTestSupport.h"
 #include "account/AuthClient.h"
 #include "account/SessionKeychain.h"
+#include "app/CVMainWindow.h"
+#include "capture/MainHotkeyAccess.h"
 #include "core/UserDefaults.h"
 #include "data/HistoryViewModel.h"
 #include "data/MemoriesStore.h"
@@ -33,6 +36,8 @@
 #include "onboarding/MagicLinkForm.h"
 #include "onboarding/SignInShowcase.h"
 #include "onboarding/SignInView.h"
+#include "pages/CVPromptEngineeringView.h"
+#include "pages/PromptOption.h"
 #include "shell/RootView.h"
 #include "shell/SessionBridge.h"
 
@@ -248,6 +253,67 @@ TEST_F(AssembledRootViewTest, SignInTwoMemoriesSignOutAndTheNextUserStartsClean)
     saveSheet(u"Bob's rule."_s, u"Add"_s);
     ASSERT_TRUE(test::waitUntil([&] { return memories.of(routes::fixtureUserId(bob)).size() == 1; }));
     EXPECT_EQ(memories.of(routes::fixtureUserId(ada)).size(), 2) << "ada's list is untouched";
+}
+
+// What of `widget` is cut off: shorter than its wrapped content, or reaching
+// past an enclosing widget (below `top`), which clips it there.
+std::optional<QString> cutOff(QWidget* widget, QWidget* top) {
+    const QString name = widget->accessibleName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                                           : widget->accessibleName();
+    if (widget->hasHeightForWidth() && widget->height() < widget->heightForWidth(widget->width()))
+        return u"%1 is %2 high for %3 of content"_s.arg(name).arg(widget->height()).arg(widget->heightForWidth(widget->width()));
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        const QRect inParent(widget->mapTo(parent, QPoint(0, 0)), widget->size());
+        if (!parent->rect().contains(inParent))
+            return u"%1 ends at %2 in a %3 %4 high"_s.arg(name).arg(inParent.bottom() + 1).arg(
+                QString::fromLatin1(parent->metaObject()->className())).arg(parent->height());
+        if (parent == top) break;
+    }
+    return std::nullopt;
+}
+
+// The Prompt page in the main window at its smallest, usual and a wide size,
+// with and without the shortcut's error: the model tiles and the error show
+// whole, nothing around them shorter than they are.
+TEST_F(AssembledRootViewTest, ThePromptPageShowsItsTilesWholeAtEveryWindowSize) {
+    QCoro::waitFor(SessionKeychain::standard().save(test::fixtureSession(ada, double(QDateTime::currentSecsSinceEpoch()) + 3600)));
+    const QString refusal = u"Couldn't register that shortcut. It may be reserved by your desktop or already used by "
+                            u"another app. Choose another combo, or quit the app that owns it and try again."_s;
+    MainHotkeyAccess::rebind = [&](const HotkeyBinding&) -> std::optional<QString> { return refusal; };
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return shell() != nullptr; }, 20000));
+    for (auto* row : shell()->sectionRows())
+        if (row->objectName() == rawValue(MainSection::promptEngineering)) QTest::mouseClick(row, Qt::LeftButton);
+    auto* page = qobject_cast<CVPromptEngineeringView*>(shell()->currentPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(test::waitUntil([&] { return page->modelOption(ModelTier::great)->isEnabled(); })) << "the profile never came";
+    // The page scrolls: its content ends where the scroll area's content does.
+    QWidget* content = page->findChild<QScrollArea*>()->widget();
+
+    const QSize sizes[] = {{CVMainWindow::minimumContentWidth, CVMainWindow::minimumContentHeight},
+                           {CVMainWindow::contentWidth, CVMainWindow::contentHeight},
+                           {1600, 960}};
+    for (const QSize& size : sizes) {
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(u"%1x%2%3"_s.arg(size.width()).arg(size.height()).arg(refused ? u", refused"_s : QString()).toStdString());
+            page->startRecording();
+            if (refused) page->applyCapturedShortcut(8, 0x1000);
+            else page->cancelRecording();
+            root->resize(size);
+            ASSERT_TRUE(test::waitUntil([&] { return root->size() == size; })) << "the window manager kept another size";
+            auto cut = [&]() -> std::optional<QString> {
+                QList<QWidget*> shown;
+                for (ModelTier::Value tier : ModelTier::allCases) shown << page->modelOption(tier);
+                if (refused) shown << page->shortcutErrorText();
+                for (QWidget* widget : shown)
+                    if (auto found = cutOff(widget, content)) return found;
+                return std::nullopt;
+            };
+            EXPECT_TRUE(test::waitUntil([&] { return !cut(); }, 3000)) << cut().value_or(QString()).toStdString();
+            EXPECT_EQ(page->shortcutErrorText()->isVisible(), refused);
+        }
+    }
+    MainHotkeyAccess::rebind = nullptr;
 }
 
 // Launched signed in with memories on the service: the app's start loads

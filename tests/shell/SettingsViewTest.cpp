@@ -84,6 +84,9 @@ TEST_F(SettingsViewTest, HistoryOffShowsItsMessageEvenWithItemsHeld) {
     EXPECT_EQ(view.model().items().size(), 1);
     EXPECT_EQ(view.state(), HistoryView::State::historyOff);
     EXPECT_EQ(view.messageTitle(), u"History is off"_s);
+    // The switch is on the main window's Prompt page; this window has no Privacy tab.
+    EXPECT_EQ(view.messageText(), u"Turn on \"Save rewrite history\" on the main window's Prompt page to keep a 30-day, "
+                                  u"encrypted log of your improvements."_s);
 }
 
 TEST_F(SettingsViewTest, FirstLoadSpinnerThenEmptyMessageWithTheFailure) {

@@ -166,6 +166,7 @@ QString HistoryView::countText(qsizetype count) {
 
 QString HistoryView::countLabelText() const { return count_->text(); }
 QString HistoryView::messageTitle() const { return messageTitle_->text(); }
+QString HistoryView::messageText() const { return messageText_->text(); }
 QString HistoryView::errorText() const { return error_->isHidden() ? QString() : error_->text(); }
 
 QList<HistoryRow*> HistoryView::rows() const {
@@ -182,7 +183,7 @@ void HistoryView::refresh() {
         messageIcon_->setPixmap(symbols::pixmap(off ? u"clock.arrow.circlepath"_s : u"tray"_s, 28,
                                                 secondary(currentScheme()), devicePixelRatioF(), 1.5));
         messageTitle_->setText(off ? u"History is off"_s : u"No history yet"_s);
-        messageText_->setText(off ? u"Turn on \"Save rewrite history\" in the Privacy tab to keep a 30-day, encrypted log of your improvements."_s
+        messageText_->setText(off ? u"Turn on \"Save rewrite history\" on the main window's Prompt page to keep a 30-day, encrypted log of your improvements."_s
                                   : u"Improvements you run with the hotkey will appear here so you can copy or reuse them later."_s);
         pages_->setCurrentWidget(message_);
         break;

@@ -43,6 +43,7 @@ public:
     CVButton* clearAllButton() const { return clearAll_; }
     QString countLabelText() const;
     QString messageTitle() const;
+    QString messageText() const;
     QString errorText() const;
     QList<class HistoryRow*> rows() const;
 
