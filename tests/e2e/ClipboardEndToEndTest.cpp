@@ -2,7 +2,10 @@
 // client owns the clipboard (text, HTML and a PNG), mousepad (GTK 3, its
 // accessibility bridge off) is the target of the clipboard road, a real xterm
 // runs `cat`, and a clipboard manager keeps what quillory owns when it quits.
-// Hotkey presses are held about 0.15 s, as a person holds them.
+// The copy road also runs under a keyboard layout switched while quillory
+// runs, and one it started under. Hotkey presses are held about 0.15 s, as a
+// person holds them.
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +25,28 @@
 namespace corvane::test {
 namespace {
 
+// The X server's keyboard layout, set with setxkbmap as a person switches it;
+// the layout it had comes back when the case ends, however it ends.
+class KeyboardLayout {
+public:
+    explicit KeyboardLayout(const QStringList& arguments) {
+        for (const QString& line : runText(QStringLiteral("setxkbmap"), {QStringLiteral("-query")}).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("layout:"))) layout_ = line.section(QLatin1Char(':'), 1).trimmed();
+            if (line.startsWith(QStringLiteral("variant:"))) variant_ = line.section(QLatin1Char(':'), 1).trimmed();
+        }
+        set = QProcess::execute(QStringLiteral("setxkbmap"), arguments) == 0;
+    }
+    ~KeyboardLayout() {
+        QProcess::execute(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), layout_.isEmpty() ? QStringLiteral("us") : layout_,
+                                                        QStringLiteral("-variant"), variant_});
+    }
+    bool set = false;
+
+private:
+    QString layout_;
+    QString variant_;
+};
+
 class ClipboardEndToEndTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
@@ -35,6 +60,40 @@ protected:
                              QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         QDir().mkpath(path);
         return path;
+    }
+    // One selection in mousepad taken by the copy road with the hotkey held,
+    // accepted, the document saved and read back, and another client's
+    // clipboard compared target by target afterwards.
+    void copyRoadRound(const QString& folder, const QString& document) {
+        QDir().mkpath(folder);
+        ForeignClipboard clipboard(folder);
+        ASSERT_TRUE(clipboard.started) << clipboard.owner.output().toStdString();
+        const SelectionDump before = dumpSelection();
+        ASSERT_EQ(targetList(before), "UTF8_STRING image/png text/html");
+        Mousepad mousepad(folder, document);
+        ASSERT_TRUE(mousepad.started);
+        ASSERT_TRUE(mousepad.selectAll()) << "mousepad never became the active window";
+
+        fixture->reset();
+        const int captured = app->count(QStringLiteral("Clipboard fallback capture"));
+        const int painted = app->count(QStringLiteral("timing result-painted"));
+        const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
+        holdHotkey();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captured + 1)) << app->log().toStdString();
+        ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
+        const QJsonObject body = fixture->requestBody(QStringLiteral("/api/improve"));
+        EXPECT_EQ(body.value(QStringLiteral("prompt")).toString().trimmed(), document) << "the copy took the selection";
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+        ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
+        pressKeys(QStringLiteral("Return"));
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1)) << app->log().toStdString();
+        EXPECT_EQ(mousepad.savedText(), QStringLiteral("Improved: ") + document);
+        EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; }, 5000));
+        const SelectionDump after = dumpSelection();
+        EXPECT_EQ(targetList(after), targetList(before));
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_FALSE(app->log().contains(QStringLiteral("Copy chord could not be sent")));
     }
 };
 
@@ -97,6 +156,25 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
         EXPECT_EQ(targetList(after), targetList(before));
         for (auto it = before.begin(); it != before.end(); ++it)
             EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    }
+}
+
+TEST_F(ClipboardEndToEndTest, TheCopyRoadCopiesAndPastesRightWhateverTheKeyboardLayout) {
+    {
+        SCOPED_TRACE("dvorak, switched while quillory runs");
+        KeyboardLayout dvorak({QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")});
+        ASSERT_TRUE(dvorak.set);
+        copyRoadRound(caseDir() + QStringLiteral("/dvorak"), QStringLiteral("switched to dvorak meanwhile"));
+    }
+    {
+        SCOPED_TRACE("quillory started under ru");
+        KeyboardLayout russian({QStringLiteral("ru")});
+        ASSERT_TRUE(russian.set);
+        app->stop();
+        ASSERT_TRUE(app->start()) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Restored Supabase session"))) << app->log().toStdString();
+        copyRoadRound(caseDir() + QStringLiteral("/ru"), QStringLiteral("started under a russian layout"));
     }
 }
 

@@ -133,6 +133,10 @@ public:
             if (r.toObject().value(QStringLiteral("path")).toString() == path) matching.append(r);
         return matching;
     }
+    // The JSON body of the `index`th request to `path`.
+    QJsonObject requestBody(const QString& path, int index = 0) {
+        return QJsonDocument::fromJson(requests(path)[index].toObject().value(QStringLiteral("body")).toString().toUtf8()).object();
+    }
     bool waitForRequests(const QString& path, int n, int timeoutMs = 10000) {
         return waitUntil([&] { return requests(path).size() >= n; }, timeoutMs);
     }

@@ -82,6 +82,16 @@ TEST_F(EndToEndTest, WithoutSessionTheMainWindowOpensAndTheHotkeyAsksForSignIn) 
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
     pressHotkey();
     EXPECT_TRUE(app->waitForLog(QStringLiteral("Not signed in; opening main window for sign-in"))) << app->log().toStdString();
+
+    // Held for 2 s, while X repeats the key: one press. A tap follows it, so
+    // once the tap is handled, everything of the hold has been.
+    const QString opened = QStringLiteral("Not signed in; opening main window for sign-in");
+    const int before = app->count(opened);
+    holdHotkey(2000);
+    ASSERT_TRUE(app->waitForLog(opened, 10000, before + 1)) << app->log().toStdString();
+    pressHotkey();
+    ASSERT_TRUE(app->waitForLog(opened, 10000, before + 2)) << app->log().toStdString();
+    EXPECT_EQ(app->count(opened), before + 2) << "the held press was handled more than once";
 }
 
 TEST_F(EndToEndTest, SignInLinkHandedToASecondLaunchSignsIn) {

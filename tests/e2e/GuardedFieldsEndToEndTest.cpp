@@ -2,9 +2,14 @@
 // and tapped as a person presses them: a password field is never read, sent
 // or written; a field that cannot be edited keeps the rewrite in the panel
 // and a paste it never took is not reported as done; GNOME Text Editor
-// (GTK 4) gets exactly the span that was selected replaced.
+// (GTK 4) gets exactly the span that was selected replaced. Firefox ESR's
+// password and read-only inputs hold the same.
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <functional>
 
@@ -23,6 +28,182 @@ bool waitForActive(qint64 pid, int timeoutMs = 5000) {
     return waitUntil([&] { return activeWindowPid() == pid; }, timeoutMs);
 }
 
+// The user's clipboard as another client owns it: a text, an HTML and an
+// image target.
+QJsonObject ownedClipboard() {
+    QJsonObject formats = clipboardFormats();
+    // A 1x1 PNG.
+    formats.insert(QStringLiteral("image/png"),
+                   QStringLiteral("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg=="));
+    return formats;
+}
+
+bool ownClipboard(TargetAppProcess& owner, const QJsonObject& wanted) {
+    QJsonArray formats;
+    for (auto it = wanted.begin(); it != wanted.end(); ++it) formats.append(QJsonArray{it.key(), it.value()});
+    owner.request(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("clipboard-set")}, {QStringLiteral("formats"), formats}});
+    return waitUntil([&] { return readClipboard(wanted.keys()) == wanted; }, 5000);
+}
+
+// Firefox ESR on a page of our own, with a fresh profile that keeps it on
+// loopback: no telemetry, updates, safe browsing, connectivity checks, remote
+// settings, studies or Pocket, and every other host sent to a dead proxy.
+// Accessibility is forced on. The page writes the state of its fields and
+// the chords it received into its title, which is read back from the window.
+class FirefoxPage {
+public:
+    explicit FirefoxPage(const QString& html) {
+        const QString root = dir_.path();
+        QDir().mkpath(root + QStringLiteral("/profile"));
+        QDir().mkpath(root + QStringLiteral("/home"));
+        write(root + QStringLiteral("/page.html"), html.toUtf8());
+        QByteArray prefs;
+        const QList<std::pair<const char*, const char*>> values{
+            {"accessibility.force_disabled", "-1"},
+            {"app.normandy.enabled", "false"},
+            {"app.normandy.api_url", "\"\""},
+            {"app.shield.optoutstudies.enabled", "false"},
+            {"app.update.auto", "false"},
+            {"app.update.disabledForTesting", "true"},
+            {"browser.aboutwelcome.enabled", "false"},
+            {"browser.discovery.enabled", "false"},
+            {"browser.newtabpage.enabled", "false"},
+            {"browser.newtabpage.activity-stream.feeds.section.topstories", "false"},
+            {"browser.newtabpage.activity-stream.feeds.topsites", "false"},
+            {"browser.newtabpage.activity-stream.telemetry", "false"},
+            {"browser.ping-centre.telemetry", "false"},
+            {"browser.region.network.url", "\"\""},
+            {"browser.region.update.enabled", "false"},
+            {"browser.safebrowsing.blockedURIs.enabled", "false"},
+            {"browser.safebrowsing.downloads.enabled", "false"},
+            {"browser.safebrowsing.downloads.remote.enabled", "false"},
+            {"browser.safebrowsing.malware.enabled", "false"},
+            {"browser.safebrowsing.phishing.enabled", "false"},
+            {"browser.safebrowsing.provider.google4.updateURL", "\"\""},
+            {"browser.safebrowsing.provider.google.updateURL", "\"\""},
+            {"browser.safebrowsing.provider.mozilla.updateURL", "\"\""},
+            {"browser.search.update", "false"},
+            {"browser.sessionstore.resume_from_crash", "false"},
+            {"browser.shell.checkDefaultBrowser", "false"},
+            {"browser.startup.homepage_override.mstone", "\"ignore\""},
+            {"datareporting.healthreport.uploadEnabled", "false"},
+            {"datareporting.policy.dataSubmissionEnabled", "false"},
+            {"datareporting.policy.dataSubmissionPolicyBypassNotification", "true"},
+            {"extensions.blocklist.enabled", "false"},
+            {"extensions.getAddons.cache.enabled", "false"},
+            {"extensions.pocket.enabled", "false"},
+            {"extensions.systemAddon.update.enabled", "false"},
+            {"extensions.update.enabled", "false"},
+            {"geo.enabled", "false"},
+            {"media.gmp-manager.updateEnabled", "false"},
+            {"network.captive-portal-service.enabled", "false"},
+            {"network.connectivity-service.enabled", "false"},
+            {"network.dns.disablePrefetch", "true"},
+            {"network.predictor.enabled", "false"},
+            {"network.prefetch-next", "false"},
+            {"network.proxy.type", "1"},
+            {"network.proxy.http", "\"127.0.0.1\""},
+            {"network.proxy.http_port", "9"},
+            {"network.proxy.ssl", "\"127.0.0.1\""},
+            {"network.proxy.ssl_port", "9"},
+            {"network.proxy.socks", "\"127.0.0.1\""},
+            {"network.proxy.socks_port", "9"},
+            {"network.proxy.socks_remote_dns", "true"},
+            {"network.proxy.no_proxies_on", "\"localhost, 127.0.0.1\""},
+            {"network.trr.mode", "5"},
+            {"services.settings.server", "\"http://127.0.0.1:9/\""},
+            {"signon.rememberSignons", "false"},
+            {"toolkit.telemetry.archive.enabled", "false"},
+            {"toolkit.telemetry.enabled", "false"},
+            {"toolkit.telemetry.server", "\"\""},
+            {"toolkit.telemetry.unified", "false"},
+        };
+        for (const auto& [name, value] : values) prefs += QByteArray("user_pref(\"") + name + "\", " + value + ");\n";
+        write(root + QStringLiteral("/profile/user.js"), prefs);
+
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("NO_AT_BRIDGE"));
+        env.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+        env.insert(QStringLiteral("MOZ_CRASHREPORTER_DISABLE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/home/.config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/home/.cache"));
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral("/usr/bin/firefox-esr"),
+                       {QStringLiteral("--no-remote"), QStringLiteral("--new-instance"), QStringLiteral("--profile"),
+                        root + QStringLiteral("/profile"), QUrl::fromLocalFile(root + QStringLiteral("/page.html")).toString()});
+    }
+    ~FirefoxPage() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    // Its window, once the page has written its first state.
+    bool waitForPage(int timeoutMs) {
+        if (!process_.waitForStarted(10000)) return false;
+        return waitUntil([&] {
+            if (window_.isEmpty()) {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                         QString::number(pid()), QStringLiteral("--name"), QStringLiteral("Firefox")});
+                if (search.waitForFinished(5000)) window_ = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+            }
+            return !window_.isEmpty() && !state().isEmpty();
+        }, timeoutMs);
+    }
+    qint64 pid() const { return process_.processId(); }
+    bool activate() {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_});
+        return waitForActive(pid());
+    }
+    // What the page wrote into its title last.
+    QJsonObject state() {
+        QProcess title;
+        title.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window_, QStringLiteral("-notype"), QStringLiteral("_NET_WM_NAME")});
+        if (!title.waitForFinished(5000)) return {};
+        // _NET_WM_NAME = "<the title, escaped> — Mozilla Firefox"
+        QString text = QString::fromUtf8(title.readAllStandardOutput()).trimmed();
+        text = text.mid(text.indexOf(u'"') + 1);
+        text = text.left(text.lastIndexOf(QStringLiteral(" \u2014 ")));
+        text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        return QJsonDocument::fromJson(text.toUtf8()).object();
+    }
+    // The page's field with this role and name, over the accessibility bus.
+    platform::AccessibilityElement field(const QString& roleName, const QString& name) {
+        const auto application = platform::AccessibilityElement::applicationOfProcess(pid());
+        if (application.isNull()) return {};
+        int budget = 4000;
+        return application.findDescendant(
+            [&](const platform::AccessibilityElement& e) { return e.roleName() == roleName && e.name() == name; }, budget);
+    }
+
+private:
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    }
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString window_;
+};
+
+// A password input with the focus and a read-only input; every chord (a key
+// with Ctrl) either receives is listed.
+const char* guardedPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>loading</title></head><body>
+<p><label>Password <input id="pw" type="password" autofocus value="hunter2 correct horse"></label></p>
+<p><label>Terms <input id="ro" type="text" readonly value="fixed notice text"></label></p>
+<script>
+const chords = [];
+const report = () => { document.title = JSON.stringify({pw: pw.value, ro: ro.value, chords}); };
+for (const f of [pw, ro]) {
+  f.addEventListener('keydown', e => {
+    if (e.ctrlKey && !['Control', 'Alt', 'Shift', 'Meta'].includes(e.key)) { chords.push(e.key); report(); }
+  });
+  f.addEventListener('input', report);
+}
+report();
+</script></body></html>)";
+
 class GuardedFieldsEndToEndTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
@@ -34,6 +215,20 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(app && app->running());
         fixture->reset();
+    }
+    static int capturesSoFar() {
+        return app->count(QStringLiteral("AX capture from")) + app->count(QStringLiteral("Clipboard fallback capture"));
+    }
+    // The hotkey held or tapped with a password field focused, until the app
+    // has refused to read it.
+    static void pressOnPasswordField(bool held) {
+        const int refused = app->count(QStringLiteral("Password field focused; nothing read"));
+        if (held)
+            holdHotkey();
+        else
+            pressHotkey();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Password field focused; nothing read"), 10000, refused + 1))
+            << app->log().toStdString();
     }
 };
 
@@ -56,14 +251,9 @@ TEST_F(GuardedFieldsEndToEndTest, APasswordFieldIsNeitherReadNorCopiedNorWritten
         target.select(QStringLiteral("entry"), 0, 7);
         ASSERT_TRUE(waitForActive(target.pid()));
         target.takeKeys();
-        const int captures = app->count(QStringLiteral("AX capture from")) + app->count(QStringLiteral("Clipboard fallback capture"));
-        const int refused = app->count(QStringLiteral("Password field focused; nothing read"));
-        if (held)
-            holdHotkey();
-        else
-            pressHotkey();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Password field focused; nothing read"), 10000, refused + 1))
-            << app->log().toStdString();
+        const int captures = capturesSoFar();
+        pressOnPasswordField(held);
+        if (HasFatalFailure()) return;
         // The tip says why; no panel takes the keyboard.
         EXPECT_TRUE(waitForActive(target.pid()));
         EXPECT_EQ(target.takeKeys(), QStringList()) << "no copy chord may reach a password field";
@@ -71,7 +261,7 @@ TEST_F(GuardedFieldsEndToEndTest, APasswordFieldIsNeitherReadNorCopiedNorWritten
         EXPECT_EQ(readClipboard(clipboardBefore.keys()), clipboardBefore);
         EXPECT_EQ(target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(),
                   QStringLiteral("hunter2 correct horse"));
-        EXPECT_EQ(app->count(QStringLiteral("AX capture from")) + app->count(QStringLiteral("Clipboard fallback capture")), captures);
+        EXPECT_EQ(capturesSoFar(), captures);
     }
 }
 
@@ -130,9 +320,101 @@ TEST_F(GuardedFieldsEndToEndTest, APasteAReadOnlyFieldNeverTookIsNotSuccess) {
     EXPECT_EQ(target.state().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString(),
               QStringLiteral("terms you cannot change"));
     EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }, 3000));
+
+    // The panel shown again still improves: about the text that was selected.
+    fixture->reset();
+    const int asked = app->count(QStringLiteral("Improve pressed; asking what to change"));
+    const int refined = app->count(QStringLiteral("refine submit done"));
+    pressKeys(QStringLiteral("Tab"));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Improve pressed; asking what to change"), 5000, asked + 1))
+        << app->log().toStdString();
+    typeText(QStringLiteral("make it shorter"));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve/refine"), 1)) << app->log().toStdString();
+    const QJsonObject body = fixture->requestBody(QStringLiteral("/api/improve/refine"));
+    EXPECT_EQ(body.value(QStringLiteral("original")).toString(), QStringLiteral("terms"));
+    EXPECT_EQ(body.value(QStringLiteral("improved")).toString(), QStringLiteral("Improved: terms"));
+    EXPECT_EQ(body.value(QStringLiteral("instructions")).toString(), QStringLiteral("make it shorter"));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("refine submit done"), 10000, refined + 1)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitForKeyboard());
+
     const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
     pressKeys(QStringLiteral("Escape"));
     EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    EXPECT_TRUE(waitForActive(target.pid()));
+    EXPECT_EQ(target.state().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString(),
+              QStringLiteral("terms you cannot change"));
+    EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }, 3000));
+}
+
+TEST_F(GuardedFieldsEndToEndTest, FirefoxNeverReadsAPasswordInputAndKeepsTheRewriteOfAReadOnlyOne) {
+    if (!QFile::exists(QStringLiteral("/usr/bin/firefox-esr"))) GTEST_SKIP() << "firefox-esr is not installed";
+    FirefoxPage page(QString::fromUtf8(guardedPage));
+    ASSERT_TRUE(page.waitForPage(90000)) << "Firefox never showed the page";
+    platform::AccessibilityElement password;
+    platform::AccessibilityElement readOnly;
+    ASSERT_TRUE(waitUntil([&] {
+        password = page.field(QStringLiteral("password text"), QStringLiteral("Password"));
+        readOnly = page.field(QStringLiteral("entry"), QStringLiteral("Terms"));
+        return !password.isNull() && !readOnly.isNull();
+    }, 30000)) << "Firefox did not put the page's fields on the accessibility bus";
+    TargetAppProcess owner;  // holds the user's clipboard
+    ASSERT_TRUE(owner.start());
+    const QJsonObject clipboardBefore = ownedClipboard();
+    ASSERT_TRUE(ownClipboard(owner, clipboardBefore));
+    const QJsonObject pageBefore = page.state();
+    ASSERT_EQ(pageBefore.value(QStringLiteral("pw")).toString(), QStringLiteral("hunter2 correct horse"));
+
+    // The password input, its text selected.
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "tapped");
+        ASSERT_TRUE(page.activate());
+        ASSERT_TRUE(waitUntil([&] { return password.isFocused(); }, 5000));
+        pressKeys(QStringLiteral("End"));
+        pressKeys(QStringLiteral("shift+Home"));
+        ASSERT_TRUE(waitUntil([&] { return password.selectedTextRange() && password.selectedTextRange()->length > 0; }, 5000));
+        const int captures = capturesSoFar();
+        pressOnPasswordField(held);
+        if (HasFatalFailure()) return;
+        // The tip says why.
+        EXPECT_TRUE(waitUntil([&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                     QString::number(app->pid()), QStringLiteral("--name"), QStringLiteral("Quillory Tip")});
+            return search.waitForFinished(5000) && !search.readAllStandardOutput().trimmed().isEmpty();
+        }, 5000)) << "no tip";
+        EXPECT_TRUE(waitForActive(page.pid()));
+        EXPECT_TRUE(fixture->requests(QStringLiteral("/api/improve")).isEmpty());
+        EXPECT_EQ(capturesSoFar(), captures);
+        EXPECT_EQ(readClipboard(clipboardBefore.keys()), clipboardBefore);
+        EXPECT_EQ(page.state(), pageBefore) << "no chord reached the page and nothing changed";
+    }
+
+    // The read-only input, its text selected: the rewrite stays in the panel.
+    pressKeys(QStringLiteral("Tab"));
+    ASSERT_TRUE(waitUntil([&] { return readOnly.isFocused(); }, 5000));
+    pressKeys(QStringLiteral("End"));
+    pressKeys(QStringLiteral("shift+Home"));
+    ASSERT_TRUE(waitUntil([&] { return readOnly.selectedText() == QStringLiteral("fixed notice text"); }, 5000))
+        << readOnly.selectedText().value_or(QStringLiteral("<none>")).toStdString();
+    const int captured = app->count(QStringLiteral("AX capture from"));
+    const int done = app->count(QStringLiteral("improve done"));
+    holdHotkey();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, done + 1)) << app->log().toStdString();
+    EXPECT_EQ(app->count(QStringLiteral("AX capture from")), captured + 1);
+    ASSERT_TRUE(app->waitForKeyboard());
+    const int kept = app->count(QStringLiteral("the rewrite stays in the panel"));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("the rewrite stays in the panel"), 5000, kept + 1)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitForKeyboard()) << "the rewrite is still in the panel";
+    const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
+    pressKeys(QStringLiteral("Escape"));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    EXPECT_TRUE(waitForActive(page.pid()));
+    const QString log = app->log();
+    EXPECT_FALSE(log.mid(log.lastIndexOf(QStringLiteral("Accept pressed"))).contains(QStringLiteral("Replaced via")));
+    EXPECT_EQ(page.state(), pageBefore);
+    EXPECT_EQ(readClipboard(clipboardBefore.keys()), clipboardBefore);
 }
 
 TEST_F(GuardedFieldsEndToEndTest, GnomeTextEditorGetsExactlyTheSelectedSpanReplaced) {
