@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include <QApplication>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -96,12 +95,7 @@ AppDelegate::AppDelegate()
         [] { WindowManager::shared().postNotice(MainWindowNotices::Kind::settingsNotSaved); });
     UpdaterService::shared().start();
     heapRelease_.setSingleShot(true);
-    connect(&heapRelease_, &QTimer::timeout, this, [] {
-        // The closed panel's last frames drawn through its entry and
-        // content effects stay in the pixmap cache until its views go.
-        QPixmapCache::clear();
-        platform::releaseFreeHeap();
-    });
+    connect(&heapRelease_, &QTimer::timeout, this, [] { platform::releaseFreeHeap(); });
     connect(overlay_.get(), &OverlayWindowController::hidden, this, [this] { heapRelease_.start(heapReleaseAfterClose); });
     QPointer<AppDelegate> self(this);
     MainHotkeyAccess::rebind = [self](const HotkeyBinding& binding) -> std::optional<QString> {
