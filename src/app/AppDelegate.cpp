@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -118,12 +117,7 @@ AppDelegate::AppDelegate()
         [] { WindowManager::shared().postNotice(MainWindowNotices::Kind::settingsNotSaved); });
     UpdaterService::shared().start();
     heapRelease_.setSingleShot(true);
-    connect(&heapRelease_, &QTimer::timeout, this, [] {
-        // The closed panel's last frames drawn through its entry and
-        // content effects stay in the pixmap cache until its views go.
-        QPixmapCache::clear();
-        platform::releaseFreeHeap();
-    });
+    connect(&heapRelease_, &QTimer::timeout, this, [] { platform::releaseFreeHeap(); });
     connect(overlay_.get(), &OverlayWindowController::hidden, this, [this] { heapRelease_.start(heapReleaseAfterClose); });
     QPointer<AppDelegate> self(this);
     MainHotkeyAccess::rebind = [self](const HotkeyBinding& binding) -> std::optional<QString> {
@@ -166,8 +160,15 @@ void AppDelegate::applicationDidFinishLaunching() {
     QTimer::singleShot(0, overlay_.get(), &OverlayWindowController::prepare);
     warmUp_->start();
     // The first press may come with nothing focused or pressed since the
-    // launch; it should not wait longer than a later one.
-    QTimer::singleShot(readyAfterLaunch, warmUp_.get(), &FocusWarmUp::readyAtLaunch);
+    // launch; it should not wait longer than a later one. Readied once the
+    // keyring has answered, so the session the press needs comes first.
+    QTimer::singleShot(readyAfterLaunch, warmUp_.get(), [this] {
+        auto& auth = AuthClient::shared();
+        if (auth.isSessionLoaded())
+            warmUp_->readyAtLaunch();
+        else
+            connect(&auth, &AuthClient::sessionLoaded, warmUp_.get(), &FocusWarmUp::readyAtLaunch, Qt::SingleShotConnection);
+    });
 }
 
 void AppDelegate::reportAddressProblems() {
