@@ -20,6 +20,10 @@
 # QUILLORY_WAYLAND_SESSION names the compositor; $QUILLORY_WAYLAND_SESSION_DIR
 # is a folder the command may write to.
 #
+# KWin gives its fake input (synthetic keys) only to a program named by an
+# installed desktop file that asks for it: QUILLORY_WAYLAND_FAKE_INPUT lists
+# the programs (full paths) that get such a file in the session's data folder.
+#
 # A compositor that cannot start here (not installed, or it does not come up)
 # is a skip: exit 77 with the reason, never the command's pass.
 # QUILLORY_DESKTOP_SCREEN sets the output size (default 1600x1000),
@@ -154,6 +158,13 @@ EOF
     # kwin_wayland carries file capabilities, which an unprivileged user
     # cannot exec: a copy without them runs.
     cp /usr/bin/kwin_wayland "$session/kwin_wayland" || skip "could not copy kwin_wayland"
+    mkdir -p "$XDG_DATA_HOME/applications"
+    for program in ${QUILLORY_WAYLAND_FAKE_INPUT:-}; do
+      name=$(basename "$program")
+      printf '%s\n' '[Desktop Entry]' Type=Application "Name=$name" "Exec=$program" NoDisplay=true \
+        X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input >"$XDG_DATA_HOME/applications/quillory-test-$name.desktop"
+    done
+    if command -v kbuildsycoca5 >/dev/null 2>&1; then kbuildsycoca5 --noincremental >"$session/kbuildsycoca.log" 2>&1; fi
     start kwin "$session/kwin_wayland" --virtual --xwayland --no-lockscreen \
       --width "$width" --height "$height" --socket quillory-wayland "$hook"
     ;;
