@@ -18,6 +18,7 @@ namespace {
 
 const char* const roleProperty = "corvaneAccessibleRole";
 const char* const checkedProperty = "corvaneAccessibleChecked";
+const char* const selectedProperty = "corvaneAccessibleSelected";
 
 QHash<QByteArray, std::function<QAccessibleInterface*(QObject*)>>& registered() {
     static QHash<QByteArray, std::function<QAccessibleInterface*(QObject*)>> makers;
@@ -60,6 +61,10 @@ public:
         } else if (button && button->isCheckable()) {
             s.checkable = true;
             s.checked = button->isChecked();
+        }
+        if (const QVariant selected = widget()->property(selectedProperty); selected.isValid()) {
+            s.selectable = true;
+            s.selected = selected.toBool();
         }
         if (button && button->isDown()) s.pressed = true;
         // A button that stays in (a chip that is on) is a pressed toggle button.
@@ -122,17 +127,35 @@ void setRole(QWidget* widget, QAccessible::Role role) {
     widget->setProperty(roleProperty, static_cast<int>(role));
 }
 
-void setChecked(QWidget* widget, bool checked) {
+namespace {
+
+// Stores a state the widget keeps itself and tells a listening screen reader
+// when it changed.
+void setState(QWidget* widget, const char* property, bool value, QAccessible::State changed) {
     installFactory();
-    const QVariant before = widget->property(checkedProperty);
-    widget->setProperty(checkedProperty, checked);
+    const QVariant before = widget->property(property);
+    widget->setProperty(property, value);
     // The first value is set while the widget is built: nobody heard of it yet.
-    if (!before.isValid() || before.toBool() == checked) return;
+    if (!before.isValid() || before.toBool() == value) return;
     if (!QAccessible::isActive()) return;
-    QAccessible::State changed;
-    changed.checked = true;
     QAccessibleStateChangeEvent event(widget, changed);
     QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
+void setChecked(QWidget* widget, bool checked) {
+    QAccessible::State changed;
+    changed.checked = true;
+    setState(widget, checkedProperty, checked, changed);
+}
+
+void setSelected(QWidget* widget, bool selected) {
+    // A plain button keeps its role, now read by the interface that knows the state.
+    if (!widget->property(roleProperty).isValid()) setRole(widget, QAccessible::Button);
+    QAccessible::State changed;
+    changed.selected = true;
+    setState(widget, selectedProperty, selected, changed);
 }
 
 void registerInterface(const char* className, std::function<QAccessibleInterface*(QObject*)> make) {

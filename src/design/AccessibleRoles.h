@@ -21,10 +21,21 @@ void installFactory();
 // is first asked for (i.e. when it is built).
 void setRole(QWidget* widget, QAccessible::Role role);
 
+// Marks a title (of a card, a step, a sheet) as a heading and hands it back.
+template <class Widget>
+Widget* heading(Widget* widget) {
+    setRole(widget, QAccessible::Heading);
+    return widget;
+}
+
 // Checked state of a widget shown with a checkable role (radio button, check
 // box, toggle button) that keeps its own selection instead of
 // QAbstractButton's. Tells a listening screen reader about changes.
 void setChecked(QWidget* widget, bool checked);
+
+// Selected state of one of a set of items where one is current (the page a
+// sidebar row shows). Tells a listening screen reader about changes.
+void setSelected(QWidget* widget, bool selected);
 
 // The accessible interface for objects of class `className` (as moc names
 // it, "corvane::SegmentedControl"), for widgets whose parts are painted.

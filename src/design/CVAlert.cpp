@@ -13,17 +13,24 @@
 namespace corvane {
 namespace {
 constexpr int kWidth = 380;
-}
+constexpr int kMargin = 22;
+constexpr int kLogo = 44;
+constexpr int kLogoGap = 16;
+// What the title and message wrap at: the alert's width beside the logo.
+constexpr int kTextWidth = kWidth - 2 * kMargin - kLogo - kLogoGap;
+
+void wrapAt(CVText* text, int width) { text->setFixedSize(width, text->heightForWidth(width)); }
+}  // namespace
 
 CVAlert::CVAlert(const QString& title, const QString& message, QWidget* parent) : QDialog(parent) {
     setWindowTitle(title);
     setAttribute(Qt::WA_OpaquePaintEvent);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(22, 22, 22, 18);
+    outer->setContentsMargins(kMargin, kMargin, kMargin, 18);
     outer->setSpacing(0);
     auto* top = new QHBoxLayout;
-    top->setSpacing(16);
-    top->addWidget(new CVLogoMark(44, this), 0, Qt::AlignTop);
+    top->setSpacing(kLogoGap);
+    top->addWidget(new CVLogoMark(kLogo, this), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     title_ = new CVText(title, this);
@@ -34,6 +41,9 @@ CVAlert::CVAlert(const QString& title, const QString& message, QWidget* parent) 
     message_->setColorRole(CVText::secondaryStyle());
     message_->setMaxLines(0);
     message_->setVisible(!message.isEmpty());
+    // The alert keeps its width whatever it says: long texts wrap.
+    wrapAt(title_, kTextWidth);
+    wrapAt(message_, kTextWidth);
     texts->addWidget(title_);
     texts->addWidget(message_);
     top->addLayout(texts, 1);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QGraphicsOpacityEffect>
@@ -148,6 +150,16 @@ bool CVModalBackdrop::handleKey(QKeyEvent* event) {
         chain.at(next)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
+    if (event->modifiers() & Qt::AltModifier) {
+        const QKeySequence pressed(event->keyCombination());
+        for (QAbstractButton* button : content_ ? content_->findChildren<QAbstractButton*>() : QList<QAbstractButton*>()) {
+            if (!button->isVisible() || !button->isEnabled()) continue;
+            if (QKeySequence::mnemonic(button->text()) != pressed) continue;
+            button->setFocus(Qt::ShortcutFocusReason);
+            button->animateClick();
+            return true;
+        }
+    }
     return false;
 }
 
@@ -157,6 +169,15 @@ bool CVModalBackdrop::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = static_cast<QWidget*>(watched);
     if (widget->window() != window()) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Alt and a letter are kept from the window's shortcuts, so a button
+        // of the covered page never answers its mnemonic; the key press that
+        // follows presses the content's own button instead.
+        if (static_cast<QKeyEvent*>(event)->modifiers() & Qt::AltModifier) {
+            event->accept();
+            return true;
+        }
+        break;
     case QEvent::KeyPress:
         // Keys go to the focus widget, which is inside the layer (see FocusIn).
         if (handleKey(static_cast<QKeyEvent*>(event))) return true;

@@ -32,6 +32,18 @@ void CVText::setText(const QString& text) {
     updateGeometry();
     update();
     accessibility::notifyNameChanged(this);
+    if (announced_) announceIfShown();
+}
+
+bool CVText::event(QEvent* event) {
+    // Shown on its own (not with its page or window): a new error or status.
+    if (event->type() == QEvent::ShowToParent && announced_) announceIfShown();
+    return QWidget::event(event);
+}
+
+void CVText::announceIfShown() {
+    if (text_.isEmpty() || !window()->isVisible() || !isVisibleTo(window())) return;
+    accessibility::announce(this, text_);
 }
 
 void CVText::setColorRole(ColorRole role) {

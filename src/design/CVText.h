@@ -29,6 +29,9 @@ public:
     void setMaxLines(int lines);
     void setLineSpacing(qreal spacing);
     void setAlignment(Qt::Alignment alignment);
+    // For an error or status line: a screen reader speaks each new text as
+    // soon as it shows, and the text again whenever the line is shown.
+    void setAnnounced(bool announced) { announced_ = announced; }
 
     // The lines shown at `width`, after wrapping and eliding.
     QStringList visibleLines(qreal width) const;
@@ -41,16 +44,19 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     qreal lineHeight() const;
+    void announceIfShown();
 
     QString text_;
     ColorRole role_;
     int maxLines_ = 1;
     qreal lineSpacing_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+    bool announced_ = false;
 };
 
 }  // namespace corvane

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFocusEvent>
+#include <QFocusFrame>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
@@ -34,9 +35,11 @@ FocusReasonTracker& tracker() {
 }
 
 // A transparent layer on top of its control that paints the control's ring.
-class RingOverlay : public QWidget {
+// As a focus frame it stays out of the accessible tree: a screen reader has
+// nothing to read in it.
+class RingOverlay : public QFocusFrame {
 public:
-    RingOverlay(QWidget* control, qreal radius) : QWidget(control), radius_(radius) {
+    RingOverlay(QWidget* control, qreal radius) : QFocusFrame(control), radius_(radius) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);

@@ -58,7 +58,9 @@ QColor mix(const QColor& from, const QColor& to, qreal t) {
 }
 
 QColor primary(ColorScheme scheme) { return scheme == ColorScheme::Dark ? white(0.85) : black(0.85); }
-QColor secondary(ColorScheme scheme) { return scheme == ColorScheme::Dark ? white(0.55) : black(0.50); }
+// Light: black at 0.58 rather than the 0.50 that reads at under 4.5:1 on the
+// window's light greys.
+QColor secondary(ColorScheme scheme) { return scheme == ColorScheme::Dark ? white(0.55) : black(0.58); }
 QColor tertiary(ColorScheme scheme) { return scheme == ColorScheme::Dark ? white(0.25) : black(0.26); }
 QColor accent(ColorScheme scheme) {
     return scheme == ColorScheme::Dark ? QColor(10, 132, 255) : QColor(0, 122, 255);

@@ -201,8 +201,8 @@ std::unique_ptr<CVAlert> UpdaterService::updateAvailableBox(const CheckResult& r
         QStringLiteral("%1 %2 is now available \u2014 you have %3. Would you like to open the download page?")
             .arg(app, result.release ? result.release->version : QString(), result.runningVersion));
     alert->setWindowTitle(QStringLiteral("Software Update"));
-    CVButton* download = alert->addButton(QStringLiteral("Open Download Page"), CVAlert::Role::normal);
-    alert->addButton(QStringLiteral("Later"), CVAlert::Role::cancel);
+    CVButton* download = alert->addButton(QStringLiteral("&Open Download Page"), CVAlert::Role::normal);
+    alert->addButton(QStringLiteral("&Later"), CVAlert::Role::cancel);
     alert->setDefaultButton(download);
     return alert;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "data/MemoriesStore.h"
+#include "design/AccessibleRoles.h"
 #include "design/ClearScrollArea.h"
 #include "design/BrandFont.h"
 #include "design/CVAlert.h"
@@ -149,6 +150,7 @@ QWidget* CVMemoriesView::buildToolbar() {
     toolbarBox_->addLayout(menus);
 
     message_ = text(QString(), brandFont(11.5, FontWeight::Medium), CVText::secondaryStyle(), 0);
+    message_->setAnnounced(true);
     toolbarBox_->addWidget(message_);
     return toolbar;
 }
@@ -171,8 +173,8 @@ QWidget* CVMemoriesView::buildEmpty() {
     outer->addWidget(new SymbolView(QStringLiteral("text.badge.checkmark"), 22, FontWeight::Medium, theme::tertiary), 0,
                      Qt::AlignHCenter);
     auto* texts = tight(new QVBoxLayout, 8);
-    auto* title = text(QStringLiteral("Add standing instructions"), brandFont(16, FontWeight::Semibold),
-                       CVText::primaryStyle(), 0);
+    auto* title = accessibility::heading(text(QStringLiteral("Add standing instructions"),
+                                              brandFont(16, FontWeight::Semibold), CVText::primaryStyle(), 0));
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     texts->addWidget(title);
     auto* body = text(QStringLiteral("Rules applied to every prompt. Create instructions for tone, format, audience, or "
@@ -185,7 +187,7 @@ QWidget* CVMemoriesView::buildEmpty() {
     body->setMinimumHeight(body->heightForWidth(420));
     texts->addWidget(body, 0, Qt::AlignHCenter);
     outer->addLayout(texts);
-    emptyAddButton_ = new CVButton(glass::glassProminentButtonStyle(), QStringLiteral("Add Custom Instruction"));
+    emptyAddButton_ = new CVButton(glass::glassProminentButtonStyle(), QStringLiteral("Add Custom &Instruction"));
     emptyAddButton_->setSymbol(QStringLiteral("plus"));
     emptyAddButton_->setSpacing(7);
     emptyAddButton_->setFont(brandFont(13, FontWeight::Semibold));
@@ -204,7 +206,8 @@ QWidget* CVMemoriesView::buildList() {
     auto* header = tight(new QHBoxLayout, 12);
     auto* texts = tight(new QVBoxLayout, 4);
     auto* titleRow = tight(new QHBoxLayout, 8);
-    titleRow->addWidget(text(QStringLiteral("Instructions"), brandFont(14, FontWeight::Semibold), CVText::primaryStyle()));
+    titleRow->addWidget(
+        accessibility::heading(text(QStringLiteral("Instructions"), brandFont(14, FontWeight::Semibold), CVText::primaryStyle())));
     countPill_ = new MemoriesPill(QString(), brandFont(11, FontWeight::Medium),
                                   [](ColorScheme scheme) { return theme::withOpacity(theme::secondary(scheme), 0.12); },
                                   QMargins(8, 3, 8, 3));
@@ -216,7 +219,7 @@ QWidget* CVMemoriesView::buildList() {
                           brandFont(12.5), CVText::secondaryStyle(), 0));
     header->addLayout(texts, 1);
     header->addSpacing(8);
-    addButton_ = new CVButton(glass::glassProminentButtonStyle(), QStringLiteral("Add"));
+    addButton_ = new CVButton(glass::glassProminentButtonStyle(), QStringLiteral("&Add"));
     addButton_->setSymbol(QStringLiteral("plus"));
     addButton_->setFont(brandFont(12, FontWeight::Semibold));
     connect(addButton_, &CVButton::clicked, this, [this] { openAddSheet(); });
@@ -299,8 +302,8 @@ void CVMemoriesView::requestDelete(const CustomMemory& memory) {
                                QStringLiteral("This instruction will be removed from every rewrite."), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    CVButton* remove = dialog->addButton(QStringLiteral("Delete"), CVAlert::Role::destructive);
-    CVButton* cancel = dialog->addButton(QStringLiteral("Cancel"), CVAlert::Role::cancel);
+    CVButton* remove = dialog->addButton(QStringLiteral("&Delete"), CVAlert::Role::destructive);
+    CVButton* cancel = dialog->addButton(QStringLiteral("&Cancel"), CVAlert::Role::cancel);
     dialog->setDefaultButton(cancel);
     connect(dialog, &QDialog::finished, this, [this, dialog, remove] {
         if (dialog->clickedButton() == remove)

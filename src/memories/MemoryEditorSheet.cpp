@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/TextClusters.h"
+#include "design/AccessibleRoles.h"
 #include "design/Appearance.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
@@ -71,7 +72,7 @@ MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(p
     auto* titles = tight(new QVBoxLayout, 5);
     QFont titleFont = brandFont(18, FontWeight::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    titles->addWidget(text(config_.title, titleFont, CVText::primaryStyle()));
+    titles->addWidget(accessibility::heading(text(config_.title, titleFont, CVText::primaryStyle())));
     if (!config_.subtitle.isEmpty())
         titles->addWidget(text(config_.subtitle, brandFont(12), CVText::secondaryStyle(), 0));
     titleRow->addLayout(titles, 1);
@@ -173,7 +174,7 @@ MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(p
     cancel_ = textButton(QStringLiteral("Cancel"), brandFont(13), CVText::secondaryStyle());
     connect(cancel_, &CVButton::clicked, this, [this] { closeSheet(); });
     buttonRow->addWidget(cancel_);
-    primary_ = new CVButton(glass::glassProminentButtonStyle(), primaryTitle());
+    primary_ = new CVButton(glass::glassProminentButtonStyle(), u'&' + primaryTitle());
     primary_->setFont(brandFont(13, FontWeight::Semibold));
     connect(primary_, &CVButton::clicked, this, [this] { save(); });
     buttonRow->addWidget(primary_);

@@ -5,6 +5,7 @@
 #include "onboarding/FilledBox.h"
 #include "onboarding/IconTile.h"
 #include "onboarding/OnboardingStyle.h"
+#include "design/AccessibleRoles.h"
 #include "design/SymbolView.h"
 
 namespace corvane {
@@ -52,8 +53,8 @@ DoneStepView::DoneStepView(bool trayShown, QWidget* parent) : QWidget(parent) {
     auto* layout = column(this, 15);
     layout->addStretch(1);
     layout->addWidget(new IconTile(QStringLiteral("checkmark.seal.fill"), this), 0, Qt::AlignHCenter);
-    layout->addWidget(text(QStringLiteral("Quillory is live"), tracked(brandFont(28, FontWeight::Bold), -0.7),
-                           CVText::primaryStyle(), 1, Qt::AlignCenter),
+    layout->addWidget(accessibility::heading(text(QStringLiteral("Quillory is live"), tracked(brandFont(28, FontWeight::Bold), -0.7),
+                                                  CVText::primaryStyle(), 1, Qt::AlignCenter)),
                       0, Qt::AlignHCenter);
     layout->addWidget(centred(centredParagraph(QStringLiteral("It's running in the background and ready in every app. "
                                                               "Here's everything to remember."),

@@ -98,8 +98,8 @@ MagicLinkForm::MagicLinkForm(AuthClient& auth, QWidget* parent) : QWidget(parent
     auto* links = new QWidget(codeView_);
     auto* linksRow = row(links, 14);
     linksRow->setContentsMargins(0, 2, 0, 0);
-    differentEmail_ = plainTextButton(QStringLiteral("← Use a different email"), links);
-    resend_ = plainTextButton(QStringLiteral("Resend code"), links);
+    differentEmail_ = plainTextButton(QStringLiteral("← &Use a different email"), links);
+    resend_ = plainTextButton(QStringLiteral("&Resend code"), links);
     linksRow->addWidget(differentEmail_);
     linksRow->addWidget(resend_);
     linksRow->addStretch(1);

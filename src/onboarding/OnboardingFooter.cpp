@@ -32,7 +32,7 @@ OnboardingFooter::OnboardingFooter(QWidget* parent) : QWidget(parent) {
     auto* layout = row(this, 6);
     layout->setContentsMargins(0, 16, 0, 16);
 
-    back_ = new CVButton(glass::glassButtonStyle(), QStringLiteral("Back"), this);
+    back_ = new CVButton(glass::glassButtonStyle(), QStringLiteral("&Back"), this);
     back_->setFont(LabelButton::controlFont());
     back_->setContentPadding(QMargins(2, 0, 2, 0));
     back_->setFocusPolicy(Qt::StrongFocus);
@@ -42,7 +42,7 @@ OnboardingFooter::OnboardingFooter(QWidget* parent) : QWidget(parent) {
     hint->addWidget(new SymbolView(QStringLiteral("clock"), 11, FontWeight::Regular, CVText::secondaryStyle()));
     hint->addWidget(text(QStringLiteral("Takes about 30 seconds"), brandFont(11), CVText::secondaryStyle()));
 
-    skip_ = new CVButton(CVProminentButtonStyle{}, QStringLiteral("Skip practice"), this);
+    skip_ = new CVButton(CVProminentButtonStyle{}, QStringLiteral("S&kip practice"), this);
     skip_->setFont(brandFont(12));
     skip_->setForeground(CVText::secondaryStyle());
     skip_->setContentPadding(QMargins(0, 0, 4, 0));

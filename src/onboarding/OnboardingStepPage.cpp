@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 
+#include "design/AccessibleRoles.h"
 #include "onboarding/IconTile.h"
 #include "onboarding/OnboardingStyle.h"
 
@@ -14,7 +15,8 @@ OnboardingStepPage::OnboardingStepPage(const QString& symbolName, const QString&
     : QWidget(parent), body_(body) {
     auto* layout = column(this, spacing);
     icon_ = new IconTile(symbolName, this);
-    title_ = text(title, tracked(brandFont(26, FontWeight::Bold), -0.6), CVText::primaryStyle(), 1, Qt::AlignCenter);
+    title_ = accessibility::heading(
+        text(title, tracked(brandFont(26, FontWeight::Bold), -0.6), CVText::primaryStyle(), 1, Qt::AlignCenter));
     subtitle_ = centredParagraph(subtitle, brandFont(13.5), CVText::secondaryStyle(), 420);
     layout->addStretch(1);
     layout->addWidget(icon_, 0, Qt::AlignHCenter);

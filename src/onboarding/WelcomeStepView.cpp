@@ -5,6 +5,7 @@
 #include "onboarding/FilledBox.h"
 #include "onboarding/IconTile.h"
 #include "onboarding/OnboardingStyle.h"
+#include "design/AccessibleRoles.h"
 #include "design/SymbolView.h"
 
 namespace corvane {
@@ -44,8 +45,8 @@ WelcomeStepView::WelcomeStepView(const QStringList& keyCaps, bool trayShown, QWi
     auto* layout = column(this, 16);
     layout->addStretch(1);
     layout->addWidget(new IconTile(QStringLiteral("wand.and.stars"), this), 0, Qt::AlignHCenter);
-    layout->addWidget(text(QStringLiteral("Welcome to Quillory"), tracked(brandFont(28, FontWeight::Bold), -0.8),
-                           CVText::primaryStyle(), 1, Qt::AlignCenter),
+    layout->addWidget(accessibility::heading(text(QStringLiteral("Welcome to Quillory"), tracked(brandFont(28, FontWeight::Bold), -0.8),
+                                                  CVText::primaryStyle(), 1, Qt::AlignCenter)),
                       0, Qt::AlignHCenter);
     auto* pitch = centredParagraph(
         (trayShown ? QStringLiteral("Quillory lives quietly in your system tray")

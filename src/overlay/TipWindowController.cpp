@@ -18,8 +18,12 @@ constexpr int panelHeight = 104;
 }  // namespace
 
 TipWindowController::TipWindowController(QObject* parent) : QObject(parent) {
+    // Kept out of the window manager's hands, as tooltips are: a window it
+    // manages, even one kept above, goes below a focused full-screen window
+    // (openbox), and the tip takes no clicks or keys that it would route.
     panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                                      Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint);
+                                      Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint |
+                                      Qt::BypassWindowManagerHint);
     // A visual with an alpha channel from the start (the X server picks it
     // when the window is created); the pill makes the rest of it clear.
     panel_->setAttribute(Qt::WA_TranslucentBackground);

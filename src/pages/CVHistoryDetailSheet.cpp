@@ -173,11 +173,11 @@ void CVHistoryDetailSheet::dismiss() {
 void CVHistoryDetailSheet::refreshCopyButtons() {
     const bool improved = copiedImproved();
     copyImproved_->setSymbol(improved ? u"checkmark"_s : u"doc.on.doc"_s);
-    copyImproved_->setText(improved ? u"Copied"_s : u"Copy improved"_s);
+    copyImproved_->setText(improved ? u"Copied"_s : u"Copy &improved"_s);
     copyImproved_->setAccessibleName(copyImproved_->text());
     const bool original = copiedOriginal();
     copyOriginal_->setSymbol(original ? u"checkmark"_s : u"doc.on.doc"_s);
-    copyOriginal_->setText(original ? u"Copied"_s : u"Copy original"_s);
+    copyOriginal_->setText(original ? u"Copied"_s : u"Copy &original"_s);
     copyOriginal_->setAccessibleName(copyOriginal_->text());
 }
 

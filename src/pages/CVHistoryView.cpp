@@ -10,6 +10,7 @@
 #include "core/Scheduler.h"
 #include "core/Task.h"
 #include "data/HistoryViewModel.h"
+#include "design/AccessibleRoles.h"
 #include "design/CVSpinner.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
@@ -120,7 +121,7 @@ void CVHistoryView::buildStateCard(QWidget* parent) {
     stack->addWidget(spinner_, 0, Qt::AlignHCenter);
     stateSymbol_ = new SymbolView({}, 30, FontWeight::Light, CVText::secondaryStyle(), stateCard_);
     stack->addWidget(stateSymbol_, 0, Qt::AlignHCenter);
-    stateTitle_ = new CVText({}, stateCard_);
+    stateTitle_ = accessibility::heading(new CVText({}, stateCard_));
     stateTitle_->setFont(brandFont(15, FontWeight::Semibold));
     stateTitle_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     stack->addWidget(stateTitle_, 0, Qt::AlignHCenter);
@@ -146,7 +147,7 @@ void CVHistoryView::buildList(QWidget* parent) {
 
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);
-    clearAll_ = new CVButton(CVHoverButtonStyle{7, false}, u"Clear all"_s, list_);
+    clearAll_ = new CVButton(CVHoverButtonStyle{7, false}, u"C&lear all"_s, list_);
     clearAll_->setSymbol(u"trash"_s);
     clearAll_->setFont(brandFont(12, FontWeight::Medium));
     clearAll_->setContentPadding(QMargins(10, 6, 10, 6));
@@ -157,6 +158,7 @@ void CVHistoryView::buildList(QWidget* parent) {
     error_ = new CVText({}, list_);
     error_->setFont(systemFont(10));
     error_->setMaxLines(0);
+    error_->setAnnounced(true);
     error_->setColorRole([](ColorScheme) { return QColor(0xFF, 0x3B, 0x30, qRound(255 * 0.9)); });
     stack->addWidget(error_);
     page_->column()->addWidget(list_);
@@ -216,7 +218,7 @@ void CVHistoryView::rebuildSections() {
         auto* column = new QVBoxLayout(section);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        Section parts{new CVText(group.title.toUpper(), section), {}, {}};
+        Section parts{accessibility::heading(new CVText(group.title.toUpper(), section)), {}, {}};
         QFont titleFont = brandFont(11, FontWeight::Semibold);
         titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.45);
         parts.title->setFont(titleFont);

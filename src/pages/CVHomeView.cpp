@@ -10,6 +10,7 @@
 #include "core/AppBus.h"
 #include "data/HistoryViewModel.h"
 #include "data/MemoriesStore.h"
+#include "design/AccessibleRoles.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
 #include "design/FocusRing.h"
@@ -110,7 +111,8 @@ void CVHomeView::buildHero(QWidget* parent) {
     badge->addWidget(badgeText_);
     badge->addStretch(1);
     block->addLayout(badge);
-    block->addWidget(text(u"Prompt Engineer"_s, tracked(brandFont(27, FontWeight::Bold), -0.7), CVText::primaryStyle(), card));
+    block->addWidget(accessibility::heading(
+        text(u"Prompt Engineer"_s, tracked(brandFont(27, FontWeight::Bold), -0.7), CVText::primaryStyle(), card)));
     auto* description = text(u"Select rough text, press the shortcut, and Quillory rewrites it into a sharper prompt without "
                               u"pulling you out of your current app."_s,
                               brandFont(13), CVText::secondaryStyle(), card);
@@ -135,7 +137,7 @@ void CVHomeView::buildHero(QWidget* parent) {
     connect(copyButton_, &QAbstractButton::clicked, this, &CVHomeView::copySampleText);
     buttons->addWidget(copyButton_, 0, Qt::AlignVCenter);
 
-    customize_ = new CVButton(CVLinkButtonStyle{}, u"Customize shortcut"_s, card);
+    customize_ = new CVButton(CVLinkButtonStyle{}, u"Customize &shortcut"_s, card);
     customize_->setSymbol(u"sparkles"_s);
     customize_->setFont(brandFont(12, FontWeight::Semibold));
     customize_->setForeground(accentRole());
@@ -195,7 +197,7 @@ void CVHomeView::buildRecommendation(QWidget* parent) {
     row->addWidget(recIcon_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    recTitle_ = text({}, brandFont(13.5, FontWeight::Semibold), CVText::primaryStyle(), card);
+    recTitle_ = accessibility::heading(text({}, brandFont(13.5, FontWeight::Semibold), CVText::primaryStyle(), card));
     recDetail_ = text({}, brandFont(12), CVText::secondaryStyle(), card);
     texts->addWidget(recTitle_);
     texts->addWidget(recDetail_);
@@ -221,7 +223,8 @@ void CVHomeView::buildHealth(QWidget* parent) {
     stack->setSpacing(12);
     auto* heading = new QVBoxLayout;
     heading->setSpacing(3);
-    heading->addWidget(text(u"Setup health"_s, brandFont(14, FontWeight::Semibold), CVText::primaryStyle(), section));
+    heading->addWidget(
+        accessibility::heading(text(u"Setup health"_s, brandFont(14, FontWeight::Semibold), CVText::primaryStyle(), section)));
     heading->addWidget(text(u"The pieces that shape every rewrite."_s, brandFont(12), CVText::secondaryStyle(), section));
     stack->addLayout(heading);
 

@@ -5,6 +5,7 @@
 
 #include "capture/HotkeyBinding.h"
 #include "data/InsightsStore.h"
+#include "design/AccessibleRoles.h"
 #include "design/CVSpinner.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
@@ -50,6 +51,9 @@ CVInsightsView::CVInsightsView(InsightsStore& insights, QString period, QStringL
     // The period pills on a faint track.
     auto* track = new RoundedPanel(10, QMargins(3, 3, 3, 3), secondaryAt(0.14));
     track->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // One period of several: a group of radio buttons.
+    accessibility::setRole(track, QAccessible::Grouping);
+    track->setAccessibleName(u"Period"_s);
     auto* pillRow = new QHBoxLayout;
     pillRow->setSpacing(2);
     track->contentLayout()->addLayout(pillRow);
@@ -61,6 +65,8 @@ CVInsightsView::CVInsightsView(InsightsStore& insights, QString period, QStringL
         auto* label = text(key, brandFont(12, FontWeight::Semibold), CVText::secondaryStyle(), back);
         back->contentLayout()->addWidget(label);
         holder->addWidget(back);
+        accessibility::setRole(pill, QAccessible::RadioButton);
+        accessibility::setChecked(pill, false);
         pill->setAccessibleName(key);
         connect(pill, &QAbstractButton::clicked, this, [this, key] { selectPeriod(key); });
         pillRow->addWidget(pill);
@@ -132,7 +138,8 @@ void CVInsightsView::buildEmpty() {
                      Qt::AlignHCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
-    emptyTitle_ = text(u"No insights yet"_s, brandFont(16, FontWeight::Semibold), CVText::primaryStyle(), empty_);
+    emptyTitle_ = accessibility::heading(
+        text(u"No insights yet"_s, brandFont(16, FontWeight::Semibold), CVText::primaryStyle(), empty_));
     emptyTitle_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     texts->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
     auto* detail = text(u"Sharpen your first prompts and your activity shows up here."_s, brandFont(13),
@@ -211,7 +218,7 @@ void CVInsightsView::buildDataView() {
     auto* soon = new CVCardStyle(18, 14, view);
     soon->contentLayout()->setSpacing(12);
     soon->contentLayout()->addWidget(
-        text(u"Coming soon"_s, brandFont(13, FontWeight::Semibold), CVText::primaryStyle(), soon));
+        accessibility::heading(text(u"Coming soon"_s, brandFont(13, FontWeight::Semibold), CVText::primaryStyle(), soon)));
     const struct {
         const char16_t* icon;
         const char16_t* title;
@@ -258,6 +265,7 @@ void CVInsightsView::updateDataView() {
 void CVInsightsView::updatePills() {
     for (int i = 0; i < pills_.size(); ++i) {
         const bool selected = periodKeys_.value(i) == period_;
+        accessibility::setChecked(pills_[i], selected);
         pillLabels_[i]->setColorRole(selected ? CVText::primaryStyle() : CVText::secondaryStyle());
         if (selected)
             pillBacks_[i]->setColors([](ColorScheme s) { return theme::neutral(s, 0.08, 0.05); },

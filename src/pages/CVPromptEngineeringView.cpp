@@ -99,7 +99,7 @@ QWidget* rowLabel(const QString& title, const QString& subtitle) {
 QWidget* cardHeading(const QString& title, const QString& subtitle) {
     auto* block = new QWidget;
     auto* layout = column(3, block);
-    layout->addWidget(text(title, brandFont(14, FontWeight::Semibold), CVText::primaryStyle(), 1));
+    layout->addWidget(accessibility::heading(text(title, brandFont(14, FontWeight::Semibold), CVText::primaryStyle(), 1)));
     layout->addWidget(text(subtitle, brandFont(12), CVText::secondaryStyle()));
     return block;
 }
@@ -176,6 +176,7 @@ CVPromptEngineeringView::CVPromptEngineeringView(AccountStore& account, UserDefa
     main->addWidget(note);
 
     inlineErrorText_ = text(QString(), brandFont(12), failureRed());
+    inlineErrorText_->setAnnounced(true);
     main->addWidget(inlineErrorText_);
     main->addStretch(1);
 
@@ -203,7 +204,7 @@ QWidget* CVPromptEngineeringView::buildShortcutRow() {
     auto* capsLine = row(8, capsControl_);
     capsRow_ = row(4);
     capsLine->addLayout(capsRow_);
-    changeButton_ = new CVButton(CVLinkButtonStyle{}, QStringLiteral("Change"));
+    changeButton_ = new CVButton(CVLinkButtonStyle{}, QStringLiteral("C&hange"));
     changeButton_->setFont(brandFont(12, FontWeight::Semibold));
     changeButton_->setForeground([](ColorScheme scheme) { return theme::accent(scheme); });
     connect(changeButton_, &CVButton::clicked, this, [this] { startRecording(); });

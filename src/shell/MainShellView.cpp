@@ -79,6 +79,18 @@ MainShellView::MainShellView(HistoryViewModel& history, Services services, Shell
     buildTopBar();
     buildPopovers();
 
+    // Tab reads the window as it is laid out: the sidebar, top to bottom,
+    // then the top bar and the page.
+    QWidget* previous = toggle_;
+    for (QWidget* next : std::as_const(sectionRows_)) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    for (QWidget* next : {static_cast<QWidget*>(settingsRow_), static_cast<QWidget*>(helpRow_)}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+
     connect(&AppBus::instance(), &AppBus::openSettingsPopup, this, &MainShellView::openSettingsPopup);
     connect(&AppBus::instance(), &AppBus::openShortcutSettings, this,
             [this] { select(MainSection::promptEngineering); });

@@ -33,7 +33,7 @@ QWidget* placeholderSheet(const QString& title, std::function<void()> onClose, Q
     column->setContentsMargins(28, 24, 28, 24);
     column->addWidget(new CVViewHeader(title, {}));
     column->addStretch(1);
-    auto* close = new CVButton(glass::glassButtonStyle(), u"Close"_s);
+    auto* close = new CVButton(glass::glassButtonStyle(), u"&Close"_s);
     QObject::connect(close, &CVButton::clicked, sheet, [onClose = std::move(onClose)] { if (onClose) onClose(); });
     column->addWidget(close, 0, Qt::AlignRight);
     return sheet;

@@ -5,6 +5,7 @@
 #include "QtTestSupport.h"
 #include "design/CVAlert.h"
 #include "design/CVButton.h"
+#include "design/CVText.h"
 
 using namespace corvane;
 using namespace corvane::test;
@@ -50,4 +51,38 @@ TEST(Alert, KeysAnswerWithTheFocusedDefaultOrTheCancelButton) {
         EXPECT_EQ(alert.result(), answer.result);
     }
     theme::setAnimationsEnabled(true);
+}
+
+// However long its title or message, the alert keeps its width and shows
+// every word, wrapped: one unbroken run (a link) is broken where it must.
+TEST(Alert, LongTextsWrapInsideTheAlertsWidth) {
+    const QString sentence = QStringLiteral("We couldn't reach the service to delete this memory just now. ").repeated(6);
+    const QString link = QStringLiteral("https://example.com/") + QString(120, QLatin1Char('a'));
+    const struct {
+        const char* name;
+        QString title;
+        QString message;
+    } cases[] = {
+        {"long message", QStringLiteral("Delete this memory?"), sentence},
+        {"unbroken link", QStringLiteral("Open this link?"), link},
+        {"long title", sentence, QStringLiteral("It goes from every rewrite.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVAlert alert(c.title, c.message);
+        alert.addButton(QStringLiteral("Cancel"), CVAlert::Role::cancel);
+        alert.addButton(QStringLiteral("OK"), CVAlert::Role::normal);
+        alert.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert));
+        EXPECT_LE(alert.width(), 380);
+        const auto texts = alert.findChildren<CVText*>();
+        for (const CVText* text : texts) {
+            if (text->isHidden() || text->text().isEmpty()) continue;
+            EXPECT_LE(text->geometry().right(), alert.width()) << text->text().toStdString();
+            const QStringList lines = text->visibleLines(text->width());
+            EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(text->text()).remove(QLatin1Char(' ')));
+            EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "cut at the bottom";
+        }
+        alert.close();
+    }
 }

@@ -104,7 +104,7 @@ TEST_F(MemoriesLayerTest, TheAddSheetWinsAndClosingItBringsTheEditSheetBack) {
     sheets.setShowAdd(true);
     ASSERT_EQ(layer->showing(), Showing::add);
     EXPECT_TRUE(layer->isVisible());
-    EXPECT_EQ(layer->sheet()->primaryButton()->text(), u"Add"_s);
+    EXPECT_EQ(layer->sheet()->primaryButton()->text(), u"&Add"_s);
     EXPECT_EQ(layer->sheet()->deleteButton(), nullptr);
 
     QTest::mouseClick(layer->sheet()->cancelButton(), Qt::LeftButton);

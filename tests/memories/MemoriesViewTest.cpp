@@ -247,7 +247,7 @@ TEST_F(MemoriesPageTest, RowButtonsEditSwitchAndDeleteAfterConfirmation) {
     QTest::mouseClick(page->rows()[0]->deleteButton(), Qt::LeftButton);
     CVButton* remove = nullptr;
     for (auto* button : page->deleteDialog()->buttons())
-        if (button->text() == u"Delete"_s) remove = button;
+        if (button->text() == u"&Delete"_s) remove = button;
     ASSERT_NE(remove, nullptr);
     endpoint.setDelays(0, 0.3);
     remove->click();

@@ -62,7 +62,7 @@ TEST(MemoryEditorSheet, AddAndEditSheetsStartFromTheirInputs) {
     auto add = owner.sheet(u"Add Memory"_s);
     EXPECT_TRUE(add->content().isEmpty());
     EXPECT_EQ(add->counterText(), u"0/1000"_s);
-    EXPECT_EQ(add->primaryButton()->text(), u"Add"_s);
+    EXPECT_EQ(add->primaryButton()->text(), u"&Add"_s);
     EXPECT_FALSE(add->primaryButton()->isEnabled());
     EXPECT_EQ(add->deleteButton(), nullptr);
     EXPECT_TRUE(add->switchValue());
@@ -72,7 +72,7 @@ TEST(MemoryEditorSheet, AddAndEditSheetsStartFromTheirInputs) {
     EXPECT_EQ(edit->content(), u"Never use em-dashes."_s);
     EXPECT_EQ(edit->counterText(), u"20/1000"_s);
     EXPECT_FALSE(edit->switchValue());
-    EXPECT_EQ(edit->primaryButton()->text(), u"Save"_s);
+    EXPECT_EQ(edit->primaryButton()->text(), u"&Save"_s);
     EXPECT_TRUE(edit->primaryButton()->isEnabled());
     ASSERT_NE(edit->deleteButton(), nullptr);
     EXPECT_FALSE(edit->chip(u"no_emdash"_s)->isSelected()) << "text already there does not mark its chip";

@@ -37,6 +37,8 @@ QColor pageColour(bool dark) { return dark ? QColor(24, 26, 30) : QColor(250, 25
 
 // A page full of dark-on-light (or light-on-dark) text lines and bars: any
 // of it showing through a fill, or a shadow laid over it, changes pixels.
+// Undecorated over the whole free area and focused, it is also what openbox
+// takes for a full-screen window, which it keeps above other windows.
 class Page : public QWidget {
 public:
     explicit Page(bool dark) : dark_(dark) {
@@ -133,6 +135,14 @@ QImage settledScreen(const QRect& area, int rounds = 60) {
     return last;
 }
 
+// Waits until `area` of the screen is no longer as it was in `before` (the
+// whole screen): the compositor draws a window when it gets to it, not when
+// the window is exposed.
+void waitUntilDrawn(const QImage& before, const QRect& area) {
+    const QImage pageOnly = before.copy(area);
+    test::waitUntil([&] { return test::grabScreen(area) != pageOnly; });
+}
+
 class OverlayCompositor : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,6 +159,7 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
         Page page(dark);
         ASSERT_TRUE(showPage(page));
         QCursor::setPos(page.geometry().center());
+        const QImage screenBefore = test::grabScreen(QGuiApplication::primaryScreen()->geometry());
         OverlayWindowController controller;
         // As the app does at start, before the first press.
         controller.warmUp();
@@ -161,6 +172,7 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
         const QRect frame = controller.panel()->geometry();
         // Room for a compositor's shadow all around.
         const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
+        waitUntilDrawn(screenBefore, grabbed);
         const QImage with = settledScreen(grabbed);
         const QRect slab = controller.hostingView()->slabFrame().translated(
             controller.hostingView()->mapTo(controller.panel(), QPoint()) + frame.topLeft() - grabbed.topLeft());
@@ -190,12 +202,14 @@ TEST_F(OverlayCompositor, OnlyThePillIsDrawn) {
         SCOPED_TRACE(look(dark));
         Page page(dark);
         ASSERT_TRUE(showPage(page));
+        const QImage screenBefore = test::grabScreen(QGuiApplication::primaryScreen()->geometry());
         TipWindowController tip;
         tip.showTip(QStringLiteral("text.cursor"), QStringLiteral("Highlight text first"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.panel()));
         ASSERT_TRUE(test::waitUntil([&] { return tip.pill() && tip.pill()->offsetY() == 0; }));
         const QRect frame = tip.panel()->geometry();
         const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
+        waitUntilDrawn(screenBefore, grabbed);
         const QImage with = settledScreen(grabbed, 10);
         ASSERT_TRUE(tip.panel()->isVisible()) << "the tip went before its picture was taken";
         const QPoint pillAt = tip.pill()->mapTo(tip.panel(), QPoint()) + frame.topLeft() - grabbed.topLeft();

@@ -89,9 +89,9 @@ TEST(DetailSheetTest, CopyButtonsCopyTheirOwnTextAndResetAfterTheirOwnPress) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), sample().output_text);
     EXPECT_EQ(sheet.copyImprovedButton()->text(), u"Copied"_s);
     EXPECT_EQ(sheet.copyImprovedButton()->symbol(), u"checkmark"_s);
-    EXPECT_EQ(sheet.copyOriginalButton()->text(), u"Copy original"_s);
+    EXPECT_EQ(sheet.copyOriginalButton()->text(), u"Copy &original"_s);
     clock.scheduler.advance(1.61);
-    EXPECT_EQ(sheet.copyImprovedButton()->text(), u"Copy improved"_s);
+    EXPECT_EQ(sheet.copyImprovedButton()->text(), u"Copy &improved"_s);
     EXPECT_EQ(sheet.copyImprovedButton()->symbol(), u"doc.on.doc"_s);
 
     sheet.copyOriginalButton()->click();
@@ -101,8 +101,8 @@ TEST(DetailSheetTest, CopyButtonsCopyTheirOwnTextAndResetAfterTheirOwnPress) {
     clock.scheduler.advance(0.59);
     EXPECT_EQ(sheet.copyOriginalButton()->text(), u"Copied"_s);
     clock.scheduler.advance(0.02);
-    EXPECT_EQ(sheet.copyOriginalButton()->text(), u"Copy original"_s);
-    EXPECT_EQ(sheet.copyImprovedButton()->text(), u"Copy improved"_s);
+    EXPECT_EQ(sheet.copyOriginalButton()->text(), u"Copy &original"_s);
+    EXPECT_EQ(sheet.copyImprovedButton()->text(), u"Copy &improved"_s);
 }
 
 TEST(DetailSheetTest, CloseCallsOnDismissOrAsksToBeDismissed) {

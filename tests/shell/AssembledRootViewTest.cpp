@@ -146,7 +146,7 @@ protected:
     // Writes `text` in the open sheet and presses its primary button.
     void saveSheet(const QString& text, const QString& primaryTitle) {
         ASSERT_TRUE(sheet());
-        EXPECT_EQ(sheet()->primaryButton()->text(), primaryTitle);
+        EXPECT_EQ(sheet()->primaryButton()->text(), u'&' + primaryTitle);
         sheet()->setContent(text);
         QTest::mouseClick(sheet()->primaryButton(), Qt::LeftButton);
     }

@@ -27,7 +27,7 @@ namespace {
 struct Expected {
     QString role;
     QString name;
-    enum Checked { any, checked, unchecked } state = any;
+    enum State { any, checked, unchecked, selected, unselected } state = any;
 };
 
 void expectNodes(const QList<test::AccessibleNode>& nodes, const QList<Expected>& expected) {
@@ -36,7 +36,10 @@ void expectNodes(const QList<test::AccessibleNode>& nodes, const QList<Expected>
         EXPECT_NE(node, nullptr) << "no " << e.role.toStdString() << " \"" << e.name.toStdString() << "\" in\n"
                                  << test::describeTree(nodes).toStdString();
         if (!node || e.state == Expected::any) continue;
-        EXPECT_EQ(node->checked, e.state == Expected::checked) << e.name.toStdString();
+        if (e.state == Expected::selected || e.state == Expected::unselected)
+            EXPECT_EQ(node->selected, e.state == Expected::selected) << e.name.toStdString();
+        else
+            EXPECT_EQ(node->checked, e.state == Expected::checked) << e.name.toStdString();
     }
 }
 
@@ -74,6 +77,10 @@ TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheir
     const QList<Screen> screens = {
         {"home", [] {},
          {{u"frame"_s, u"Quillory"_s},
+          {u"push button"_s, u"Home"_s, Expected::selected},
+          {u"push button"_s, u"Prompt"_s, Expected::unselected},
+          {u"heading"_s, u"Prompt Engineer"_s},
+          {u"heading"_s, u"Setup health"_s},
           {u"label"_s, u"Shortcut readiness, personalization, and your next useful action."_s}}},
         {"memories with a memory", [&] { shell.select(MainSection::memories); },
          {{u"heading"_s, u"Memories"_s},
@@ -86,6 +93,10 @@ TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheir
          {{u"text"_s, u"Memory"_s}}},
         {"prompt page", [&] { shell.setMemoriesShowAdd(false); shell.select(MainSection::promptEngineering); },
          {{u"heading"_s, u"Prompt"_s},
+          {u"push button"_s, u"Prompt"_s, Expected::selected},
+          {u"push button"_s, u"Home"_s, Expected::unselected},
+          {u"heading"_s, u"How Quillory rewrites for you"_s},
+          {u"heading"_s, u"Privacy controls"_s},
           {u"label"_s, u"Output style"_s},
           {u"radio button"_s, u"Terse"_s, styleState(OutputStyle::terse)},
           {u"radio button"_s, u"Standard"_s, styleState(OutputStyle::standard)},
@@ -97,6 +108,11 @@ TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheir
         {"history", [&] { shell.select(MainSection::history); },
          {{u"heading"_s, u"History"_s},
           {u"label"_s, u"Your recent rewrites, encrypted on the server for 30 days."_s}}},
+        {"insights", [&] { shell.select(MainSection::insights); },
+         {{u"heading"_s, u"Insights"_s},
+          {u"radio button"_s, u"This week"_s, Expected::unchecked},
+          {u"radio button"_s, u"All time"_s, Expected::unchecked},
+          {u"radio button"_s, u"This month"_s, Expected::checked}}},
         {"settings", [&] { shell.openSettingsPopup(); },
          {{u"radio button"_s, u"System"_s, Expected::checked},
           {u"radio button"_s, u"Light"_s, Expected::unchecked},
@@ -118,6 +134,16 @@ TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheir
         ASSERT_FALSE(nodes.isEmpty()) << "nothing on the accessibility bus";
         expectNodes(nodes, screen.expected);
     }
+
+    // The layer that draws a button's focus ring over its children has
+    // nothing to say: the button holds its pill (with the label) alone.
+    shell.dismissSettings();
+    shell.select(MainSection::home);
+    std::optional<QStringList> inside;
+    test::waitUntil([&] { return (inside = test::childRolesOf(u"push button"_s, u"Copy sample text"_s)).has_value(); },
+                    20000);
+    ASSERT_TRUE(inside.has_value());
+    EXPECT_EQ(inside->size(), 1) << inside->join(u", "_s).toStdString();
 }
 
 // The first run reads as texts and named controls, and each step puts the
@@ -145,7 +171,7 @@ TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
     };
     const QList<Case> cases = {
         {Step::welcome,
-         {{u"frame"_s, u"Quillory"_s}, {u"label"_s, u"Welcome to Quillory"_s}, {u"push button"_s, u"Get started"_s}},
+         {{u"frame"_s, u"Quillory"_s}, {u"heading"_s, u"Welcome to Quillory"_s}, {u"push button"_s, u"Get started"_s}},
          [&]() -> QWidget* { return footer->forwardButton(); }},
         {Step::signIn,
          {{u"text"_s, u"Email address"_s}},

@@ -1,7 +1,10 @@
 // The keyboard in the signed-in shell with its real pages: every control of
 // the window is reached with Tab and shows its focus ring, and each modal
 // layer (settings popup, history detail, memories sheet) holds the keyboard.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QKeySequence>
+#include <QMultiHash>
 #include <QTest>
 
 #include <functional>
@@ -166,4 +169,79 @@ TEST_F(ShellKeyboardTest, SpaceUnderTheSettingsPopupChangesNothingBelow) {
     test::waitUntil([] { return false; }, 400);
     for (const auto& request : fixture.requests("/api/profiles_user")) EXPECT_NE(request.method, "PATCH");
     EXPECT_FALSE(option->isSelected());
+}
+
+namespace {
+
+// The Alt letters of the text buttons a person can press in `root` now,
+// leaving out what a modal layer covers when `root` is the window.
+QMultiHash<QKeySequence, QString> mnemonics(QWidget* root, QStringList& withoutOne) {
+    QMultiHash<QKeySequence, QString> letters;
+    for (QWidget* w : test::usableControls(root)) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (!button || button->text().isEmpty()) continue;
+        // A chip that shows the value chosen in its menu, as a combo box does.
+        if (button->inherits("corvane::MemoriesMenuChip")) continue;
+        bool covered = false;
+        for (QWidget* up = button->parentWidget(); up && up != root; up = up->parentWidget())
+            covered = covered || qobject_cast<CVModalBackdrop*>(up);
+        if (covered) continue;
+        const QKeySequence letter = QKeySequence::mnemonic(button->text());
+        if (letter.isEmpty()) withoutOne << button->text();
+        else letters.insert(letter, button->text());
+    }
+    return letters;
+}
+
+}  // namespace
+
+// Every text button of each screen answers Alt and a letter of its own; with
+// a layer open, only the layer's buttons answer.
+TEST_F(ShellKeyboardTest, EachScreensTextButtonsHaveTheirOwnMnemonic) {
+    const auto item = *HistoryClient::Item::fromJson(test::routes::cannedHistoryItem(u"rewrite-1"_s));
+    struct Screen {
+        const char* name;
+        std::function<void()> show;
+        std::function<QWidget*()> root;
+    };
+    auto window = [&]() -> QWidget* { return shell.get(); };
+    const Screen screens[] = {
+        {"home", [&] { shell->select(MainSection::home); }, window},
+        {"memories", [&] { shell->select(MainSection::memories); }, window},
+        {"prompt", [&] { shell->select(MainSection::promptEngineering); }, window},
+        {"history", [&] { shell->select(MainSection::history); }, window},
+        {"settings popup", [&] { shell->openSettingsPopup(); }, [&] { return shell->settingsLayer(); }},
+        {"history detail", [&] { shell->dismissSettings(); shell->openHistoryDetail(item); },
+         [&] { return shell->historyDetailLayer(); }},
+        {"memories sheet", [&] { shell->closeHistoryDetail(); shell->setMemoriesShowAdd(true); },
+         [&] { return shell->memoriesLayer(); }},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        screen.show();
+        ASSERT_TRUE(test::waitUntil([&] { return screen.root() && screen.root()->isVisible(); }));
+        QStringList withoutOne;
+        const auto letters = mnemonics(screen.root(), withoutOne);
+        EXPECT_TRUE(withoutOne.isEmpty()) << "no mnemonic: " << withoutOne.join(u", "_s).toStdString();
+        for (const QKeySequence& letter : letters.uniqueKeys())
+            EXPECT_EQ(letters.count(letter), 1) << letter.toString().toStdString() << " on "
+                                                << QStringList(letters.values(letter)).join(u", "_s).toStdString();
+    }
+    shell->setMemoriesShowAdd(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !shell->memoriesShowAdd(); }));
+
+    // Over home, whose "Customize shortcut" takes Alt+S, the settings popup
+    // keeps Alt+S for its own Save: home never hears it.
+    shell->select(MainSection::home);
+    shell->openSettingsPopup();
+    ASSERT_TRUE(test::waitUntil([&] { return shell->settingsLayer() && shell->settingsLayer()->isAncestorOf(focused()); }));
+    press(Qt::Key_S, Qt::AltModifier);
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(shell->selection(), MainSection::home);
+    EXPECT_TRUE(shell->showSettings());
+    // Closed, the same keys reach home's button again.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !shell->showSettings(); }));
+    press(Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(test::waitUntil([&] { return shell->selection() == MainSection::promptEngineering; }));
 }

@@ -31,6 +31,7 @@ struct AccessibleNode {
     QString description;
     bool checked = false;
     bool pressed = false;
+    bool selected = false;
     bool focused = false;
     bool enabled = true;
 };
@@ -51,6 +52,7 @@ inline QList<AccessibleNode> readAccessibleTree(int budget = 4000) {
                         node.description = e.description().value_or(QString());
                         node.checked = e.hasState(ATSPI_STATE_CHECKED);
                         node.pressed = e.hasState(ATSPI_STATE_PRESSED);
+                        node.selected = e.hasState(ATSPI_STATE_SELECTED);
                         node.focused = e.hasState(ATSPI_STATE_FOCUSED);
                         node.enabled = e.hasState(ATSPI_STATE_ENABLED);
                         nodes.append(node);
@@ -63,6 +65,36 @@ inline QList<AccessibleNode> readAccessibleTree(int budget = 4000) {
     waitUntil([&] { return done.load(); }, 120000);
     reader.join();
     return nodes;
+}
+
+// The roles of the children of the first showing object with `role` and
+// `name`, hidden ones included; nullopt when there is no such object.
+inline std::optional<QStringList> childRolesOf(const QString& role, const QString& name) {
+    std::optional<QStringList> roles;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        if (platform::AtspiSession::ensure()) {
+            platform::AtspiSession::setCallTimeout(3000);
+            const auto app = platform::AccessibilityElement::applicationOfProcess(getpid());
+            int budget = 4000;
+            const auto found = app ? app.findDescendant(
+                                         [&](const platform::AccessibilityElement& e) {
+                                             return e.roleName().value_or(QString()) == role &&
+                                                    e.name().value_or(QString()) == name;
+                                         },
+                                         budget)
+                                   : platform::AccessibilityElement();
+            if (found) {
+                roles.emplace();
+                for (const auto& child : found.children().value_or(QList<platform::AccessibilityElement>()))
+                    roles->append(child.roleName().value_or(QString()));
+            }
+        }
+        done = true;
+    });
+    waitUntil([&] { return done.load(); }, 120000);
+    reader.join();
+    return roles;
 }
 
 inline const AccessibleNode* findNode(const QList<AccessibleNode>& nodes, const QString& role, const QString& name) {

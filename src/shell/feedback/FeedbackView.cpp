@@ -14,6 +14,7 @@
 #include "core/HttpSession.h"
 #include "core/Scheduler.h"
 #include "core/Task.h"
+#include "design/AccessibleRoles.h"
 #include "design/Appearance.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
@@ -140,6 +141,7 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
     failureLabel_ = text(QStringLiteral("Failed to send \u2014 please try again."), brandFont(11),
                          [](ColorScheme scheme) { return theme::systemRed(scheme); }, form);
     failureLabel_->setVisible(false);
+    failureLabel_->setAnnounced(true);
     formLayout->addWidget(failureLabel_);
     body_->addWidget(form);
 
@@ -151,9 +153,9 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
     successLayout->addWidget(new SymbolView(QStringLiteral("checkmark.seal.fill"), 32, FontWeight::Semibold,
                                             [](ColorScheme scheme) { return theme::systemGreen(scheme); }, success),
                              0, Qt::AlignHCenter);
-    auto* successText = text(feedbackSuccessText(mode), brandFont(14), CVText::primaryStyle(), success);
-    successText->setAlignment(Qt::AlignHCenter);
-    successLayout->addWidget(successText, 0, Qt::AlignHCenter);
+    successText_ = text(feedbackSuccessText(mode), brandFont(14), CVText::primaryStyle(), success);
+    successText_->setAlignment(Qt::AlignHCenter);
+    successLayout->addWidget(successText_, 0, Qt::AlignHCenter);
     successLayout->addStretch(1);
     body_->addWidget(success);
     outer->addWidget(bodyHost, 1);
@@ -164,8 +166,8 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
     footerLayout->setContentsMargins(20, 14, 20, 14);
     auto* actions = new GlassActionContainer(10, footer_);
     footerLayout->addWidget(actions);
-    cancelButton_ = new CVButton(glass::glassButtonStyle(), QStringLiteral("Cancel"), actions);
-    sendButton_ = new CVButton(glass::glassProminentButtonStyle(), QStringLiteral("Send"), actions);
+    cancelButton_ = new CVButton(glass::glassButtonStyle(), QStringLiteral("&Cancel"), actions);
+    sendButton_ = new CVButton(glass::glassProminentButtonStyle(), QStringLiteral("&Send"), actions);
     for (auto* b : {cancelButton_, sendButton_}) {
         b->setFont(brandFont(13, FontWeight::Semibold));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -241,6 +243,7 @@ void FeedbackView::setPhase(Phase phase) {
     if (phase_ == phase) return;
     phase_ = phase;
     refresh();
+    if (phase_ == Phase::success) accessibility::announce(successText_, successText_->text());
     Q_EMIT phaseChanged();
 }
 
@@ -251,7 +254,7 @@ void FeedbackView::refresh() {
     editor_->setReadOnly(sending);
     editor_->setEnabled(!sending);
     failureLabel_->setVisible(phase_ == Phase::failure);
-    sendButton_->setText(sending ? QString() : QStringLiteral("Send"));
+    sendButton_->setText(sending ? QString() : QStringLiteral("&Send"));
     sendButton_->setAccessibleName(sending ? QStringLiteral("Sending\u2026") : QStringLiteral("Send"));
     sendButton_->setEnabled(!sending && !message().trimmed().isEmpty());
     sendSpinner_->setVisible(sending);

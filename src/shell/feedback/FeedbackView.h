@@ -67,6 +67,7 @@ private:
     QStackedLayout* body_ = nullptr;
     QPlainTextEdit* editor_ = nullptr;
     CVText* failureLabel_ = nullptr;
+    CVText* successText_ = nullptr;
     QWidget* footer_ = nullptr;
     CVButton* sendButton_ = nullptr;
     CVButton* cancelButton_ = nullptr;

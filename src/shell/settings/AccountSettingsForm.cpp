@@ -55,7 +55,7 @@ AccountSettingsForm::AccountSettingsForm(AuthClient& auth, AccountStore& account
     rowLayout->addWidget(icon_);
     who_ = ShellStyle::text({}, 13, FontWeight::Regular, false);
     rowLayout->addWidget(who_, 1);
-    signIn_ = new CVButton(glass::glassButtonStyle(), u"Sign in…"_s);
+    signIn_ = new CVButton(glass::glassButtonStyle(), u"Sign &in…"_s);
     signIn_->setFont(brandFont(13));
     connect(signIn_, &CVButton::clicked, this, [this] {
         if (showMainWindow_) showMainWindow_();
@@ -66,11 +66,12 @@ AccountSettingsForm::AccountSettingsForm(AuthClient& auth, AccountStore& account
     error_ = new CVText;
     error_->setFont(brandFont(11));
     error_->setMaxLines(0);
+    error_->setAnnounced(true);
     error_->setColorRole([](ColorScheme) { return ShellStyle::errorRed(); });
     errorSection_ = formSection({}, error_, this);
     column->addWidget(errorSection_);
 
-    signOut_ = new CVButton(glass::glassButtonStyle(), u"Sign out"_s);
+    signOut_ = new CVButton(glass::glassButtonStyle(), u"Sign &out"_s);
     signOut_->setSymbol(u"rectangle.portrait.and.arrow.right"_s);
     signOut_->setFont(brandFont(13));
     signOut_->setForeground(&ShellStyle::destructiveLabel);
@@ -122,8 +123,9 @@ void AccountSettingsForm::updateSession() {
 
 void AccountSettingsForm::updateError() {
     const auto error = account_.inlineError();
-    error_->setText(error.value_or(QString()));
+    // Shown before the new text is set, so the text is announced as it shows.
     errorSection_->setVisible(error.has_value());
+    error_->setText(error.value_or(QString()));
 }
 
 }  // namespace corvane

@@ -58,7 +58,7 @@ CVAccountView::CVAccountView(AuthClient& auth, AccountStore& account, QWidget* p
     sessionTexts->addWidget(sessionAddress_);
     sessionRow->addLayout(sessionTexts, 1);
     sessionRow->addSpacing(8);
-    signOut_ = new CVButton(glass::glassButtonStyle(), u"Sign Out…"_s);
+    signOut_ = new CVButton(glass::glassButtonStyle(), u"Sign &Out…"_s);
     signOut_->setFont(brandFont(13));
     signOut_->setForeground(&ShellStyle::destructiveLabel);
     connect(signOut_, &CVButton::clicked, this, [this] {
@@ -72,6 +72,7 @@ CVAccountView::CVAccountView(AuthClient& auth, AccountStore& account, QWidget* p
     error_ = new CVText;
     error_->setFont(brandFont(11));
     error_->setMaxLines(0);
+    error_->setAnnounced(true);
     error_->setColorRole([](ColorScheme) { return ShellStyle::errorRed(); });
     column->addWidget(error_);
 

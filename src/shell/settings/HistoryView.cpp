@@ -109,6 +109,7 @@ HistoryView::HistoryView(std::unique_ptr<HistoryViewModel> model, QWidget* paren
 
     error_ = new CVText(QString());
     error_->setMaxLines(0);
+    error_->setAnnounced(true);
     error_->setFont(systemFont(10));
     error_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     error_->setColorRole([](ColorScheme) { return QColor(0xFF, 0x3B, 0x30, int(255 * 0.9)); });

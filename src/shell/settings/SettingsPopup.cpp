@@ -10,6 +10,7 @@
 #include "account/AuthClient.h"
 #include "core/Task.h"
 #include "core/UserDefaults.h"
+#include "design/AccessibleRoles.h"
 #include "design/ClearScrollArea.h"
 #include "design/CVSpinner.h"
 #include "design/BrandFont.h"
@@ -184,7 +185,7 @@ QWidget* SettingsPopup::buildRightColumn() {
     titles->setSpacing(4);
     QFont titleFont = brandFont(22, FontWeight::Bold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.4);
-    title_ = new CVText;
+    title_ = accessibility::heading(new CVText);
     title_->setFont(titleFont);
     subtitle_ = ShellStyle::text({}, 12.5, FontWeight::Regular, true);
     subtitle_->setMaxLines(0);
@@ -215,6 +216,7 @@ QWidget* SettingsPopup::buildRightColumn() {
     bodyColumn->addWidget(buildAccountBody());
     error_ = ShellStyle::text({}, 12, FontWeight::Regular, false);
     error_->setMaxLines(0);
+    error_->setAnnounced(true);
     error_->setColorRole([](ColorScheme) { return ShellStyle::errorRed(); });
     bodyColumn->addWidget(error_);
     bodyColumn->addStretch(1);
@@ -256,7 +258,7 @@ QWidget* SettingsPopup::buildAccountBody() {
     editorRow->setSpacing(10);
     nameField_ = new DisplayNameField;
     editorRow->addWidget(nameField_, 1);
-    save_ = new CVButton(glass::glassButtonStyle(), u"Save"_s);
+    save_ = new CVButton(glass::glassButtonStyle(), u"&Save"_s);
     save_->setFont(brandFont(13));
     connect(save_, &CVButton::clicked, this, &SettingsPopup::saveDisplayName);
     editorRow->addWidget(save_);
@@ -299,7 +301,7 @@ QWidget* SettingsPopup::buildAccountBody() {
     sessionTexts->addWidget(sessionEmail_);
     session->addLayout(sessionTexts, 1);
     session->addSpacing(8);
-    signOut_ = new CVButton(glass::glassButtonStyle(), u"Sign Out…"_s);
+    signOut_ = new CVButton(glass::glassButtonStyle(), u"Sign &Out…"_s);
     signOut_->setFont(brandFont(13));
     signOut_->setForeground(&ShellStyle::destructiveLabel);
     connect(signOut_, &CVButton::clicked, this, &SettingsPopup::signOut);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 
+#include "design/AccessibleRoles.h"
 #include "design/BrandFont.h"
 #include "design/CVButtonStyle.h"
 #include "design/CVText.h"
@@ -21,6 +22,8 @@ NavRow::NavRow(const QString& symbolName, const QString& title, Metrics metrics,
     row_->addWidget(title_, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Collapsed, the row shows its symbol alone: the name stays the title.
+    // Before the name: naming the row makes Qt build its accessible interface.
+    accessibility::setSelected(this, false);
     setAccessibleName(title);
     restyle();
 }
@@ -28,6 +31,7 @@ NavRow::NavRow(const QString& symbolName, const QString& title, Metrics metrics,
 void NavRow::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
+    accessibility::setSelected(this, active);
     restyle();
 }
 
