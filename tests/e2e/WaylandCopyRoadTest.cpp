@@ -197,15 +197,15 @@ protected:
         auto target = makeTarget(GetParam());
         if (!target->start()) return nullptr;
         target->setText(text);
-        target->select(start, end);
-        if (!test::waitUntil([&] { return target->focused(); }, 5000)) {
+        if (!test::waitUntil([&] { return target->focused(); }, 15000)) {
             target->focus();
-            if (!test::waitUntil([&] { return target->focused(); }, 10000)) {
+            if (!test::waitUntil([&] { return target->focused(); }, 15000)) {
                 ADD_FAILURE() << "the target has no keyboard focus: " << target->describe().toStdString();
                 return nullptr;
             }
-            target->select(start, end);
         }
+        // Selected once it has the focus: a Wayland client sets PRIMARY only then.
+        target->select(start, end);
         return target;
     }
 
@@ -226,9 +226,26 @@ TEST_P(WaylandCopyRoad, CopiesTheSelectionPastesOverItAndGivesTheUsersClipboardB
     for (const auto& t : snapshot.targets) taken.emplace_back(QString::fromUtf8(t.target), t.bytes);
     EXPECT_EQ(taken, usersClipboard());
 
+    // What is highlighted is on PRIMARY (the terminals' road), read without
+    // the focus. GTK 3 (and the terminals built on it) offers it as soon as
+    // text is selected; GTK 4 and Qt only for a selection made with the mouse
+    // or keys.
+    if (GetParam() == "gtk3") {
+        QString highlighted;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                highlighted = test::await(platform::Clipboard::primary().readText());
+                return highlighted == QLatin1String("this sentence");
+            },
+            5000))
+            << highlighted.toStdString();
+    }
+
     // Copy: the chord reaches the Wayland window, its copy reaches us.
     const quint64 before = pasteboardChangeCount();
     ASSERT_TRUE(test::await(postCommandChord(KeyCode::c)));
+    // (On a loaded machine the copy may land after the capture's own 0.6 s.)
+    EXPECT_TRUE(test::waitUntil([&] { return pasteboardChangeCount() != before; }, 10000));
     const PasteboardText copied = test::await(waitForPasteboardText(before, PasteboardSnapshot{}));
     EXPECT_TRUE(copied.changed) << target->describe().toStdString();
     EXPECT_EQ(copied.text.value_or(QString()), QStringLiteral("this sentence"));
