@@ -248,7 +248,14 @@ void AppDelegate::handleGetURLEvent(const QString& directObject) {
         // The user opened the link and waits for something to happen: say
         // why nothing did. A link the user just declined needs no answer.
         const auto* own = result.error().get<AuthError>();
-        if (!own || own->kind() != AuthError::Kind::declined) self->showLinkRefusal(result.error().description());
+        if (own && own->kind() == AuthError::Kind::declined) co_return;
+        // An old link whose session the backend has let go: what helps is a
+        // new link, not the backend's own words.
+        const auto* backend = result.error().get<AuthBackendError>();
+        if (backend && backend->isSessionMissing())
+            self->showLinkRefusal(AuthError::malformedCallback().description());
+        else
+            self->showLinkRefusal(result.error().description());
     });
 }
 

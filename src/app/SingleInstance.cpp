@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -43,6 +44,25 @@ QString privateFolder() {
     return folder;
 }
 
+// The X display this process runs on, as a file name: "0" for ":0" or
+// ":0.1", "host-10" for "host:10.0". A display's screens share one instance.
+QString displayName() {
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY")).trimmed();
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0) return {};
+    QString host = display.left(colon);
+    QString number = display.mid(colon + 1);
+    if (const qsizetype dot = number.indexOf(QLatin1Char('.')); dot >= 0) number.truncate(dot);
+    if (host == u"unix") host.clear();
+    QString name = host.isEmpty() ? number : host + QLatin1Char('-') + number;
+    for (QChar& c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'-' && c != u'.' && c != u'_') c = u'_';
+    // A socket path has room for about a hundred bytes.
+    if (name.size() > 40)
+        name = QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    return name;
+}
+
 // The process and user at the other end of a connected local socket.
 std::optional<ucred> peerOf(const QLocalSocket& socket) {
     ucred cred{};
@@ -63,7 +83,9 @@ bool peerIsThisUser(QLocalSocket* socket) {
 QString SingleInstance::socketPath() {
     const QString folder = privateFolder();
     if (folder.isEmpty()) return {};
-    return folder + QStringLiteral("/quillory-instance");
+    const QString display = displayName();
+    if (display.isEmpty()) return folder + QStringLiteral("/quillory-instance");
+    return folder + QStringLiteral("/quillory-instance-") + display;
 }
 
 QByteArray SingleInstance::encode(const Message& message) {
@@ -149,14 +171,19 @@ void SingleInstance::accept() {
 
 void SingleInstance::read(QLocalSocket* socket) {
     if (socket->property("quilloryDone").toBool()) return;
+    auto refuseTooLong = [socket] {
+        socket->setProperty("quilloryDone", true);
+        log().error(QStringLiteral("Launch message too long; dropped"));
+        socket->abort();
+    };
     if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > maxMessageBytes) {
-            log().error(QStringLiteral("Launch message too long; dropped"));
-            socket->abort();
-        }
+        if (socket->bytesAvailable() > maxMessageBytes) refuseTooLong();
         return;
     }
     const QByteArray line = socket->readLine(maxMessageBytes + 1);
+    // A line that did not end within the limit is refused whole, never cut
+    // short and taken for a shorter link.
+    if (!line.endsWith('\n')) return refuseTooLong();
     socket->setProperty("quilloryDone", true);
     const auto message = decode(line);
     if (!message) {

@@ -11,10 +11,12 @@ class QLocalSocket;
 
 namespace corvane {
 
-// Keeps one running Quillory per user. The first process listens on a local
-// socket in the user's private runtime folder; a later launch hands it its
-// argument (a sign-in link, or nothing for "open the app") and exits. The
-// desktop's shortcut reaches it the same way, through quillory-capture.
+// Keeps one running Quillory per user and X display. The first process on a
+// display listens on a local socket in the user's private runtime folder
+// named after the display; a later launch on the same display hands it its
+// argument (a sign-in link, or nothing for "open the app") and exits. A
+// launch on another display starts or reaches that display's own instance.
+// The desktop's shortcut reaches it the same way, through quillory-capture.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +28,8 @@ public:
         QString link;
     };
 
-    // The socket path of this user (XDG_RUNTIME_DIR, else a private folder in /tmp).
+    // The socket path of this user on this display ($DISPLAY) in
+    // XDG_RUNTIME_DIR, else in a private folder in /tmp.
     static QString socketPath();
 
     // Encoded form on the wire: "reopen\n", "link <url>\n" or "capture\n".

@@ -59,6 +59,9 @@ void quitOnTerminationSignals(QCoreApplication& app) {
 
 int main(int argc, char** argv) {
     using corvane::SingleInstance;
+    // A sign-in link carries tokens, and every local user can read a
+    // process's command line: it leaves argv before anything else runs.
+    const QStringList arguments = corvane::ProcessArguments::take(argc, argv);
     std::optional<SingleInstance::Message> message;
     {
         // Options are read without a display, so --help and --version work anywhere,
@@ -72,18 +75,11 @@ int main(int argc, char** argv) {
         parser.addVersionOption();
         parser.addPositionalArgument(QStringLiteral("link"), QStringLiteral("A sign-in link to open."),
                                      QStringLiteral("[link]"));
-        parser.process(pre);
+        parser.process(arguments);
         SingleInstance::Message m;
         if (!parser.positionalArguments().isEmpty()) {
             m.kind = SingleInstance::Message::Kind::link;
             m.link = parser.positionalArguments().constFirst();
-            // A sign-in link carries tokens: once read, it leaves the
-            // process's command line, which every local user can read.
-            for (int i = argc - 1; i > 0; --i) {
-                if (QString::fromLocal8Bit(argv[i]) != m.link) continue;
-                corvane::ProcessArguments::erase(argc, argv, i);
-                break;
-            }
         }
         message = m;
         if (SingleInstance::forward(m)) return 0;

@@ -145,6 +145,17 @@ protected:
             test::fixtureSession(u"ada@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600)));
     }
 
+    // The refusal of a sign-in link over the main window, once it shows.
+    static CVAlert* shownRefusal() {
+        CVAlert* box = nullptr;
+        test::waitUntil([&] {
+            CVMainWindow* window = WindowManager::shared().mainWindow();
+            box = window ? window->findChild<CVAlert*>(QString::fromLatin1(SignInLinkDialogs::refusalName)) : nullptr;
+            return box && box->isVisible();
+        });
+        return box && box->isVisible() ? box : nullptr;
+    }
+
     test::FixtureService fixture;
 };
 
@@ -528,14 +539,26 @@ TEST_F(AppGlueX11Test, ALinkForAnotherAccountIsRefusedInTheMainWindow) {
     const auto bob = test::fixtureSession(u"bob@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600);
     delegate.handleGetURLEvent(
         u"quillory://auth-callback#access_token=%1&refresh_token=%2"_s.arg(bob.accessToken, bob.refreshToken));
-    CVAlert* box = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        CVMainWindow* window = WindowManager::shared().mainWindow();
-        box = window ? window->findChild<CVAlert*>(QString::fromLatin1(SignInLinkDialogs::refusalName)) : nullptr;
-        return box && box->isVisible();
-    }));
+    CVAlert* box = shownRefusal();
+    ASSERT_TRUE(box);
     EXPECT_EQ(box->title(), u"This sign-in link is for a different account. Sign out first, then open the link again."_s);
     EXPECT_TRUE(WindowManager::shared().isMainWindowVisible());
+    EXPECT_EQ(AuthClient::shared().session()->email, u"ada@example.com"_s);
+}
+
+// An old link whose session the backend has let go asks for a new link
+// instead of showing the backend's words.
+TEST_F(AppGlueX11Test, AnOldLinkWhoseSessionIsGoneAsksForANewOne) {
+    storeSession();
+    ASSERT_TRUE(test::waitUntil([] { return AuthClient::shared().isSignedIn(); }));
+    AppDelegate delegate;
+    const auto old = test::fixtureSession(u"ada@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) - 3600);
+    // Its access token has expired, and the service no longer knows its refresh token.
+    delegate.handleGetURLEvent(u"quillory://auth-callback#access_token=%1&refresh_token=forgotten"_s.arg(old.accessToken));
+    CVAlert* box = shownRefusal();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title(), u"The sign-in link was malformed. Please request a new one."_s);
+    EXPECT_GE(fixture.count("/auth/v1/token"), 1) << "the link's session was asked for";
     EXPECT_EQ(AuthClient::shared().session()->email, u"ada@example.com"_s);
 }
 

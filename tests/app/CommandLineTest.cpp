@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "QtTestSupport.h"
+#include "app/SingleInstance.h"
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -50,7 +53,14 @@ protected:
             app.waitForFinished(2000);
         }
     }
-    QString socketPath() const { return runtime.path() + u"/quillory-instance"_s; }
+    // Where the program looks for a running instance on this display.
+    QString socketPath() const {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString path = SingleInstance::socketPath();
+        qputenv("XDG_RUNTIME_DIR", saved);
+        return path;
+    }
 
     QTemporaryDir runtime;
     QProcess app;
@@ -66,6 +76,40 @@ TEST_F(CommandLineTest, TheFirstLaunchWipesTheLinkFromItsArguments) {
     EXPECT_TRUE(seen.startsWith(QByteArray(QUILLORY_APP_PATH) + '\0'));
     EXPECT_FALSE(seen.contains("SECRET")) << seen.toStdString();
     EXPECT_FALSE(seen.contains("quillory://"));
+}
+
+// Setting Qt up can take a while on a busy desktop, and the link must be gone
+// before it starts. Qt loads the C library's locale as it sets up; a locale
+// whose files are one pipe holds the program there until the test has looked.
+TEST_F(CommandLineTest, TheLinkIsWipedBeforeQtIsSetUp) {
+    const QString locales = runtime.path() + u"/locales"_s;
+    const QByteArray fifo = QFile::encodeName(locales + u"/pipe"_s);
+    ASSERT_TRUE(QDir().mkpath(locales));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const char* categories[] = {"LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_COLLATE", "LC_MONETARY", "LC_MESSAGES",
+                                "LC_PAPER", "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT",
+                                "LC_IDENTIFICATION"};
+    for (const QString name : {u"qq_QQ.UTF-8"_s, u"qq_QQ.utf8"_s}) {
+        ASSERT_TRUE(QDir().mkpath(locales + u'/' + name));
+        for (const char* category : categories)
+            ASSERT_TRUE(QFile::link(u"../pipe"_s, locales + u'/' + name + u'/' + QLatin1String(category)));
+    }
+    QProcessEnvironment env = app.processEnvironment();
+    env.insert(u"LOCPATH"_s, locales);
+    env.insert(u"LC_ALL"_s, u"qq_QQ.UTF-8"_s);
+    app.setProcessEnvironment(env);
+    app.start();
+    ASSERT_TRUE(app.waitForStarted(5000));
+    // The pipe opens for writing once the program has opened it for reading.
+    int writer = -1;
+    ASSERT_TRUE(test::waitUntil([&] {
+        writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }, 20000));
+    const QByteArray seen = commandLine(app.processId());
+    ::close(writer);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_FALSE(seen.contains("SECRET")) << seen.toStdString();
 }
 
 TEST_F(CommandLineTest, AForwardingLaunchWipesTheLinkBeforeHandingItOn) {

@@ -17,6 +17,7 @@
 
 #include "QtTestSupport.h"
 #include "app/SingleInstance.h"
+#include "core/Log.h"
 
 using namespace corvane;
 using Message = SingleInstance::Message;
@@ -30,9 +31,14 @@ protected:
         ASSERT_TRUE(runtime.isValid());
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         saved = qgetenv("XDG_RUNTIME_DIR");
+        savedDisplay = qgetenv("DISPLAY");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        qputenv("DISPLAY", ":0");
     }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", saved); }
+    void TearDown() override {
+        qputenv("XDG_RUNTIME_DIR", saved);
+        qputenv("DISPLAY", savedDisplay);
+    }
 
     // forward() blocks, so it runs on its own thread while this one serves.
     bool forwardFromAnotherThread(const Message& message) {
@@ -43,6 +49,7 @@ protected:
 
     QTemporaryDir runtime;
     QByteArray saved;
+    QByteArray savedDisplay;
 };
 
 TEST_F(SingleInstanceTest, MessagesSurviveTheWire) {
@@ -62,7 +69,7 @@ TEST_F(SingleInstanceTest, MessagesSurviveTheWire) {
 }
 
 TEST_F(SingleInstanceTest, SocketLivesInThePrivateRuntimeFolder) {
-    EXPECT_EQ(SingleInstance::socketPath(), runtime.path() + QStringLiteral("/quillory-instance"));
+    EXPECT_EQ(SingleInstance::socketPath(), runtime.path() + QStringLiteral("/quillory-instance-0"));
     // A runtime folder that others can enter is not used.
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther);
     EXPECT_FALSE(SingleInstance::socketPath().startsWith(runtime.path()));
@@ -88,6 +95,44 @@ TEST_F(SingleInstanceTest, LaterLaunchHandsItsArgumentToTheRunningOne) {
     EXPECT_EQ(first.kind, Message::Kind::link);
     EXPECT_EQ(first.link, link.link);
     EXPECT_EQ(received.at(1).at(0).value<Message>().kind, Message::Kind::reopen);
+}
+
+// The same user on two X displays (a second seat, a nested or remote session)
+// runs one instance on each, and a launch reaches the one of its own display.
+TEST_F(SingleInstanceTest, EachDisplayHasItsOwnInstance) {
+    SingleInstance first;
+    ASSERT_TRUE(first.listen());
+    QSignalSpy toFirst(&first, &SingleInstance::messageReceived);
+    qputenv("DISPLAY", ":1");
+    SingleInstance second;
+    ASSERT_TRUE(second.listen()) << "the instance on :0 kept :1 from starting its own";
+    QSignalSpy toSecond(&second, &SingleInstance::messageReceived);
+
+    Message link;
+    link.kind = Message::Kind::link;
+    link.link = QStringLiteral("quillory://auth-callback#access_token=a&refresh_token=b");
+    // Screens of one display share its instance; "unix:" names the local display too.
+    const struct {
+        const char* display;
+        QSignalSpy* reaches;
+    } launches[] = {{":1", &toSecond}, {":0", &toFirst}, {":1.1", &toSecond}, {"unix:0.0", &toFirst}};
+    for (const auto& launch : launches) {
+        SCOPED_TRACE(launch.display);
+        qputenv("DISPLAY", launch.display);
+        const qsizetype before = toFirst.count() + toSecond.count();
+        EXPECT_TRUE(forwardFromAnotherThread(link));
+        EXPECT_EQ(toFirst.count() + toSecond.count(), before + 1);
+        ASSERT_FALSE(launch.reaches->isEmpty());
+        EXPECT_EQ(launch.reaches->constLast().at(0).value<Message>().link, link.link);
+    }
+    EXPECT_EQ(toFirst.count(), 2);
+    EXPECT_EQ(toSecond.count(), 2);
+
+    // A third display has nobody yet; a remote display is another one again.
+    for (const char* display : {":2", "localhost:0.0"}) {
+        qputenv("DISPLAY", display);
+        EXPECT_FALSE(SingleInstance::forward(Message{}, 500)) << display;
+    }
 }
 
 TEST_F(SingleInstanceTest, LeftoverSocketFileOfADeadInstanceIsReplaced) {
@@ -123,7 +168,10 @@ TEST_F(SingleInstanceTest, GarbageAndOversizedMessagesAreDropped) {
     SingleInstance running;
     ASSERT_TRUE(running.listen());
     QSignalSpy received(&running, &SingleInstance::messageReceived);
-    for (const QByteArray& payload : {QByteArray("hello there\n"), QByteArray(40 * 1024, 'x')}) {
+    LogCapture logs;
+    // A whole line over 16 KB is refused, not cut down to a shorter link.
+    const QByteArray longLink = "link quillory://auth-callback#access_token=" + QByteArray(20 * 1024, 'a') + '\n';
+    for (const QByteArray& payload : {QByteArray("hello there\n"), QByteArray(40 * 1024, 'x'), longLink}) {
         QLocalSocket socket;
         socket.connectToServer(SingleInstance::socketPath());
         ASSERT_TRUE(socket.waitForConnected(1000));
@@ -133,6 +181,7 @@ TEST_F(SingleInstanceTest, GarbageAndOversizedMessagesAreDropped) {
         EXPECT_EQ(socket.state(), QLocalSocket::UnconnectedState);
     }
     EXPECT_EQ(received.count(), 0);
+    EXPECT_EQ(logs.count(Log::Level::Error, QStringLiteral("Launch message too long; dropped")), 2);
 }
 
 }  // namespace
