@@ -133,15 +133,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     QTimer::singleShot(0, overlay_.get(), &OverlayWindowController::prepare);
     warmUp_->start();
     // The first press may come with nothing focused or pressed since the
-    // launch; it should not wait longer than a later one. Readied once the
-    // keyring has answered, so the session the press needs comes first.
-    QTimer::singleShot(readyAfterLaunch, warmUp_.get(), [this] {
-        auto& auth = AuthClient::shared();
-        if (auth.isSessionLoaded())
-            warmUp_->readyAtLaunch();
-        else
-            connect(&auth, &AuthClient::sessionLoaded, warmUp_.get(), &FocusWarmUp::readyAtLaunch, Qt::SingleShotConnection);
-    });
+    // launch; it should not wait longer than a later one.
+    QTimer::singleShot(readyAfterLaunch, warmUp_.get(), &FocusWarmUp::readyAtLaunch);
 }
 
 void AppDelegate::reportAddressProblems() {
