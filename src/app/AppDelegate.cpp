@@ -45,8 +45,6 @@ namespace {
 
 // After the closing panel's views were deleted (later on the event loop).
 constexpr int heapReleaseAfterClose = 1000;  // ms
-// After the launch, once the tray icon is up.
-constexpr int readyAfterLaunch = 500;  // ms
 
 QPointer<AppDelegate> sharedDelegate;
 
@@ -66,7 +64,8 @@ AppDelegate::AppDelegate()
             &CaptureCoordinator::applicationWillTerminate);
     warmUp_ = std::make_unique<FocusWarmUp>(
         *overlay_, [this] { return coordinator_->inFlight() || overlay_->panel()->isVisible(); },
-        // The first press should not pay for opening the answer cache.
+        // The first press should not pay for opening the answer cache; an
+        // idle app with nothing focused elsewhere keeps it closed.
         [] { ImprovementCache::shared().prepare(); });
     if (const auto desktop = platform::waylandDesktop(); desktop != platform::WaylandDesktop::none) {
         // The desktop's shortcut runs the forwarder installed beside the app.
@@ -159,16 +158,6 @@ void AppDelegate::applicationDidFinishLaunching() {
     // would otherwise wait for, out of sight.
     QTimer::singleShot(0, overlay_.get(), &OverlayWindowController::prepare);
     warmUp_->start();
-    // The first press may come with nothing focused or pressed since the
-    // launch; it should not wait longer than a later one. Readied once the
-    // keyring has answered, so the session the press needs comes first.
-    QTimer::singleShot(readyAfterLaunch, warmUp_.get(), [this] {
-        auto& auth = AuthClient::shared();
-        if (auth.isSessionLoaded())
-            warmUp_->readyAtLaunch();
-        else
-            connect(&auth, &AuthClient::sessionLoaded, warmUp_.get(), &FocusWarmUp::readyAtLaunch, Qt::SingleShotConnection);
-    });
 }
 
 void AppDelegate::reportAddressProblems() {

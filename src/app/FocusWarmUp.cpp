@@ -6,7 +6,6 @@
 #include "core/Log.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/AccessibilityFocusTracker.h"
-#include "platform/Workspace.h"
 
 namespace corvane {
 namespace {
@@ -35,23 +34,10 @@ void FocusWarmUp::start() {
 
 void FocusWarmUp::run() {
     if (busy_ && busy_()) return;
-    if (readyElement(platform::AccessibilityFocusTracker::shared().lastReported())) readyPanel();
-}
-
-void FocusWarmUp::readyAtLaunch() {
-    if (busy_ && busy_()) return;
-    auto& tracker = platform::AccessibilityFocusTracker::shared();
-    if (tracker.isStarted()) {
-        if (const auto front = platform::Workspace::frontmostApplication(); front && front->pid > 0)
-            readyElement(tracker.focusedElement(front->pid));
-    }
-    readyPanel();
-}
-
-bool FocusWarmUp::readyElement(const platform::AccessibilityElement& element) {
-    if (element.isNull() || element == lastReadied_) return false;
+    const platform::AccessibilityElement element = platform::AccessibilityFocusTracker::shared().lastReported();
+    if (element.isNull() || element == lastReadied_) return;
     const auto pid = element.processId();
-    if (!pid || *pid == QCoreApplication::applicationPid()) return false;
+    if (!pid || *pid == QCoreApplication::applicationPid()) return;
     lastReadied_ = element;
     // Only a field the user can type in is worth the walk: focus passing
     // over buttons and lists costs the target nothing. The walk runs on the
@@ -60,14 +46,11 @@ bool FocusWarmUp::readyElement(const platform::AccessibilityElement& element) {
         element.prepareForReading();
         Attachments::startDetectingAttachments(element);
     }
-    return true;
-}
-
-void FocusWarmUp::readyPanel() {
-    if (overlay_.isWarmedUp()) return;
-    if (readyOnce_) readyOnce_();
-    overlay_.warmUp();
-    log().debug(QStringLiteral("Panel drawn ahead of the first press"));
+    if (!overlay_.isWarmedUp()) {
+        if (readyOnce_) readyOnce_();
+        overlay_.warmUp();
+        log().debug(QStringLiteral("Panel drawn ahead of the first press"));
+    }
 }
 
 }  // namespace corvane

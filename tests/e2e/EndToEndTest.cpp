@@ -121,26 +121,27 @@ TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey")));
     pump(1500);
     EXPECT_FALSE(app->log().contains(QStringLiteral("Opening main window"))) << app->log().toStdString();
-    // What the app readies for its first press after the launch, with
-    // nothing focused since, stays out of sight: nothing of it on the
-    // screen, and the keyboard where it was.
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Panel drawn ahead of the first press"))) << app->log().toStdString();
+    // What the app readies for its first press after the launch stays out of
+    // sight: nothing of it on the screen, and the keyboard where it was.
     const QStringList shown = viewableWindowsOf(app->pid());
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QStringLiteral(", ")).toStdString();
     EXPECT_NE(activeWindowPid(), app->pid());
-    // The answer cache opens with it, so the first press finds it ready.
-    EXPECT_TRUE(waitUntil([&] { return holdsAnswerCache(app->pid()); }));
+    EXPECT_FALSE(app->log().contains(QStringLiteral("Panel drawn ahead"))) << "nothing focused elsewhere yet";
+    EXPECT_FALSE(holdsAnswerCache(app->pid())) << "an idle app keeps the answer cache closed";
     // The session came from the keyring through the helper: the keyring's
     // client stays out of the app.
     EXPECT_TRUE(app->log().contains(QStringLiteral("Restored Supabase session"))) << app->log().toStdString();
     EXPECT_FALSE(mapsLibrary(app->pid(), QStringLiteral("libsecret-1.so.0")));
 
-    // A field focused in another application is readied, the panel not
-    // drawn again, and the keyboard stays in that application.
+    // A field focused in another application: the panel is drawn ahead, off
+    // screen, and the keyboard stays in that application.
     Target target(true);
     ASSERT_TRUE(target.started);
     ASSERT_TRUE(target.prepare(QStringLiteral("warm words"), 0, 4));
-    pump(800);
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Panel drawn ahead of the first press"))) << app->log().toStdString();
+    // The answer cache opens with it, so the first press finds it ready.
+    EXPECT_TRUE(waitUntil([&] { return holdsAnswerCache(app->pid()); }));
+    pump(300);
     const QStringList shownAfter = viewableWindowsOf(app->pid());
     EXPECT_TRUE(shownAfter.isEmpty()) << shownAfter.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(activeWindowPid(), target.app->pid());
