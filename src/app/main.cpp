@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
 
     // GTK's window scale, which Qt does not read on its own.
     corvane::desktop_scale::apply();
-    std::vector<char*> arguments = corvane::platform_choice::withPlatform(argc, argv);
-    int argumentCount = int(arguments.size()) - 1;
-    QApplication app(argumentCount, arguments.data());
+    std::vector<char*> qtArguments = corvane::platform_choice::withPlatform(argc, argv);
+    int qtArgumentCount = int(qtArguments.size()) - 1;
+    QApplication app(qtArgumentCount, qtArguments.data());
     describe(app);
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
