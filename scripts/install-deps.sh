@@ -36,6 +36,13 @@ packages=(
   # compositors that draw shadows, and XFCE's window manager, panel and
   # clipboard manager
   xcompmgr picom xfwm4 xfce4-panel xfce4-clipman-plugin
+  # Wayland sessions (scripts/wayland-session.sh): sway and KWin headless with
+  # XWayland, native Wayland Qt and GTK 4 targets, screenshots; the client
+  # library, keymaps and the protocol descriptions the copy road is generated
+  # from (the wlroots data-control one ships inside the Rust protocol crate's
+  # source, KDE's fake input with the Plasma protocols)
+  sway xwayland kwin-wayland qt6-wayland gir1.2-gtk-4.0 grim
+  libwayland-dev libxkbcommon-dev wayland-protocols plasma-wayland-protocols librust-wayland-protocols-dev
 )
 
 SUDO=""

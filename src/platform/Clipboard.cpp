@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/SelectionOwner.h"
 #include "platform/X11Connection.h"
+#include "platform/wayland/DataControlSelection.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -49,6 +50,14 @@ SelectionContents fromQt(SelectionKind kind) {
     return contents;
 }
 
+// On a Wayland session whose compositor offers data control (sway, KWin), the
+// selections are the compositor's: XWayland's X selections only follow them
+// while an X window has the focus. Elsewhere (X11, GNOME) they are X's.
+wayland::DataControlSelection* dataControl(SelectionKind kind) {
+    return kind == SelectionKind::primary ? wayland::DataControlSelection::primary()
+                                          : wayland::DataControlSelection::clipboard();
+}
+
 }  // namespace
 
 Clipboard& Clipboard::instance(SelectionKind kind) {
@@ -59,6 +68,19 @@ Clipboard& Clipboard::instance(SelectionKind kind) {
 }
 
 Clipboard::Clipboard(SelectionKind kind) : kind_(kind) {
+    if (auto* selection = dataControl(kind)) {
+        connect(selection, &wayland::DataControlSelection::changed, this, [this](bool ours) {
+            if (!ours) onOwnerChanged(name(), false);
+        });
+        connect(selection, &wayland::DataControlSelection::dataFetched, this, [this] {
+            if (fetchedWriteSerial_ == ownWriteSerial_) return;
+            fetchedWriteSerial_ = ownWriteSerial_;
+            Q_EMIT ownDataFetched();
+        });
+        if (QCoreApplication::instance())
+            connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &Clipboard::quitting);
+        return;
+    }
     auto* owner = SelectionOwner::instance();
     if (!owner) return;
     connect(owner, &SelectionOwner::ownerChanged, this, &Clipboard::onOwnerChanged);
@@ -100,6 +122,7 @@ void Clipboard::noteOwnWrite() {
 }
 
 QCoro::Task<SelectionRead> Clipboard::read() const {
+    if (auto* selection = dataControl(kind_)) co_return co_await selection->read();
     auto* owner = SelectionOwner::instance();
     if (!owner || qtOwns(kind_)) {
         SelectionRead fromQtClipboard{fromQt(kind_), true};
@@ -109,6 +132,15 @@ QCoro::Task<SelectionRead> Clipboard::read() const {
 }
 
 QCoro::Task<QString> Clipboard::readText() const {
+    if (auto* selection = dataControl(kind_)) {
+        for (const char* type : {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "STRING", "TEXT"}) {
+            const std::optional<QByteArray> bytes = co_await selection->readType(QByteArray(type));
+            if (!bytes) continue;
+            const QString text = qstrcmp(type, "STRING") == 0 ? QString::fromLatin1(*bytes) : QString::fromUtf8(*bytes);
+            co_return text;
+        }
+        co_return QString();
+    }
     auto* owner = SelectionOwner::instance();
     if (!owner || qtOwns(kind_)) co_return QGuiApplication::clipboard()->text(qtMode(kind_));
     const QByteArray selection = name();
@@ -124,7 +156,8 @@ QCoro::Task<QString> Clipboard::readText() const {
 
 bool Clipboard::setContents(SelectionContents contents) {
     auto* owner = SelectionOwner::instance();
-    if (failNextWrite_ || !owner) {
+    auto* selection = dataControl(kind_);
+    if (failNextWrite_ || (!owner && !selection)) {
         failNextWrite_ = false;
         return false;
     }
@@ -132,7 +165,7 @@ bool Clipboard::setContents(SelectionContents contents) {
         clear();
         return true;
     }
-    const bool owned = owner->own(name(), std::move(contents));
+    const bool owned = selection ? selection->own(std::move(contents)) : owner->own(name(), std::move(contents));
     noteOwnWrite();
     return owned;
 }
@@ -151,11 +184,19 @@ bool Clipboard::setText(const QString& text) {
 }
 
 void Clipboard::clear() {
-    if (auto* owner = SelectionOwner::instance()) owner->disown(name());
+    if (auto* selection = dataControl(kind_)) selection->disown();
+    else if (auto* owner = SelectionOwner::instance()) owner->disown(name());
     noteOwnWrite();
 }
 
 bool Clipboard::ownedByProcessOf(quint32 window) const {
+    if (auto* selection = dataControl(kind_)) {
+        // Wayland names no owner. Only the client with the keyboard focus can
+        // set a selection there (besides clipboard tools like us): a selection
+        // someone else set is taken as the front application's.
+        Q_UNUSED(window);
+        return selection->hasForeignOffer();
+    }
     auto* owner = SelectionOwner::instance();
     if (!owner || !window) return false;
     return owner->sameProcess(owner->owner(name()), window);

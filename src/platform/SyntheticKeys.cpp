@@ -5,6 +5,7 @@
 #include "platform/KeyTable.h"
 #include "platform/KeyboardMap.h"
 #include "platform/X11Connection.h"
+#include "platform/wayland/VirtualKeyboard.h"
 
 #include <QCoreApplication>
 
@@ -55,19 +56,25 @@ bool SyntheticKeys::fake(quint8 type, xcb_keycode_t keycode) {
     return true;
 }
 
+// On a Wayland session XTest reaches only X windows: keys go through the
+// compositor where it lets us (a virtual keyboard, KWin's fake input), which
+// reaches XWayland's windows as well.
 bool SyntheticKeys::press(quint32 keysym) {
+    if (wayland::WaylandKeys::isAvailable()) return wayland::WaylandKeys::press(keysym);
     const bool ok = fake(XCB_KEY_PRESS, KeyboardMap::keycode(keysym));
     X11Connection::flush();
     return ok;
 }
 
 bool SyntheticKeys::release(quint32 keysym) {
+    if (wayland::WaylandKeys::isAvailable()) return wayland::WaylandKeys::release(keysym);
     const bool ok = fake(XCB_KEY_RELEASE, KeyboardMap::keycode(keysym));
     X11Connection::flush();
     return ok;
 }
 
 bool SyntheticKeys::sendChord(const std::vector<quint32>& modifierKeysyms, quint32 keysym) {
+    if (wayland::WaylandKeys::isAvailable()) return wayland::WaylandKeys::sendChord(modifierKeysyms, keysym);
     if (!X11Connection::isAvailable()) return false;
     std::vector<xcb_keycode_t> mods;
     for (quint32 sym : modifierKeysyms) {

@@ -12,7 +12,7 @@
 
 namespace corvane::test {
 
-GtkTarget::GtkTarget(const QString& title) : title_(title) {}
+GtkTarget::GtkTarget(const QString& title, int gtkVersion) : title_(title), gtkVersion_(gtkVersion) {}
 
 GtkTarget::~GtkTarget() {
     stop();
@@ -25,7 +25,8 @@ bool GtkTarget::start(int timeoutMs) {
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's own python3: another python3 earlier on PATH may lack gi.
-    process_.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUILLORY_GTK_TARGET_SCRIPT), title_});
+    const QString script = gtkVersion_ == 4 ? QStringLiteral(QUILLORY_GTK4_TARGET_SCRIPT) : QStringLiteral(QUILLORY_GTK_TARGET_SCRIPT);
+    process_.start(QStringLiteral("/usr/bin/python3"), {script, title_});
     if (!process_.waitForStarted(timeoutMs)) return false;
     const QJsonObject ready = readReply(timeoutMs);
     pid_ = ready.value(QStringLiteral("pid")).toInteger();

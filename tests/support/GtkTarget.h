@@ -11,9 +11,11 @@ namespace corvane::test {
 // run by Debian's python3 with its gi bindings. GTK exposes its widgets over
 // AT-SPI always. Commands go in as JSON lines; each answer holds the widget's
 // text, its selection in characters, and whether it has the focus.
+// `gtkVersion` 4 starts the GTK 4 window (gtk4_target.py: set, select, focus,
+// get and keys only).
 class GtkTarget {
 public:
-    explicit GtkTarget(const QString& title = QStringLiteral("quillory-gtk-target"));
+    explicit GtkTarget(const QString& title = QStringLiteral("quillory-gtk-target"), int gtkVersion = 3);
     ~GtkTarget();
     GtkTarget(const GtkTarget&) = delete;
     GtkTarget& operator=(const GtkTarget&) = delete;
@@ -49,6 +51,7 @@ private:
     QJsonObject readReply(int timeoutMs);
 
     QString title_;
+    int gtkVersion_ = 3;
     QProcess process_;
     qint64 pid_ = 0;
     QByteArray buffer_;

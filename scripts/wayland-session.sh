@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Runs one command inside a fresh headless Wayland session of its own, then
+# tears it all down:
+#
+#   scripts/wayland-session.sh <compositor> <command> [args...]
+#
+# Compositors: sway (wlroots' headless backend, pixman renderer) and kwin
+# (kwin_wayland --virtual). Both run XWayland. The session has what a desktop
+# session has: a private D-Bus session bus, an unlocked keyring and the AT-SPI
+# bus (scripts/session-services.sh), in folders of its own that are removed
+# afterwards.
+#
+# Compositors refuse to run as root, so when started as root (as CI is) the
+# whole session, the command included, runs as the unprivileged user
+# "quillory-wayland", which this script creates when it is missing. The
+# command must then be readable and runnable by that user.
+#
+# The command finds WAYLAND_DISPLAY, DISPLAY (XWayland), XDG_CURRENT_DESKTOP
+# and the D-Bus session bus in its environment; under sway also SWAYSOCK.
+# QUILLORY_WAYLAND_SESSION names the compositor; $QUILLORY_WAYLAND_SESSION_DIR
+# is a folder the command may write to.
+#
+# KWin gives its fake input (synthetic keys) only to a program named by an
+# installed desktop file that asks for it: QUILLORY_WAYLAND_FAKE_INPUT lists
+# the programs (full paths) that get such a file in the session's data folder.
+#
+# A compositor that cannot start here (not installed, or it does not come up)
+# is a skip: exit 77 with the reason, never the command's pass.
+# QUILLORY_DESKTOP_SCREEN sets the output size (default 1600x1000),
+# QUILLORY_DESKTOP_KEEP a folder that keeps the logs.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+compositor=${1:?compositor name (sway or kwin)}
+shift
+user=quillory-wayland
+
+skip() {
+  echo "SKIPPED wayland session $compositor: $*" >&2
+  exit 77
+}
+
+needs() {
+  for program in "$@"; do
+    command -v "$program" >/dev/null 2>&1 || skip "$program is not installed (scripts/install-deps.sh installs it)"
+  done
+}
+
+case "$compositor" in
+  sway) needs sway swaymsg Xwayland ;;
+  kwin) needs kwin_wayland Xwayland ;;
+  *) echo "wayland-session: unknown compositor $compositor" >&2; exit 2 ;;
+esac
+needs dbus-launch gnome-keyring-daemon
+
+# As root: the same script again as the unprivileged user.
+if [ "$(id -u)" -eq 0 ]; then
+  if ! id "$user" >/dev/null 2>&1; then
+    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user" ||
+      skip "could not create the user $user"
+  fi
+  session=$(mktemp -d /tmp/quillory-wayland.XXXXXX)
+  chmod 755 "$session"
+  chown "$user:" "$session"
+  keep=${QUILLORY_DESKTOP_KEEP:-}
+  [ -z "$keep" ] || { mkdir -p "$keep" && chown "$user:" "$keep"; }
+  runuser -u "$user" -- env QUILLORY_WAYLAND_SESSION_DIR="$session" bash "$0" "$compositor" "$@"
+  status=$?
+  rm -rf "$session"
+  exit $status
+fi
+
+if [ -z "${QUILLORY_WAYLAND_SESSION_DIR:-}" ]; then
+  QUILLORY_WAYLAND_SESSION_DIR=$(mktemp -d /tmp/quillory-wayland.XXXXXX)
+  owned_session=1
+fi
+session=$QUILLORY_WAYLAND_SESSION_DIR
+export QUILLORY_WAYLAND_SESSION_DIR QUILLORY_WAYLAND_SESSION="$compositor"
+mkdir -p "$session/home/.config" "$session/home/.local/share" "$session/runtime" "$session/tmp"
+chmod 700 "$session/runtime"
+pids=()
+
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for _ in $(seq 1 20); do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ $alive = 0 ] && break
+    sleep 0.1
+  done
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null || true; done
+  if [ -n "${QUILLORY_DESKTOP_KEEP:-}" ]; then
+    cp "$session"/*.log "$session"/*.png "$QUILLORY_DESKTOP_KEEP"/ 2>/dev/null || true
+  fi
+  [ -z "${owned_session:-}" ] || rm -rf "$session"
+}
+trap cleanup EXIT
+
+start() {
+  local name=$1
+  shift
+  "$@" >"$session/$name.log" 2>&1 &
+  pids+=($!)
+}
+
+not_up() {
+  local why
+  why=$(tail -n 3 "$session/$1.log" 2>/dev/null | tr '\n' ' ')
+  skip "$1 did not come up${why:+: $why}"
+}
+
+export HOME="$session/home"
+export XDG_RUNTIME_DIR="$session/runtime"
+export XDG_CONFIG_HOME="$session/home/.config"
+export XDG_DATA_HOME="$session/home/.local/share"
+export XDG_CACHE_HOME="$session/home/.cache"
+export TMPDIR="$session/tmp"
+export XDG_SESSION_TYPE=wayland
+unset WAYLAND_DISPLAY DISPLAY SWAYSOCK SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM GDK_BACKEND
+
+eval "$(dbus-launch --sh-syntax)"
+pids+=("$DBUS_SESSION_BUS_PID")
+source "$root/scripts/session-services.sh"
+
+screen=${QUILLORY_DESKTOP_SCREEN:-1600x1000}
+screen=${screen%x*x*}
+width=${screen%x*}
+height=${screen#*x}
+
+# Each compositor runs this once it and XWayland are up: it hands over the
+# displays it gives its own children.
+ready="$session/ready.env"
+hook="$session/ready-hook.sh"
+cat >"$hook" <<EOF
+#!/bin/sh
+{ echo "WAYLAND_DISPLAY=\$WAYLAND_DISPLAY"; echo "DISPLAY=\$DISPLAY"; echo "SWAYSOCK=\${SWAYSOCK:-}"; } >"$ready.part"
+mv "$ready.part" "$ready"
+exec sleep 2147483647
+EOF
+chmod 755 "$hook"
+
+case "$compositor" in
+  sway)
+    export XDG_CURRENT_DESKTOP=sway XDG_SESSION_DESKTOP=sway
+    # No input devices of its own: a client's virtual keyboard is the seat's
+    # keyboard.
+    export WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1
+    cat >"$session/sway.conf" <<EOF
+xwayland force
+output HEADLESS-1 resolution ${width}x${height} position 0 0
+default_border none
+exec $hook
+EOF
+    start sway sway --config "$session/sway.conf"
+    ;;
+  kwin)
+    export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    # kwin_wayland carries file capabilities, which an unprivileged user
+    # cannot exec: a copy without them runs.
+    cp /usr/bin/kwin_wayland "$session/kwin_wayland" || skip "could not copy kwin_wayland"
+    mkdir -p "$XDG_DATA_HOME/applications"
+    for program in ${QUILLORY_WAYLAND_FAKE_INPUT:-}; do
+      name=$(basename "$program")
+      printf '%s\n' '[Desktop Entry]' Type=Application "Name=$name" "Exec=$program" NoDisplay=true \
+        X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input >"$XDG_DATA_HOME/applications/quillory-test-$name.desktop"
+    done
+    if command -v kbuildsycoca5 >/dev/null 2>&1; then kbuildsycoca5 --noincremental >"$session/kbuildsycoca.log" 2>&1; fi
+    start kwin "$session/kwin_wayland" --virtual --xwayland --no-lockscreen \
+      --width "$width" --height "$height" --socket quillory-wayland "$hook"
+    ;;
+esac
+
+for _ in $(seq 1 600); do
+  [ -s "$ready" ] && break
+  kill -0 "${pids[-1]}" 2>/dev/null || break
+  sleep 0.05
+done
+[ -s "$ready" ] || not_up "$compositor"
+set -a
+# shellcheck disable=SC1090
+source "$ready"
+set +a
+[ -n "$SWAYSOCK" ] || unset SWAYSOCK
+[ -n "${DISPLAY:-}" ] || not_up "$compositor"
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status

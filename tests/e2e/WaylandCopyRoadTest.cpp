@@ -1,0 +1,278 @@
+// The copy road on a Wayland session (run by scripts/wayland-session.sh under
+// sway and under KWin): native Wayland GTK 3, GTK 4 and Qt 6 applications in
+// front, which neither XTest nor XWayland's clipboard reach. The copy chord
+// goes out through the compositor, the selection is read and written through
+// data control, and the user's clipboard comes back type for type, byte for
+// byte, as another client of the compositor sees it.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "GtkTarget.h"
+#include "QtTestSupport.h"
+#include "capture/Pasteboard.h"
+#include "capture/PasteboardSnapshot.h"
+#include "capture/SyntheticKeystrokes.h"
+#include "platform/Clipboard.h"
+#include "platform/wayland/DataControlSelection.h"
+#include "platform/wayland/VirtualKeyboard.h"
+
+using namespace corvane;
+
+namespace {
+
+// A JSON-lines helper process: the person (quillory-wayland-person) or the
+// Qt 6 target (quillory-target-app on the Wayland platform).
+class LineProcess {
+public:
+    bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(program, arguments);
+        if (!process_.waitForStarted(10000)) return false;
+        ready_ = read(20000);
+        return ready_.value(QStringLiteral("ready")).toBool();
+    }
+    const QJsonObject& ready() const { return ready_; }
+    QJsonObject request(const QJsonObject& command, int timeoutMs = 10000) {
+        process_.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        process_.waitForBytesWritten(1000);
+        return read(timeoutMs);
+    }
+    ~LineProcess() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(1000);
+    }
+
+private:
+    QJsonObject read(int timeoutMs) {
+        QJsonObject answer;
+        test::waitUntil(
+            [&] {
+                buffer_.append(process_.readAllStandardOutput());
+                const int newline = buffer_.indexOf('\n');
+                if (newline >= 0) {
+                    answer = QJsonDocument::fromJson(buffer_.left(newline)).object();
+                    buffer_.remove(0, newline + 1);
+                    return true;
+                }
+                return process_.state() != QProcess::Running;
+            },
+            timeoutMs);
+        return answer;
+    }
+    QProcess process_;
+    QByteArray buffer_;
+    QJsonObject ready_;
+};
+
+QProcessEnvironment waylandEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return env;
+}
+
+// The user's clipboard: text, markup and bytes no text encoding holds.
+const std::vector<std::pair<QString, QByteArray>>& usersClipboard() {
+    static const std::vector<std::pair<QString, QByteArray>> types{
+        {QStringLiteral("text/plain;charset=utf-8"), QByteArray("the user's own words \xc3\xa9")},
+        {QStringLiteral("text/html"), QByteArray("<b>the user's</b> own words")},
+        {QStringLiteral("application/x-quillory-bytes"), QByteArray::fromHex("00ff0180") + QByteArray("zero") + QByteArray(1, '\0') + "end"},
+    };
+    return types;
+}
+
+QJsonArray asJson(const std::vector<std::pair<QString, QByteArray>>& types) {
+    QJsonArray array;
+    for (const auto& [type, bytes] : types) array.append(QJsonArray{type, QString::fromLatin1(bytes.toBase64())});
+    return array;
+}
+
+std::vector<std::pair<QString, QByteArray>> fromJson(const QJsonArray& array) {
+    std::vector<std::pair<QString, QByteArray>> types;
+    for (const QJsonValue& entry : array)
+        types.emplace_back(entry.toArray().at(0).toString(), QByteArray::fromBase64(entry.toArray().at(1).toString().toLatin1()));
+    return types;
+}
+
+// One native Wayland application in front, with the same few commands.
+class Target {
+public:
+    virtual ~Target() = default;
+    virtual bool start() = 0;
+    virtual void setText(const QString& text) = 0;
+    virtual void select(int start, int end) = 0;
+    virtual QString text() = 0;
+    virtual bool focused() = 0;
+    virtual void focus() = 0;
+    virtual QString describe() = 0;
+};
+
+class GtkWaylandTarget : public Target {
+public:
+    explicit GtkWaylandTarget(int version) : gtk_(QStringLiteral("quillory-wayland-target"), version) {}
+    bool start() override {
+        qputenv("GDK_BACKEND", "wayland");
+        const bool started = gtk_.start();
+        qunsetenv("GDK_BACKEND");
+        return started;
+    }
+    void setText(const QString& text) override { gtk_.set(QStringLiteral("entry"), text); }
+    void select(int start, int end) override { gtk_.select(QStringLiteral("entry"), start, end); }
+    QString text() override { return gtk_.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(); }
+    bool focused() override {
+        const QJsonObject state = gtk_.get(QStringLiteral("entry"));
+        return state.value(QStringLiteral("focused")).toBool() && state.value(QStringLiteral("active")).toBool();
+    }
+    void focus() override { gtk_.focus(QStringLiteral("entry")); }
+    QString describe() override { return QString::fromUtf8(QJsonDocument(gtk_.get(QStringLiteral("entry"))).toJson(QJsonDocument::Compact)); }
+
+private:
+    test::GtkTarget gtk_;
+};
+
+class QtWaylandTarget : public Target {
+public:
+    bool start() override {
+        return app_.start(QStringLiteral(QUILLORY_TARGET_APP_PATH), {}, waylandEnvironment());
+    }
+    void setText(const QString& text) override {
+        app_.request({{QStringLiteral("cmd"), QStringLiteral("set")}, {QStringLiteral("field"), QStringLiteral("single")},
+                      {QStringLiteral("text"), text}});
+    }
+    void select(int start, int end) override {
+        app_.request({{QStringLiteral("cmd"), QStringLiteral("select")}, {QStringLiteral("field"), QStringLiteral("single")},
+                      {QStringLiteral("start"), start}, {QStringLiteral("length"), end - start}});
+    }
+    QString text() override { return state().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString(); }
+    bool focused() override {
+        const QJsonObject s = state();
+        return s.value(QStringLiteral("focus")).toString() == QLatin1String("single") && s.value(QStringLiteral("active")).toBool();
+    }
+    void focus() override { app_.request({{QStringLiteral("cmd"), QStringLiteral("activate")}}); }
+    QString describe() override { return QString::fromUtf8(QJsonDocument(state()).toJson(QJsonDocument::Compact)); }
+
+private:
+    QJsonObject state() { return app_.request({{QStringLiteral("cmd"), QStringLiteral("state")}}); }
+    LineProcess app_;
+};
+
+std::unique_ptr<Target> makeTarget(const std::string& name) {
+    if (name == "gtk3") return std::make_unique<GtkWaylandTarget>(3);
+    if (name == "gtk4") return std::make_unique<GtkWaylandTarget>(4);
+    return std::make_unique<QtWaylandTarget>();
+}
+
+class WaylandCopyRoad : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite() {
+        person_ = new LineProcess;
+        if (!person_->start(QStringLiteral(QUILLORY_WAYLAND_PERSON_PATH), {}, waylandEnvironment())) {
+            skipReason_ = "the person's helper did not start";
+            return;
+        }
+        if (!person_->ready().value(QStringLiteral("dataControl")).toBool())
+            skipReason_ = "the compositor offers no data control";
+        else if (!person_->ready().value(QStringLiteral("keyboard")).toBool())
+            skipReason_ = "the compositor gives no keyboard to a client (no virtual keyboard, fake input refused)";
+        else if (!platform::wayland::DataControlSelection::clipboard() || !platform::wayland::WaylandKeys::isAvailable())
+            skipReason_ = "the compositor gives the app no data control or keys";
+    }
+    static void TearDownTestSuite() {
+        delete person_;
+        person_ = nullptr;
+    }
+    void SetUp() override {
+        if (!skipReason_.empty()) GTEST_SKIP() << "skipped on " << qgetenv("QUILLORY_WAYLAND_SESSION").constData() << ": " << skipReason_;
+    }
+
+    // Starts the target with `text` and `start..end` selected, in front.
+    std::unique_ptr<Target> targetInFront(const QString& text, int start, int end) {
+        auto target = makeTarget(GetParam());
+        if (!target->start()) return nullptr;
+        target->setText(text);
+        if (!test::waitUntil([&] { return target->focused(); }, 15000)) {
+            target->focus();
+            if (!test::waitUntil([&] { return target->focused(); }, 15000)) {
+                ADD_FAILURE() << "the target has no keyboard focus: " << target->describe().toStdString();
+                return nullptr;
+            }
+        }
+        // Selected once it has the focus: a Wayland client sets PRIMARY only then.
+        target->select(start, end);
+        return target;
+    }
+
+    static inline LineProcess* person_ = nullptr;
+    static inline std::string skipReason_;
+};
+
+TEST_P(WaylandCopyRoad, CopiesTheSelectionPastesOverItAndGivesTheUsersClipboardBackTypeByType) {
+    const auto own = person_->request({{QStringLiteral("cmd"), QStringLiteral("own")}, {QStringLiteral("types"), asJson(usersClipboard())}});
+    ASSERT_TRUE(own.value(QStringLiteral("ok")).toBool());
+    auto target = targetInFront(QStringLiteral("Make this sentence better please"), 5, 18);
+    ASSERT_TRUE(target) << "the target did not come up in front";
+
+    // The snapshot is what the other client offers, type for type.
+    PasteboardSnapshot snapshot = test::await(PasteboardSnapshot::take());
+    ASSERT_TRUE(snapshot.complete);
+    std::vector<std::pair<QString, QByteArray>> taken;
+    for (const auto& t : snapshot.targets) taken.emplace_back(QString::fromUtf8(t.target), t.bytes);
+    EXPECT_EQ(taken, usersClipboard());
+
+    // What is highlighted is on PRIMARY (the terminals' road), read without
+    // the focus. GTK 3 (and the terminals built on it) offers it as soon as
+    // text is selected; GTK 4 and Qt only for a selection made with the mouse
+    // or keys.
+    if (GetParam() == "gtk3") {
+        QString highlighted;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                highlighted = test::await(platform::Clipboard::primary().readText());
+                return highlighted == QLatin1String("this sentence");
+            },
+            5000))
+            << highlighted.toStdString();
+    }
+
+    // Copy: the chord reaches the Wayland window, its copy reaches us.
+    const quint64 before = pasteboardChangeCount();
+    ASSERT_TRUE(test::await(postCommandChord(KeyCode::c)));
+    // (On a loaded machine the copy may land after the capture's own 0.6 s.)
+    EXPECT_TRUE(test::waitUntil([&] { return pasteboardChangeCount() != before; }, 10000));
+    const PasteboardText copied = test::await(waitForPasteboardText(before, PasteboardSnapshot{}));
+    EXPECT_TRUE(copied.changed) << target->describe().toStdString();
+    EXPECT_EQ(copied.text.value_or(QString()), QStringLiteral("this sentence"));
+
+    // Paste over the selection.
+    ASSERT_TRUE(writePasteboardText(QStringLiteral("that phrase"), snapshot));
+    ASSERT_TRUE(test::await(postCommandChord(KeyCode::v)));
+    EXPECT_TRUE(test::waitUntil([&] { return target->text() == QLatin1String("Make that phrase better please"); }, 10000))
+        << target->text().toStdString();
+
+    // The restore waits for the target's fetch, then offers the snapshot again.
+    PasteboardSnapshot::restore(std::move(snapshot), 0.0);
+    ASSERT_TRUE(test::waitUntil([] { return PasteboardSnapshot::pendingRestoreCount() == 0; }, 5000));
+    // Another client sees the user's clipboard again once the change reaches it.
+    std::vector<std::pair<QString, QByteArray>> seen;
+    const bool restored = test::waitUntil(
+        [&] {
+            const QJsonObject dump = person_->request({{QStringLiteral("cmd"), QStringLiteral("dump")}});
+            seen = fromJson(dump.value(QStringLiteral("types")).toArray());
+            return dump.value(QStringLiteral("complete")).toBool() && seen == usersClipboard();
+        },
+        5000);
+    EXPECT_TRUE(restored);
+    EXPECT_EQ(seen, usersClipboard());
+}
+
+INSTANTIATE_TEST_SUITE_P(NativeTargets, WaylandCopyRoad, ::testing::Values("gtk3", "gtk4", "qt6"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
