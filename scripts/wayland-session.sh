@@ -24,6 +24,9 @@
 # installed desktop file that asks for it: QUILLORY_WAYLAND_FAKE_INPUT lists
 # the programs (full paths) that get such a file in the session's data folder.
 #
+# QUILLORY_WAYLAND_SWAY_CONFIG holds lines added to sway's configuration, as a
+# user adds a key binding there (sway only).
+#
 # A compositor that cannot start here (not installed, or it does not come up)
 # is a skip: exit 77 with the reason, never the command's pass.
 # QUILLORY_DESKTOP_SCREEN sets the output size (default 1600x1000),
@@ -150,6 +153,7 @@ xwayland force
 output HEADLESS-1 resolution ${width}x${height} position 0 0
 default_border none
 exec $hook
+${QUILLORY_WAYLAND_SWAY_CONFIG:-}
 EOF
     start sway sway --config "$session/sway.conf"
     ;;

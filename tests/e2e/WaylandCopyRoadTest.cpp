@@ -4,15 +4,11 @@
 // goes out through the compositor, the selection is read and written through
 // data control, and the user's clipboard comes back type for type, byte for
 // byte, as another client of the compositor sees it.
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-
 #include <gtest/gtest.h>
 
 #include "GtkTarget.h"
 #include "QtTestSupport.h"
+#include "WaylandProcesses.h"
 #include "capture/Pasteboard.h"
 #include "capture/PasteboardSnapshot.h"
 #include "capture/SyntheticKeystrokes.h"
@@ -21,85 +17,11 @@
 #include "platform/wayland/VirtualKeyboard.h"
 
 using namespace corvane;
+using corvane::test::LineProcess;
+using corvane::test::usersClipboard;
+using corvane::test::waylandEnvironment;
 
 namespace {
-
-// A JSON-lines helper process: the person (quillory-wayland-person) or the
-// Qt 6 target (quillory-target-app on the Wayland platform).
-class LineProcess {
-public:
-    bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(program, arguments);
-        if (!process_.waitForStarted(10000)) return false;
-        ready_ = read(20000);
-        return ready_.value(QStringLiteral("ready")).toBool();
-    }
-    const QJsonObject& ready() const { return ready_; }
-    QJsonObject request(const QJsonObject& command, int timeoutMs = 10000) {
-        process_.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
-        process_.waitForBytesWritten(1000);
-        return read(timeoutMs);
-    }
-    ~LineProcess() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished(1000);
-    }
-
-private:
-    QJsonObject read(int timeoutMs) {
-        QJsonObject answer;
-        test::waitUntil(
-            [&] {
-                buffer_.append(process_.readAllStandardOutput());
-                const int newline = buffer_.indexOf('\n');
-                if (newline >= 0) {
-                    answer = QJsonDocument::fromJson(buffer_.left(newline)).object();
-                    buffer_.remove(0, newline + 1);
-                    return true;
-                }
-                return process_.state() != QProcess::Running;
-            },
-            timeoutMs);
-        return answer;
-    }
-    QProcess process_;
-    QByteArray buffer_;
-    QJsonObject ready_;
-};
-
-QProcessEnvironment waylandEnvironment() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
-    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    return env;
-}
-
-// The user's clipboard: text, markup and bytes no text encoding holds.
-const std::vector<std::pair<QString, QByteArray>>& usersClipboard() {
-    static const std::vector<std::pair<QString, QByteArray>> types{
-        {QStringLiteral("text/plain;charset=utf-8"), QByteArray("the user's own words \xc3\xa9")},
-        {QStringLiteral("text/html"), QByteArray("<b>the user's</b> own words")},
-        {QStringLiteral("application/x-quillory-bytes"), QByteArray::fromHex("00ff0180") + QByteArray("zero") + QByteArray(1, '\0') + "end"},
-    };
-    return types;
-}
-
-QJsonArray asJson(const std::vector<std::pair<QString, QByteArray>>& types) {
-    QJsonArray array;
-    for (const auto& [type, bytes] : types) array.append(QJsonArray{type, QString::fromLatin1(bytes.toBase64())});
-    return array;
-}
-
-std::vector<std::pair<QString, QByteArray>> fromJson(const QJsonArray& array) {
-    std::vector<std::pair<QString, QByteArray>> types;
-    for (const QJsonValue& entry : array)
-        types.emplace_back(entry.toArray().at(0).toString(), QByteArray::fromBase64(entry.toArray().at(1).toString().toLatin1()));
-    return types;
-}
 
 // One native Wayland application in front, with the same few commands.
 class Target {
@@ -214,7 +136,7 @@ protected:
 };
 
 TEST_P(WaylandCopyRoad, CopiesTheSelectionPastesOverItAndGivesTheUsersClipboardBackTypeByType) {
-    const auto own = person_->request({{QStringLiteral("cmd"), QStringLiteral("own")}, {QStringLiteral("types"), asJson(usersClipboard())}});
+    const auto own = person_->request({{QStringLiteral("cmd"), QStringLiteral("own")}, {QStringLiteral("types"), test::asJson(usersClipboard())}});
     ASSERT_TRUE(own.value(QStringLiteral("ok")).toBool());
     auto target = targetInFront(QStringLiteral("Make this sentence better please"), 5, 18);
     ASSERT_TRUE(target) << "the target did not come up in front";
@@ -260,15 +182,8 @@ TEST_P(WaylandCopyRoad, CopiesTheSelectionPastesOverItAndGivesTheUsersClipboardB
     PasteboardSnapshot::restore(std::move(snapshot), 0.0);
     ASSERT_TRUE(test::waitUntil([] { return PasteboardSnapshot::pendingRestoreCount() == 0; }, 5000));
     // Another client sees the user's clipboard again once the change reaches it.
-    std::vector<std::pair<QString, QByteArray>> seen;
-    const bool restored = test::waitUntil(
-        [&] {
-            const QJsonObject dump = person_->request({{QStringLiteral("cmd"), QStringLiteral("dump")}});
-            seen = fromJson(dump.value(QStringLiteral("types")).toArray());
-            return dump.value(QStringLiteral("complete")).toBool() && seen == usersClipboard();
-        },
-        5000);
-    EXPECT_TRUE(restored);
+    test::ClipboardTypes seen;
+    EXPECT_TRUE(test::personSeesUsersClipboard(*person_, seen));
     EXPECT_EQ(seen, usersClipboard());
 }
 

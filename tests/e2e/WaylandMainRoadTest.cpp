@@ -1,0 +1,174 @@
+// The whole main road on a Wayland session (scripts/wayland-session.sh), as a
+// person goes it: the real quillory, signed in against the fixture service,
+// the desktop's own shortcut (a sway binding running quillory-capture, or the
+// one quillory gives KWin's global shortcuts), and a native Wayland GTK 3
+// window in front. The hotkey is held through the compositor's virtual
+// keyboard, the panel's answer is accepted with Return (and a second one
+// dismissed with Escape), and another client of the compositor owns the
+// user's clipboard throughout and must find it as it was, type by type.
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "EndToEndProcesses.h"
+#include "GtkTarget.h"
+#include "WaylandProcesses.h"
+#include "account/SessionKeychain.h"
+#include "account/StoredSession.h"
+
+namespace corvane::test {
+namespace {
+
+const QString screenshotFolder = qEnvironmentVariable("QUILLORY_WAYLAND_SESSION_DIR");
+
+class WaylandMainRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        person_ = new LineProcess;
+        if (!person_->start(QStringLiteral(QUILLORY_WAYLAND_PERSON_PATH), {}, waylandEnvironment()))
+            skipReason_ = "the person's helper did not start";
+        else if (!person_->ready().value(QStringLiteral("keyboard")).toBool())
+            skipReason_ = "the compositor gives no keyboard to a client";
+        else if (!person_->ready().value(QStringLiteral("dataControl")).toBool())
+            skipReason_ = "the compositor offers no data control";
+    }
+    static void TearDownTestSuite() {
+        delete person_;
+        person_ = nullptr;
+    }
+    void SetUp() override {
+        if (!skipReason_.empty())
+            GTEST_SKIP() << "skipped on " << qgetenv("QUILLORY_WAYLAND_SESSION").constData() << ": " << skipReason_;
+    }
+
+    // Keys pressed together and held as a person holds them.
+    static bool press(const QStringList& keys, double hold = 0.15) {
+        return person_->request({{QStringLiteral("cmd"), QStringLiteral("press")},
+                                 {QStringLiteral("keys"), QJsonArray::fromStringList(keys)},
+                                 {QStringLiteral("hold"), hold}})
+            .value(QStringLiteral("ok"))
+            .toBool();
+    }
+
+    static inline LineProcess* person_ = nullptr;
+    static inline std::string skipReason_;
+};
+
+// A session the fixture accepts, in the session's keyring, as an earlier
+// sign-in leaves it.
+StoredSession signedInSession() {
+    const QString email = QStringLiteral("wayland@example.com");
+    const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
+    StoredSession session;
+    session.userId = routes::fixtureUserId(email);
+    session.email = email;
+    session.accessToken = routes::mintAccessToken(session.userId, email, expiresAt);
+    session.refreshToken = routes::mintRefreshToken(session.userId, email);
+    session.expiresAt = double(expiresAt);
+    return session;
+}
+
+// The whole output as the compositor shows it, and its windows as sway
+// lays them out, kept with the session's logs.
+void screenshot(const QString& name) {
+    if (screenshotFolder.isEmpty()) return;
+    const QString base = screenshotFolder + QLatin1Char('/') + name;
+    QProcess::execute(QStringLiteral("grim"), {base + QStringLiteral(".png")});
+    if (!qEnvironmentVariableIsSet("SWAYSOCK")) return;
+    QProcess tree;
+    tree.setStandardOutputFile(base + QStringLiteral("-tree.log"));
+    tree.start(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree")});
+    tree.waitForFinished(5000);
+}
+
+// The app's log, kept with the session's logs however the case ends.
+struct KeptLog {
+    QuilloryProcess& app;
+    ~KeptLog() {
+        if (screenshotFolder.isEmpty()) return;
+        QFile file(screenshotFolder + QStringLiteral("/quillory.log"));
+        if (file.open(QIODevice::WriteOnly)) file.write(app.log().toUtf8());
+    }
+};
+
+TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLeavesTheClipboardAsItWas) {
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-wayland-road-XXXXXX"));
+    FixtureProcess fixture;
+    ASSERT_TRUE(fixture.start());
+    ASSERT_TRUE(QCoro::waitFor(SessionKeychain::standard().save(signedInSession())));
+
+    QuilloryProcess app(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
+    app.markFirstRunDone();
+    // The session's own runtime folder: where the compositor's socket is, and
+    // where quillory-capture, started by sway, looks for the running app.
+    app.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    app.setEnvironment(QStringLiteral("QUILLORY_WATCHDOG_SECONDS"), QStringLiteral("8"));
+    KeptLog kept{app};
+    ASSERT_TRUE(app.start()) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Restored Supabase session"), 15000)) << app.log().toStdString();
+
+    const auto own = person_->request({{QStringLiteral("cmd"), QStringLiteral("own")}, {QStringLiteral("types"), asJson(usersClipboard())}});
+    ASSERT_TRUE(own.value(QStringLiteral("ok")).toBool());
+
+    // The target opens last, so the compositor gives it the focus.
+    qputenv("GDK_BACKEND", "wayland");
+    GtkTarget target(QStringLiteral("quillory-wayland-road"));
+    const bool started = target.start();
+    qunsetenv("GDK_BACKEND");
+    ASSERT_TRUE(started);
+    const QString entry = QStringLiteral("entry");
+    const auto focused = [&] {
+        const QJsonObject state = target.get(entry);
+        return state.value(QStringLiteral("focused")).toBool() && state.value(QStringLiteral("active")).toBool();
+    };
+    target.set(entry, QStringLiteral("Make this sentence better please"));
+    ASSERT_TRUE(waitUntil(focused, 20000)) << QJsonDocument(target.get(entry)).toJson().toStdString();
+    target.select(entry, 5, 18);
+
+    const auto pressShortcutForTheAnswer = [&](int answers) {
+        ASSERT_TRUE(press({QStringLiteral("Control_L"), QStringLiteral("Alt_L"), QStringLiteral("space")}));
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("AX capture from"), 15000, answers + 1)) << app.log().toStdString();
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("timing result-painted"), 15000, answers + 1)) << app.log().toStdString();
+        // The panel has the keyboard once the target's window lost it.
+        ASSERT_TRUE(waitUntil([&] { return !target.get(entry).value(QStringLiteral("active")).toBool(); }, 10000))
+            << "the panel never took the keyboard";
+    };
+    // Accept: the selection is replaced with the fixture's answer.
+    pressShortcutForTheAnswer(0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(fixture.requests(QStringLiteral("/api/improve")).size(), 1);
+    screenshot(QStringLiteral("panel-accept"));
+    ASSERT_TRUE(press({QStringLiteral("Return")}, 0.08));
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Accept pressed"), 10000)) << app.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return target.get(entry).value(QStringLiteral("text")).toString() == QStringLiteral("Make Improved: this sentence better please"); }, 10000))
+        << target.get(entry).value(QStringLiteral("text")).toString().toStdString() << "\n" << app.log().toStdString();
+    ClipboardTypes seen;
+    EXPECT_TRUE(personSeesUsersClipboard(*person_, seen));
+    EXPECT_EQ(seen, usersClipboard());
+
+    // Dismiss: neither the text nor the clipboard changes.
+    ASSERT_TRUE(waitUntil(focused, 10000)) << "the target did not get the keyboard back: "
+                                           << QJsonDocument(target.get(entry)).toJson(QJsonDocument::Compact).toStdString();
+    const QString before = target.get(entry).value(QStringLiteral("text")).toString();
+    target.select(entry, 0, 4);
+    pressShortcutForTheAnswer(1);
+    if (HasFatalFailure()) return;
+    screenshot(QStringLiteral("panel-escape"));
+    ASSERT_TRUE(press({QStringLiteral("Escape")}, 0.08));
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 10000)) << app.log().toStdString();
+    EXPECT_EQ(target.get(entry).value(QStringLiteral("text")).toString(), before);
+    EXPECT_TRUE(personSeesUsersClipboard(*person_, seen));
+    EXPECT_EQ(seen, usersClipboard());
+    EXPECT_EQ(app.count(QStringLiteral("Replaced via AX")), 1) << app.log().toStdString();
+
+    // No X grab was made: the presses came through the desktop's shortcut.
+    EXPECT_EQ(app.count(QStringLiteral("Registered hotkey")), 0);
+
+    app.stop();
+    QCoro::waitFor(SessionKeychain::standard().clear());
+}
+
+}  // namespace
+}  // namespace corvane::test
