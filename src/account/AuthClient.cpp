@@ -144,13 +144,13 @@ QCoro::Task<> AuthClient::loadStoredSession() {
     sessionLoaded_ = true;
     if (generation != generation_) {
         // Signed in or out while the keychain was answering: that stands.
-        restoreDone_ = true;
+        finishRestore();
         Q_EMIT sessionLoaded();
         co_return;
     }
     if (!record) {
         log_.debug(u"No stored session on launch"_s);
-        restoreDone_ = true;
+        finishRestore();
         Q_EMIT sessionLoaded();
         co_return;
     }
@@ -168,7 +168,7 @@ QCoro::Task<> AuthClient::loadStoredSession() {
 QCoro::Task<> AuthClient::restoreSession(StoredSession stored, quint64 generation) {
     QPointer<AuthClient> self(this);
     if (generation != generation_) {
-        restoreDone_ = true;
+        finishRestore();
         co_return;
     }
     std::optional<StoredSession> record = std::move(stored);
@@ -177,7 +177,7 @@ QCoro::Task<> AuthClient::restoreSession(StoredSession stored, quint64 generatio
     if (!self) co_return;
     if (generation != generation_) {
         // Someone signed in or out meanwhile; the stored record is stale.
-        restoreDone_ = true;
+        finishRestore();
         co_return;
     }
     if (live) {
@@ -201,7 +201,13 @@ QCoro::Task<> AuthClient::restoreSession(StoredSession stored, quint64 generatio
         co_await refreshShared();
         if (!self) co_return;
     }
+    finishRestore();
+}
+
+void AuthClient::finishRestore() {
+    if (restoreDone_) return;
     restoreDone_ = true;
+    Q_EMIT restoreFinished();
 }
 
 QCoro::Task<std::optional<QString>> AuthClient::validAccessToken() {

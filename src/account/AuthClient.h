@@ -97,6 +97,9 @@ Q_SIGNALS:
     void accountChanged();
     // Once, when the keychain has answered the launch load.
     void sessionLoaded();
+    // Once, when the launch restore has run: the stored session was taken
+    // up (or refused), or there was none.
+    void restoreFinished();
     // After isSessionRemembered() changed.
     void sessionRememberedChanged();
 
@@ -113,6 +116,7 @@ private:
     // unless the session changed meanwhile.
     QCoro::Task<> store(StoredSession session, quint64 generation);
     void setSessionRemembered(bool remembered);
+    void finishRestore();
 
     struct RefreshFlight {
         quint64 generation = 0;

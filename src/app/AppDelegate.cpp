@@ -45,6 +45,8 @@ namespace {
 
 // After the closing panel's views were deleted (later on the event loop).
 constexpr int heapReleaseAfterClose = 1000;  // ms
+// After the launch, once the tray icon is up.
+constexpr int readyAfterLaunch = 500;  // ms
 
 QPointer<AppDelegate> sharedDelegate;
 
@@ -64,8 +66,7 @@ AppDelegate::AppDelegate()
             &CaptureCoordinator::applicationWillTerminate);
     warmUp_ = std::make_unique<FocusWarmUp>(
         *overlay_, [this] { return coordinator_->inFlight() || overlay_->panel()->isVisible(); },
-        // The first press should not pay for opening the answer cache; an
-        // idle app with nothing focused elsewhere keeps it closed.
+        // The first press should not pay for opening the answer cache.
         [] { ImprovementCache::shared().prepare(); });
     if (const auto desktop = platform::waylandDesktop(); desktop != platform::WaylandDesktop::none) {
         // The desktop's shortcut runs the forwarder installed beside the app.
@@ -158,6 +159,18 @@ void AppDelegate::applicationDidFinishLaunching() {
     // would otherwise wait for, out of sight.
     QTimer::singleShot(0, overlay_.get(), &OverlayWindowController::prepare);
     warmUp_->start();
+    // The first press may come with nothing focused or pressed since the
+    // launch; it should not wait longer than a later one. Readied after the
+    // tray icon is up and the session is restored (or known absent), so
+    // neither waits for it.
+    QTimer::singleShot(readyAfterLaunch, warmUp_.get(), [this] {
+        auto& auth = AuthClient::shared();
+        if (auth.isRestoreDone())
+            warmUp_->readyAtLaunch();
+        else
+            connect(&auth, &AuthClient::restoreFinished, warmUp_.get(), &FocusWarmUp::readyAtLaunch,
+                    Qt::SingleShotConnection);
+    });
 }
 
 void AppDelegate::reportAddressProblems() {

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QGuiApplication>
 #include <QHash>
+#include <QResource>
 #include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -81,13 +82,28 @@ QString findAsset(const QString& directory, const QString& face) {
     return {};
 }
 
+// A face's bytes. A built-in face is handed over where it lies in the
+// program (rcc stores faces uncompressed): the font database keeps what it
+// is given for the life of the process, and a copy on the heap would stay
+// there as dirty memory while the program's own pages can be dropped.
+QByteArray faceBytes(const QString& path) {
+    if (path.startsWith(u':')) {
+        const QResource resource(path);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+            return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
 // The open UI face that stands in for the desktop's system font.
 QString uiFamily() {
     static const QString family = [] {
         initDesignResources();
         QString name;
         for (const char* file : {"Inter-Regular", "Inter-Medium", "Inter-SemiBold", "Inter-Bold", "Inter-Italic"}) {
-            const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/%1.otf").arg(QLatin1String(file)));
+            const int id = QFontDatabase::addApplicationFontFromData(faceBytes(QStringLiteral(":/fonts/%1.otf").arg(QLatin1String(file))));
             if (id >= 0 && name.isEmpty()) name = QFontDatabase::applicationFontFamilies(id).value(0);
         }
         if (name.isEmpty()) {
@@ -222,12 +238,12 @@ int registerAppFonts(const QString& assetDirectory) {
     int registered = 0;
     for (const QString& face : faces) {
         const QString path = findAsset(assetDirectory, face);
-        QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = path.isEmpty() ? QByteArray() : faceBytes(path);
+        if (bytes.isEmpty()) {
             log().error(QStringLiteral("Missing font asset %1").arg(face));
             continue;
         }
-        const int id = QFontDatabase::addApplicationFontFromData(file.readAll());
+        const int id = QFontDatabase::addApplicationFontFromData(bytes);
         const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
         if (families.isEmpty()) {
             if (id >= 0) QFontDatabase::removeApplicationFont(id);

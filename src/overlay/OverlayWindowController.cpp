@@ -13,6 +13,7 @@
 #include "design/FloatingWindowTraits.h"
 #include "overlay/ArcTraceLoader.h"
 #include "overlay/OverlayDesktop.h"
+#include "overlay/OverlayChime.h"
 #include "overlay/OverlayGeometry.h"
 #include "overlay/OverlayPanel.h"
 #include "overlay/OverlayStageText.h"
@@ -274,6 +275,9 @@ void OverlayWindowController::warmUp() {
     model->setImproveStage(OverlayViewModel::ImproveStage::ready(answer, true));
     image.fill(Qt::transparent);
     view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The chime's audio libraries load on a worker meanwhile, not while the
+    // first panel shows.
+    OverlayChime::instance().prepare();
     showOnceUnseen();
     // The panel's own pixels: made now, they are reused while a later size
     // needs more than half of them and no more than all of them. Just under

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "AccountTestSupport.h"
 #include "QtTestSupport.h"
@@ -73,11 +74,17 @@ TEST_F(AuthClientTest, LaunchPublishesTheStoredSessionThenRestoresIt) {
     AuthClient client(keychain, test::fixtureBackend(fixture));
     std::optional<int> backendCallsWhenLoaded;
     QObject::connect(&client, &AuthClient::sessionLoaded, [&] { backendCallsWhenLoaded = fixture.count("/auth/v1/user"); });
+    // What waits for the restore hears of it once, after the session was taken up.
+    std::vector<int> restoredWhenFinished;
+    QObject::connect(&client, &AuthClient::restoreFinished, [&] {
+        restoredWhenFinished.push_back(logs.count(Log::Level::Info, u"Restored Supabase session for user="_qs + stored.userId, u"auth"_qs));
+    });
     ASSERT_TRUE(test::waitUntil([&] { return client.isSessionLoaded(); }));
     EXPECT_EQ(client.session(), stored);
     EXPECT_EQ(backendCallsWhenLoaded, 0) << "published before any backend call";
 
     ASSERT_TRUE(test::waitUntil([&] { return client.isRestoreDone(); }));
+    EXPECT_EQ(restoredWhenFinished, std::vector<int>{1});
     const auto confirm = fixture.requests("/auth/v1/user");
     ASSERT_EQ(confirm.size(), 1u);
     EXPECT_EQ(confirm[0].header("apikey"), "test-publishable-key");

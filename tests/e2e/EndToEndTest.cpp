@@ -119,29 +119,30 @@ TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
     EXPECT_TRUE(app->log().contains(QStringLiteral("Quillory launching")));
     ASSERT_TRUE(app->start());
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey")));
-    pump(1500);
+    // The session came from the keyring through the helper: the keyring's
+    // client stays out of the app.
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Restored Supabase session"), 30000)) << app->log().toStdString();
+    EXPECT_FALSE(mapsLibrary(app->pid(), QStringLiteral("libsecret-1.so.0")));
+    // What the app readies for its first press after the launch, with
+    // nothing focused since, comes after the restore and stays out of sight:
+    // nothing of it on the screen, and the keyboard where it was.
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Panel drawn ahead of the first press"))) << app->log().toStdString();
+    EXPECT_LT(app->log().indexOf(QStringLiteral("Restored Supabase session")),
+              app->log().indexOf(QStringLiteral("Panel drawn ahead of the first press")))
+        << app->log().toStdString();
     EXPECT_FALSE(app->log().contains(QStringLiteral("Opening main window"))) << app->log().toStdString();
-    // What the app readies for its first press after the launch stays out of
-    // sight: nothing of it on the screen, and the keyboard where it was.
     const QStringList shown = viewableWindowsOf(app->pid());
     EXPECT_TRUE(shown.isEmpty()) << shown.join(QStringLiteral(", ")).toStdString();
     EXPECT_NE(activeWindowPid(), app->pid());
-    EXPECT_FALSE(app->log().contains(QStringLiteral("Panel drawn ahead"))) << "nothing focused elsewhere yet";
-    EXPECT_FALSE(holdsAnswerCache(app->pid())) << "an idle app keeps the answer cache closed";
-    // The session came from the keyring through the helper: the keyring's
-    // client stays out of the app.
-    EXPECT_TRUE(app->log().contains(QStringLiteral("Restored Supabase session"))) << app->log().toStdString();
-    EXPECT_FALSE(mapsLibrary(app->pid(), QStringLiteral("libsecret-1.so.0")));
+    // The answer cache opens with it, so the first press finds it ready.
+    EXPECT_TRUE(waitUntil([&] { return holdsAnswerCache(app->pid()); }));
 
-    // A field focused in another application: the panel is drawn ahead, off
-    // screen, and the keyboard stays in that application.
+    // A field focused in another application is readied, the panel not
+    // drawn again, and the keyboard stays in that application.
     Target target(true);
     ASSERT_TRUE(target.started);
     ASSERT_TRUE(target.prepare(QStringLiteral("warm words"), 0, 4));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Panel drawn ahead of the first press"))) << app->log().toStdString();
-    // The answer cache opens with it, so the first press finds it ready.
-    EXPECT_TRUE(waitUntil([&] { return holdsAnswerCache(app->pid()); }));
-    pump(300);
+    pump(800);
     const QStringList shownAfter = viewableWindowsOf(app->pid());
     EXPECT_TRUE(shownAfter.isEmpty()) << shownAfter.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(activeWindowPid(), target.app->pid());
