@@ -28,6 +28,9 @@ constexpr double beforePasteSeconds = 0.08;
 constexpr double restoreDelaySeconds = 0.18;
 constexpr double confirmWaitSeconds = 0.2;
 constexpr double confirmPollSeconds = 0.02;
+// A target that could not be read back (a call that timed out, after which
+// it is left alone for a while) is read again for this long.
+constexpr double unreadableWaitSeconds = 5.0;
 // A paste the target has not fetched by then cannot have landed.
 constexpr double fetchWaitSeconds = 2.0;
 constexpr double fetchPollSeconds = 0.01;
@@ -67,7 +70,8 @@ namespace {
 
 // How an accessibility write went, judged by reading the text back: toolkits
 // answer "done" to edits they never apply (a browser's text area does).
-enum class Written { confirmed, unchanged, garbled, refused };
+// unreadable: the text could not be read back, so nothing is known yet.
+enum class Written { confirmed, unchanged, garbled, unreadable, refused };
 
 struct AccessibilityWrite {
     Written result = Written::refused;
@@ -78,7 +82,7 @@ struct AccessibilityWrite {
 
 Written judge(const platform::AccessibilityElement& target, const QString& before, const QString& expected) {
     const auto now = target.text();
-    if (!now) return Written::garbled;
+    if (!now) return Written::unreadable;
     if (*now == expected) return Written::confirmed;
     if (*now == before) return Written::unchanged;
     return Written::garbled;
@@ -150,6 +154,25 @@ AccessibilityWrite writeViaAccessibility(const QString& text, const platform::Ac
                         .arg(fieldValue ? QStringLiteral("AXValue") : QStringLiteral("AXSelectedText")));
     }
     return write;
+}
+
+// Reads the text back until the write is settled: the expected text is a
+// success at once; the text as it was, or another text (a toolkit may apply a
+// replace as a delete then an insert, and be read between the two), is taken
+// as the answer only once the toolkit had `confirmWaitSeconds` to finish; a
+// text that cannot be read is read again while the target may come back.
+QCoro::Task<Written> settle(platform::AccessibilityElement target, QString before, QString expected, Written first) {
+    Scheduler& clock = Scheduler::current();
+    const double start = clock.now();
+    Written result = first;
+    while (result == Written::unchanged || result == Written::garbled || result == Written::unreadable) {
+        const double waited = clock.now() - start;
+        if (result != Written::unreadable && waited >= confirmWaitSeconds) break;
+        if (result == Written::unreadable && waited >= unreadableWaitSeconds) break;
+        co_await clock.sleep(confirmPollSeconds);
+        result = judge(target, before, expected);
+    }
+    co_return result;
 }
 
 }  // namespace
@@ -254,22 +277,22 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
         !source || ownKeys || (compose && *source == CapturedSelection::Source::fieldValue);
     if (!viaPasteOnly && trusted) {
         AccessibilityWrite write = writeViaAccessibility(text, element, *source, capturedRange, textAtCapture);
-        // A toolkit may apply the edit a moment after answering.
-        Scheduler& clock = Scheduler::current();
-        const double deadline = clock.now() + confirmWaitSeconds;
-        while (write.result == Written::unchanged && clock.now() < deadline) {
-            co_await clock.sleep(confirmPollSeconds);
-            write.result = judge(write.target, write.before, write.expected);
-        }
+        write.result = co_await settle(write.target, write.before, write.expected, write.result);
         if (write.result == Written::confirmed) {
             log().info(QStringLiteral("Replaced via AX (%1 chars, source=%2)").arg(text.size()).arg(sourceCaseName(*source)));
             co_return ReplaceOutcome::viaAccessibility;
         }
+        if (write.result == Written::unreadable) {
+            // The edit may have landed or not: pasting could write it twice.
+            log().error(QStringLiteral("Replace failed \u2014 the text could not be read back after the AX write"));
+            co_return ReplaceOutcome::failed;
+        }
         if (write.result == Written::garbled) {
             // Half an edit (deleted, not inserted): put the text back as it
             // was, so the paste below replaces what the user selected.
-            const bool restored = write.target.setTextContents(write.before) &&
-                                  judge(write.target, write.before, write.before) == Written::confirmed;
+            const bool restored =
+                write.target.setTextContents(write.before) &&
+                co_await settle(write.target, write.before, write.before, Written::unreadable) == Written::confirmed;
             if (!restored) {
                 log().error(QStringLiteral("Replace failed \u2014 the AX write changed the text other than asked"));
                 co_return ReplaceOutcome::failed;

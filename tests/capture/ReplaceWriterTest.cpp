@@ -465,3 +465,22 @@ TEST_F(ReplaceWriterTest, WritesAnsweredAsDoneButNeverAppliedArePastedInstead) {
         EXPECT_FALSE(logs.contains(QStringLiteral("Replaced via AX")));
     }
 }
+
+// A toolkit that applies the replace's insert a moment after its delete is
+// read in between: that half-done text is no failure while the edit lands.
+TEST_F(ReplaceWriterTest, AnInsertLandingAfterItsDeleteIsConfirmed) {
+    test::GtkTarget target(QStringLiteral("late-test"));
+    platform::AccessibilityElement entry;
+    std::optional<CapturedSelection> captured;
+    ASSERT_NO_FATAL_FAILURE(selectTwoInEntry(target, entry, captured));
+    target.insertNextLate();
+    target.takeKeys();
+
+    LogCapture logs;
+    EXPECT_EQ(test::await(ReplaceWriter::replaceText(QStringLiteral("2"), entry, captured->source,
+                                                     captured->selectedRange, captured->textAtCapture)),
+              ReplaceOutcome::viaAccessibility);
+    EXPECT_EQ(target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(), QStringLiteral("one 2 three"));
+    EXPECT_TRUE(target.takeKeys().isEmpty()) << "nothing pasted";
+    EXPECT_FALSE(logs.contains(QStringLiteral("changed the text other than asked")));
+}

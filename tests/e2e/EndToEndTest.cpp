@@ -278,9 +278,12 @@ TEST_F(EndToEndTest, RefineSendsTheInstructionAndWritesTheRefinedText) {
     ASSERT_TRUE(app->waitForLog(QStringLiteral("refine submit done")));
     pump(400);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
+    const int written = app->count(QStringLiteral("Replaced via AX"));
     pressKeys(QStringLiteral("Return"));
     const QString refined = QStringLiteral("Improved: draft text (refined: make it shorter)");
     EXPECT_TRUE(waitUntil([&] { return target.text() == refined; }, 8000)) << target.text().toStdString();
+    // Reported as written, so the panel is closed and the next press is a new capture.
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 10000, written + 1)) << app->log().toStdString();
 }
 
 TEST_F(EndToEndTest, ServerErrorThenRetrySucceeds) {

@@ -95,6 +95,10 @@ QJsonObject GtkTarget::lockUntilKey() {
     return command({{QStringLiteral("cmd"), QStringLiteral("lock")}});
 }
 
+QJsonObject GtkTarget::insertNextLate() {
+    return command({{QStringLiteral("cmd"), QStringLiteral("late")}});
+}
+
 QJsonObject GtkTarget::deafUntilKey() {
     return command({{QStringLiteral("cmd"), QStringLiteral("deaf")}});
 }

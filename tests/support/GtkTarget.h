@@ -40,6 +40,8 @@ public:
     // The entry stays editable and answers accessibility edits as done, but
     // applies only those a key press makes (a paste), until a key reaches it.
     QJsonObject deafUntilKey();
+    // The entry's next insertion that no command makes lands 60 ms late.
+    QJsonObject insertNextLate();
     // The entry hides its text: a password field.
     QJsonObject hideEntryText();
     // Keys the widgets saw since the last call ("ctrl+v", "ctrl+a", ...).

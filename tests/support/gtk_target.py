@@ -11,6 +11,9 @@ writes through accessibility are refused while typed keys still work.
 a key press (a paste included) makes, until a key reaches it: accessibility edits are answered
 as done and never applied, as some browsers do.
 "password" hides the entry's text (visibility off): a password field.
+"late" holds back the next insertion that no command makes for 60 ms, so an
+accessibility replace (a delete, then an insert) shows its deleted half
+first, as a slow toolkit does.
 """
 import json
 import os
@@ -35,6 +38,8 @@ class Target:
     def __init__(self, title):
         self.keys = []
         self.deaf = False
+        self.late = False
+        self.late_at = 0
         self.key_seen = False
         self.in_command = False
         self.window = Gtk.Window(title=title)
@@ -65,6 +70,22 @@ class Target:
     def on_edit(self, editable, *args):
         if self.deaf and not (self.in_command or self.key_seen):
             editable.stop_emission_by_name(args[-1])
+
+    def on_late_delete(self, editable, start, end):
+        self.late_at = start
+
+    def on_late_insert(self, editable, text, length, position):
+        if not self.late or self.in_command:
+            return
+        self.late = False
+        editable.stop_emission_by_name("insert-text")
+        at = self.late_at
+
+        def apply():
+            editable.insert_text(text, at)
+            return False
+
+        GLib.timeout_add(60, apply)
 
     def on_key(self, widget, event):
         name = Gdk.keyval_name(event.keyval) or "?"
@@ -153,6 +174,12 @@ class Target:
                 self.entry.connect("delete-text", self.on_edit, "delete-text")
             self.deaf = True
             self.key_seen = False
+        elif op == "late":
+            if not getattr(self, "late_hooked", False):
+                self.entry.connect("insert-text", self.on_late_insert)
+                self.entry.connect("delete-text", self.on_late_delete)
+                self.late_hooked = True
+            self.late = True
         elif op == "password":
             self.entry.set_visibility(False)
         elif op == "quit":
