@@ -197,7 +197,8 @@ TEST_F(PasteboardCaptureTest, AnUnchangedClipboardEndsTheWaitAtTheDeadline) {
     time.scheduler.advance(0.28);
     EXPECT_FALSE(waiting->finished);
     time.scheduler.advance(0.05);
-    ASSERT_TRUE(waiting->finished);
+    // Past the deadline the last read of the real clipboard still has to answer.
+    ASSERT_TRUE(test::waitUntil([&] { return waiting->finished; }));
     EXPECT_FALSE(waiting->value->changed);
 }
 
