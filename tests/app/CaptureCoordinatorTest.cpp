@@ -944,6 +944,8 @@ TEST_F(CaptureCoordinatorTest, TheRewriteShownAgainIsThePanelAsAcceptedAndImprov
         EXPECT_EQ(desktop.writes.size(), writes);
         EXPECT_FALSE(coordinator.inFlight());
     }
+}
+
 // A native Wayland application on a desktop that lets nothing else copy from
 // it: what accessibility cannot read is said, and no chord or clipboard is
 // tried for nothing.
