@@ -97,7 +97,9 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-wayland-road-XXXXXX"));
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.start());
-    ASSERT_TRUE(QCoro::waitFor(SessionKeychain::standard().save(signedInSession())));
+    // A keyring started with the session makes its login collection a moment
+    // after it answers on the bus: save once it is there.
+    ASSERT_TRUE(waitUntil([] { return QCoro::waitFor(SessionKeychain::standard().save(signedInSession())); }, 20000));
 
     QuilloryProcess app(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
     app.markFirstRunDone();
