@@ -38,18 +38,25 @@ bool mayFollow(const HttpRequest& request, const QUrl& target) {
 // derives from an HTTP status (403, 404, 500...), which still carry an answer.
 bool isTransportFailure(QNetworkReply::NetworkError code, int status) {
     if (code == QNetworkReply::NoError) return false;
+    // Qt derives no error from a successful status: the body itself failed.
+    if (status >= 200 && status <= 299) return true;
     if (code < QNetworkReply::ProxyConnectionRefusedError) return true;  // connection, TLS, redirect failures
     if (code == QNetworkReply::ProxyAuthenticationRequiredError) return status != 407;
     if (code < QNetworkReply::ContentAccessDenied) return true;  // other proxy failures
     return code == QNetworkReply::ProtocolFailure || code == QNetworkReply::ProtocolUnknownError;
 }
 
-// Only an answer sent as is declares the length of what is read (Qt unpacks
-// compressed answers).
+bool isPacked(const QByteArray& contentEncoding) {
+    const QByteArray encoding = contentEncoding.trimmed().toLower();
+    return !encoding.isEmpty() && encoding != "identity";
+}
+
+// Answers come as they are (see send), so the declared length is that of
+// what is read. An answer to HEAD, and a 1xx, 204 or 304, has no body
+// whatever length it declares (Qt reads none).
 bool isShortOfItsLength(const HttpRequest& request, const HttpResponse& response) {
-    if (request.method == "HEAD" || response.status == 204 || response.status == 304) return false;
-    const auto encoding = response.header("Content-Encoding");
-    if (encoding && !encoding->trimmed().isEmpty() && encoding->trimmed().toLower() != "identity") return false;
+    if (request.method == "HEAD" || response.status / 100 == 1 || response.status == 204 || response.status == 304)
+        return false;
     const auto length = response.header("Content-Length");
     if (!length) return false;
     bool ok = false;
@@ -103,6 +110,10 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     for (const auto& [name, value] : request.headers) req.setRawHeader(name, value);
+    // Answers come as they are, so the size limit counts the bytes kept. Qt
+    // would unpack a compressed answer itself, stop at a safety limit of its
+    // own and hand the rest on still packed.
+    req.setRawHeader("Accept-Encoding", "identity");
 
     QNetworkReply* reply = nullptr;
     if (request.body)
@@ -113,6 +124,7 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
 
     bool timedOut = false;
     bool tooLarge = false;
+    bool packed = false;
     // A redirect that is not followed: its status becomes the answer.
     std::optional<int> refusedRedirect;
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&refusedRedirect, &request, guard](const QUrl& target) {
@@ -122,6 +134,14 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
             return;
         }
         refusedRedirect = guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        guard->abort();
+    });
+    // An answer packed though it was asked for as is cannot be read (the
+    // body of a redirect is never read).
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&packed, guard] {
+        if (!guard || packed || !isPacked(guard->rawHeader("Content-Encoding"))) return;
+        if (guard->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() / 100 == 3) return;
+        packed = true;
         guard->abort();
     });
     QTimer timer;
@@ -172,6 +192,9 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
         response.status = *refusedRedirect > 0 ? *refusedRedirect : 300;
         co_return response;
     }
+    if (packed || isPacked(reply->rawHeader("Content-Encoding")))
+        co_return std::unexpected(TransportError{TransportError::Kind::Other, QNetworkReply::UnknownContentError,
+                                                 QStringLiteral("the answer came compressed though it was asked for as is")});
 
     if (!statusAttr.isValid()) {
         if (reply->error() != QNetworkReply::NoError)

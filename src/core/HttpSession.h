@@ -66,7 +66,8 @@ using HttpResult = std::expected<HttpResponse, TransportError>;
 // The app's one network session: a long-lived QNetworkAccessManager on the GUI
 // thread. One whole answer per request, no retries. TLS errors are never ignored.
 // An answer whose connection failed after the status line (cut off, reset) is a
-// transport error, never a partial answer.
+// transport error, never a partial answer. Answers are asked for as they are;
+// one that comes compressed anyway is refused.
 class HttpSession {
 public:
     static HttpSession& shared();

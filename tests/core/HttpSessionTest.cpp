@@ -112,6 +112,37 @@ TEST(HttpSessionTest, ChunkedAnswerIsCutOffAsSoonAsItPassesTheLimit) {
     EXPECT_EQ(whole->body, QByteArray(5000, 'b'));
 }
 
+// Packed answers far past the limit: Qt stops unpacking at a safety limit of
+// its own and hands on the rest still packed. Neither is ever an answer:
+// the service's own compression, and an answer packed though nobody asked.
+TEST(HttpSessionTest, PackedAnswersFarPastTheLimitAreNeverAnswers) {
+    FixtureService fixture;
+    auto endless = FixtureService::json(200, std::string(64 * 1024, 'a'));
+    endless.ending = FixtureService::Reply::Ending::Chunked;
+    endless.chunkedBytes = std::size_t(256) * 1024 * 1024;
+    fixture.script("GET", "/endless", endless);
+    FixtureService::Reply packed;
+    packed.body = qCompress(QByteArray(64 * 1024 * 1024, 'a'), 9).mid(4).toStdString();  // a zlib stream
+    packed.contentType = "application/octet-stream";
+    packed.headers.emplace("Content-Encoding", "deflate");
+    fixture.script("GET", "/packed", packed);
+    HttpSession session;
+    session.setMaxBodyBytes(1024 * 1024);
+    for (int round = 0; round < 3; ++round) {
+        for (const char* path : {"/endless", "/packed"}) {
+            SCOPED_TRACE(std::string(path) + " round " + std::to_string(round));
+            HttpRequest req;
+            req.url = QUrl(fixture.baseUrl() + QString::fromLatin1(path));
+            const auto result = test::await(session.send(req));
+            ASSERT_FALSE(result.has_value()) << "a success of " << result->body.size() << " bytes";
+            if (std::string(path) == "/endless")
+                EXPECT_EQ(result.error().kind, TransportError::Kind::TooLarge);
+            else
+                EXPECT_EQ(result.error().code, QNetworkReply::UnknownContentError) << result.error().message.toStdString();
+        }
+    }
+}
+
 TEST(HttpSessionTest, RefusedConnectionIsATransportError) {
     int port = 0;
     {
