@@ -23,8 +23,6 @@ const Log& log() {
     return l;
 }
 
-constexpr qint64 maxMessageBytes = 16 * 1024;
-
 // A folder only this user can use: XDG_RUNTIME_DIR when it is ours and
 // private, else /tmp/quillory-<uid> created with mode 0700.
 QString privateFolder() {
@@ -111,11 +109,12 @@ std::optional<SingleInstance::Message> SingleInstance::decode(const QByteArray& 
 
 bool SingleInstance::forward(const Message& message, int timeoutMs) {
     const QString path = socketPath();
-    if (path.isEmpty()) return false;
+    const QByteArray encoded = encode(message);
+    if (path.isEmpty() || encoded.size() > maxMessageBytes) return false;
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(encode(message));
+    socket.write(encoded);
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     // The running instance answers "ok" once it has taken the message.
     while (socket.bytesAvailable() < 3 && socket.waitForReadyRead(timeoutMs)) {

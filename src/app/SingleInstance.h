@@ -32,11 +32,16 @@ public:
     // XDG_RUNTIME_DIR, else in a private folder in /tmp.
     static QString socketPath();
 
+    // The longest message a running instance takes, its newline included;
+    // a longer one is refused whole.
+    static constexpr qint64 maxMessageBytes = 16 * 1024;
+
     // Encoded form on the wire: "reopen\n", "link <url>\n" or "capture\n".
     static QByteArray encode(const Message& message);
     static std::optional<Message> decode(const QByteArray& line);
 
-    // Hands `message` to a running instance; true when one took it.
+    // Hands `message` to a running instance; true when one took it. A message
+    // longer than maxMessageBytes is never sent.
     static bool forward(const Message& message, int timeoutMs = 2000);
 
     explicit SingleInstance(QObject* parent = nullptr);

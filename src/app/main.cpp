@@ -82,6 +82,13 @@ int main(int argc, char** argv) {
             m.link = parser.positionalArguments().constFirst();
         }
         message = m;
+        // No instance would take it, and a real sign-in link is a few
+        // kilobytes at most.
+        if (SingleInstance::encode(m).size() > SingleInstance::maxMessageBytes) {
+            std::fprintf(stderr, "quillory: The link is too long (%lld bytes; at most 16 KB). It was not opened.\n",
+                         static_cast<long long>(m.link.toUtf8().size()));
+            return 1;
+        }
         if (SingleInstance::forward(m)) return 0;
     }
 

@@ -96,6 +96,18 @@ TEST_F(EndToEndTest, WithoutSessionTheMainWindowOpensAndTheHotkeyAsksForSignIn) 
 
 TEST_F(EndToEndTest, SignInLinkHandedToASecondLaunchSignsIn) {
     ASSERT_TRUE(app && app->running());
+    {
+        // A link too long for any instance to take says so, and reaches nobody.
+        QProcess second;
+        second.setProcessEnvironment(app->environment());
+        second.start(QStringLiteral(QUILLORY_APP_PATH), {signInLink() + QString(20 * 1024, u'a')});
+        ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10000));
+        const QString output = QString::fromUtf8(second.readAllStandardError() + second.readAllStandardOutput());
+        EXPECT_EQ(second.exitCode(), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("The link is too long"))) << output.toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("does not respond"))) << output.toStdString();
+        EXPECT_FALSE(app->log().contains(QStringLiteral("Launch message too long"))) << "it was sent";
+    }
     EXPECT_EQ(app->launchAgain({signInLink()}), 0);
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Received deep link: quillory://auth-callback")));
     // This app did not ask for the link: it names the account and waits for
