@@ -25,11 +25,11 @@ packages=(
   # the Wayland desktops' own shortcut settings the hotkey tests write to:
   # KDE's global shortcut service and GNOME's keybinding schemas
   libkf5globalaccel-bin gnome-settings-daemon-common gsettings-desktop-schemas
-  # other applications the end-to-end runs drive: GTK 3 and GTK 4 editors, a
-  # browser (password and read-only inputs), a terminal, a terminal that owns
+  # other applications the end-to-end runs drive: GTK 3 and GTK 4 editors, two
+  # browsers (password and read-only inputs), a terminal, a terminal that owns
   # PRIMARY from a second X connection, an editor whose copy key is not Ctrl+C,
   # and the layout switcher
-  mousepad gnome-text-editor firefox-esr xterm alacritty emacs-gtk x11-xkb-utils
+  mousepad gnome-text-editor firefox-esr chromium xterm alacritty emacs-gtk x11-xkb-utils
   # other tray applications, measured next to ours by the end-to-end timing run
   copyq flameshot
   # the desktops the desktop tests start (scripts/desktop-session.sh):

@@ -3,13 +3,17 @@
 // or written; a field that cannot be edited keeps the rewrite in the panel
 // and a paste it never took is not reported as done; GNOME Text Editor
 // (GTK 4) gets exactly the span that was selected replaced. Firefox ESR's
-// password and read-only inputs hold the same.
+// and Chromium's password and read-only inputs hold the same.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <unistd.h>
 
 #include <functional>
 
@@ -45,18 +49,101 @@ bool ownClipboard(TargetAppProcess& owner, const QJsonObject& wanted) {
     return waitUntil([&] { return readClipboard(wanted.keys()) == wanted; }, 5000);
 }
 
-// Firefox ESR on a page of our own, with a fresh profile that keeps it on
+// A browser showing a page of ours, in a process of its own with its profile
+// and home in a fresh folder. The page writes the state of its fields and the
+// chords it received into its title, which is read back from the window.
+class BrowserPage {
+public:
+    virtual ~BrowserPage() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    // Its window, once the page has written its first state.
+    bool waitForPage(int timeoutMs) {
+        if (!process_.waitForStarted(10000)) return false;
+        return waitUntil([&] {
+            if (window_.isEmpty()) {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                    QStringLiteral("--pid"), QString::number(pid())} +
+                                                            windowSearch_);
+                if (search.waitForFinished(5000)) window_ = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+            }
+            return !window_.isEmpty() && !state().isEmpty();
+        }, timeoutMs);
+    }
+    qint64 pid() const { return process_.processId(); }
+    bool activate() {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_});
+        return waitForActive(pid());
+    }
+    // What the page wrote into its title last.
+    QJsonObject state() {
+        QProcess title;
+        title.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window_, QStringLiteral("-notype"), QStringLiteral("_NET_WM_NAME")});
+        if (!title.waitForFinished(5000)) return {};
+        // _NET_WM_NAME = "<the title, escaped><the browser's suffix>"
+        QString text = QString::fromUtf8(title.readAllStandardOutput()).trimmed();
+        text = text.mid(text.indexOf(u'"') + 1);
+        text = text.left(text.lastIndexOf(titleSuffix_ + u'"'));
+        text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        return QJsonDocument::fromJson(text.toUtf8()).object();
+    }
+    // The page's field with this role and name, over the accessibility bus.
+    platform::AccessibilityElement field(const QString& roleName, const QString& name) {
+        const auto application = platform::AccessibilityElement::applicationOfProcess(pid());
+        if (application.isNull()) return {};
+        int budget = 4000;
+        return application.findDescendant(
+            [&](const platform::AccessibilityElement& e) { return e.roleName() == roleName && e.name() == name; }, budget);
+    }
+
+protected:
+    // How its window is told from the browser's others (xdotool search
+    // options), and what the browser adds to the page's title.
+    BrowserPage(QStringList windowSearch, QString titleSuffix)
+        : windowSearch_(std::move(windowSearch)), titleSuffix_(std::move(titleSuffix)) {
+        QDir().mkpath(dir_.path() + QStringLiteral("/profile"));
+        QDir().mkpath(dir_.path() + QStringLiteral("/home"));
+    }
+    QString root() const { return dir_.path(); }
+    // Accessibility on, home and caches in the page's own folder.
+    QProcessEnvironment environment() const {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("NO_AT_BRIDGE"));
+        env.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+        env.insert(QStringLiteral("HOME"), root() + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root() + QStringLiteral("/home/.config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root() + QStringLiteral("/home/.cache"));
+        return env;
+    }
+    void start(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(program, arguments);
+    }
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString window_;
+    QStringList windowSearch_;
+    QString titleSuffix_;
+};
+
+// Firefox ESR on a page of ours, with a fresh profile that keeps it on
 // loopback: no telemetry, updates, safe browsing, connectivity checks, remote
 // settings, studies or Pocket, and every other host sent to a dead proxy.
-// Accessibility is forced on. The page writes the state of its fields and
-// the chords it received into its title, which is read back from the window.
-class FirefoxPage {
+// Accessibility is forced on.
+class FirefoxPage : public BrowserPage {
 public:
-    explicit FirefoxPage(const QString& html) {
-        const QString root = dir_.path();
-        QDir().mkpath(root + QStringLiteral("/profile"));
-        QDir().mkpath(root + QStringLiteral("/home"));
-        write(root + QStringLiteral("/page.html"), html.toUtf8());
+    explicit FirefoxPage(const QString& html)
+        : BrowserPage({QStringLiteral("--name"), QStringLiteral("Firefox")}, QStringLiteral(" \u2014 Mozilla Firefox")) {
+        write(root() + QStringLiteral("/page.html"), html.toUtf8());
         QByteArray prefs;
         const QList<std::pair<const char*, const char*>> values{
             {"accessibility.force_disabled", "-1"},
@@ -119,72 +206,81 @@ public:
             {"toolkit.telemetry.unified", "false"},
         };
         for (const auto& [name, value] : values) prefs += QByteArray("user_pref(\"") + name + "\", " + value + ");\n";
-        write(root + QStringLiteral("/profile/user.js"), prefs);
+        write(root() + QStringLiteral("/profile/user.js"), prefs);
 
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("NO_AT_BRIDGE"));
-        env.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
+        auto env = environment();
         env.insert(QStringLiteral("MOZ_CRASHREPORTER_DISABLE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/home/.config"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/home/.cache"));
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral("/usr/bin/firefox-esr"),
-                       {QStringLiteral("--no-remote"), QStringLiteral("--new-instance"), QStringLiteral("--profile"),
-                        root + QStringLiteral("/profile"), QUrl::fromLocalFile(root + QStringLiteral("/page.html")).toString()});
+        start(QStringLiteral("/usr/bin/firefox-esr"),
+              {QStringLiteral("--no-remote"), QStringLiteral("--new-instance"), QStringLiteral("--profile"), root() + QStringLiteral("/profile"),
+               QUrl::fromLocalFile(root() + QStringLiteral("/page.html")).toString()},
+              env);
     }
-    ~FirefoxPage() {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    // Its window, once the page has written its first state.
-    bool waitForPage(int timeoutMs) {
-        if (!process_.waitForStarted(10000)) return false;
-        return waitUntil([&] {
-            if (window_.isEmpty()) {
-                QProcess search;
-                search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                         QString::number(pid()), QStringLiteral("--name"), QStringLiteral("Firefox")});
-                if (search.waitForFinished(5000)) window_ = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+};
+
+// One page served over HTTP on loopback, to every request for "/".
+class LoopbackPage {
+public:
+    explicit LoopbackPage(const QByteArray& html) : html_(html) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    request_[socket] += socket->readAll();
+                    const QByteArray request = request_.value(socket);
+                    if (!request.contains("\r\n\r\n")) return;
+                    request_.remove(socket);
+                    const bool page = request.startsWith("GET / ");
+                    const QByteArray body = page ? html_ : QByteArray("not here");
+                    socket->write(QByteArray(page ? "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
+                                                  : "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\n") +
+                                  "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                });
             }
-            return !window_.isEmpty() && !state().isEmpty();
-        }, timeoutMs);
+        });
     }
-    qint64 pid() const { return process_.processId(); }
-    bool activate() {
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window_});
-        return waitForActive(pid());
-    }
-    // What the page wrote into its title last.
-    QJsonObject state() {
-        QProcess title;
-        title.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window_, QStringLiteral("-notype"), QStringLiteral("_NET_WM_NAME")});
-        if (!title.waitForFinished(5000)) return {};
-        // _NET_WM_NAME = "<the title, escaped> — Mozilla Firefox"
-        QString text = QString::fromUtf8(title.readAllStandardOutput()).trimmed();
-        text = text.mid(text.indexOf(u'"') + 1);
-        text = text.left(text.lastIndexOf(QStringLiteral(" \u2014 ")));
-        text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-        return QJsonDocument::fromJson(text.toUtf8()).object();
-    }
-    // The page's field with this role and name, over the accessibility bus.
-    platform::AccessibilityElement field(const QString& roleName, const QString& name) {
-        const auto application = platform::AccessibilityElement::applicationOfProcess(pid());
-        if (application.isNull()) return {};
-        int budget = 4000;
-        return application.findDescendant(
-            [&](const platform::AccessibilityElement& e) { return e.roleName() == roleName && e.name() == name; }, budget);
-    }
+    bool listening() const { return server_.isListening(); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort()); }
 
 private:
-    static void write(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    QByteArray html_;
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> request_;
+};
+
+// Chromium showing a page as an application window (no tabs or address bar),
+// with a fresh profile: no first-run, sync, component updates, background
+// requests or stored passwords; every host but loopback resolves to nothing
+// and goes to a dead proxy. Renderer accessibility is forced on.
+class ChromiumPage : public BrowserPage {
+public:
+    explicit ChromiumPage(const QString& url) : BrowserPage({QStringLiteral("--class"), QStringLiteral("Chromium")}, QString()) {
+        QStringList arguments{
+            QStringLiteral("--user-data-dir=") + root() + QStringLiteral("/profile"),
+            QStringLiteral("--no-first-run"),
+            QStringLiteral("--no-default-browser-check"),
+            QStringLiteral("--force-renderer-accessibility"),
+            QStringLiteral("--password-store=basic"),
+            QStringLiteral("--disable-gpu"),
+            QStringLiteral("--disable-background-networking"),
+            QStringLiteral("--disable-component-update"),
+            QStringLiteral("--disable-sync"),
+            QStringLiteral("--disable-default-apps"),
+            QStringLiteral("--disable-extensions"),
+            QStringLiteral("--disable-breakpad"),
+            QStringLiteral("--disable-domain-reliability"),
+            QStringLiteral("--disable-client-side-phishing-detection"),
+            QStringLiteral("--no-pings"),
+            QStringLiteral("--proxy-server=127.0.0.1:9"),
+            QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"),
+            QStringLiteral("--app=") + url,
+        };
+        // Its sandbox refuses to start as root (a CI machine); --test-type
+        // keeps the warning bar about that off the page.
+        if (geteuid() == 0) arguments = QStringList{QStringLiteral("--no-sandbox"), QStringLiteral("--test-type")} + arguments;
+        start(QStringLiteral("/usr/bin/chromium"), arguments, environment());
     }
-    QTemporaryDir dir_;
-    QProcess process_;
-    QString window_;
 };
 
 // A password input with the focus and a read-only input; every chord (a key
@@ -229,6 +325,76 @@ protected:
             pressHotkey();
         ASSERT_TRUE(app->waitForLog(QStringLiteral("Password field focused; nothing read"), 10000, refused + 1))
             << app->log().toStdString();
+    }
+    // guardedPage in a browser: a password input is neither read, copied nor
+    // written, held or tapped, and a read-only one keeps the rewrite in the
+    // panel; the page and the user's clipboard stay as they were.
+    void browserInputsAreGuarded(BrowserPage& page) {
+        platform::AccessibilityElement password;
+        platform::AccessibilityElement readOnly;
+        ASSERT_TRUE(waitUntil([&] {
+            password = page.field(QStringLiteral("password text"), QStringLiteral("Password"));
+            readOnly = page.field(QStringLiteral("entry"), QStringLiteral("Terms"));
+            return !password.isNull() && !readOnly.isNull();
+        }, 30000)) << "the browser did not put the page's fields on the accessibility bus";
+        TargetAppProcess owner;  // holds the user's clipboard
+        ASSERT_TRUE(owner.start());
+        const QJsonObject clipboardBefore = ownedClipboard();
+        ASSERT_TRUE(ownClipboard(owner, clipboardBefore));
+        const QJsonObject pageBefore = page.state();
+        ASSERT_EQ(pageBefore.value(QStringLiteral("pw")).toString(), QStringLiteral("hunter2 correct horse"));
+
+        // The password input, its text selected.
+        for (const bool held : {true, false}) {
+            SCOPED_TRACE(held ? "held" : "tapped");
+            ASSERT_TRUE(page.activate());
+            ASSERT_TRUE(waitUntil([&] { return password.isFocused(); }, 5000));
+            pressKeys(QStringLiteral("End"));
+            pressKeys(QStringLiteral("shift+Home"));
+            ASSERT_TRUE(waitUntil([&] { return password.selectedTextRange() && password.selectedTextRange()->length > 0; }, 5000));
+            const int captures = capturesSoFar();
+            pressOnPasswordField(held);
+            if (HasFatalFailure()) return;
+            // The tip says why.
+            EXPECT_TRUE(waitUntil([&] {
+                QProcess search;
+                search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                         QString::number(app->pid()), QStringLiteral("--name"), QStringLiteral("Quillory Tip")});
+                return search.waitForFinished(5000) && !search.readAllStandardOutput().trimmed().isEmpty();
+            }, 5000)) << "no tip";
+            EXPECT_TRUE(waitForActive(page.pid()));
+            EXPECT_TRUE(fixture->requests(QStringLiteral("/api/improve")).isEmpty());
+            EXPECT_EQ(capturesSoFar(), captures);
+            EXPECT_EQ(readClipboard(clipboardBefore.keys()), clipboardBefore);
+            EXPECT_EQ(page.state(), pageBefore) << "no chord reached the page and nothing changed";
+        }
+
+        // The read-only input, its text selected: the rewrite stays in the
+        // panel. Tabbing into an input selects its text in both browsers
+        // (Chromium moves the caret of a read-only one on shift+Home, but
+        // selects nothing).
+        pressKeys(QStringLiteral("Tab"));
+        ASSERT_TRUE(waitUntil([&] { return readOnly.isFocused(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return readOnly.selectedText() == QStringLiteral("fixed notice text"); }, 5000))
+            << readOnly.selectedText().value_or(QStringLiteral("<none>")).toStdString();
+        const int captured = app->count(QStringLiteral("AX capture from"));
+        const int done = app->count(QStringLiteral("improve done"));
+        holdHotkey();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, done + 1)) << app->log().toStdString();
+        EXPECT_EQ(app->count(QStringLiteral("AX capture from")), captured + 1);
+        ASSERT_TRUE(app->waitForKeyboard());
+        const int kept = app->count(QStringLiteral("the rewrite stays in the panel"));
+        pressKeys(QStringLiteral("Return"));
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("the rewrite stays in the panel"), 5000, kept + 1)) << app->log().toStdString();
+        EXPECT_TRUE(app->waitForKeyboard()) << "the rewrite is still in the panel";
+        const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
+        pressKeys(QStringLiteral("Escape"));
+        EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+        EXPECT_TRUE(waitForActive(page.pid()));
+        const QString log = app->log();
+        EXPECT_FALSE(log.mid(log.lastIndexOf(QStringLiteral("Accept pressed"))).contains(QStringLiteral("Replaced via")));
+        EXPECT_EQ(page.state(), pageBefore);
+        EXPECT_EQ(readClipboard(clipboardBefore.keys()), clipboardBefore);
     }
 };
 
@@ -351,70 +517,16 @@ TEST_F(GuardedFieldsEndToEndTest, FirefoxNeverReadsAPasswordInputAndKeepsTheRewr
     if (!QFile::exists(QStringLiteral("/usr/bin/firefox-esr"))) GTEST_SKIP() << "firefox-esr is not installed";
     FirefoxPage page(QString::fromUtf8(guardedPage));
     ASSERT_TRUE(page.waitForPage(90000)) << "Firefox never showed the page";
-    platform::AccessibilityElement password;
-    platform::AccessibilityElement readOnly;
-    ASSERT_TRUE(waitUntil([&] {
-        password = page.field(QStringLiteral("password text"), QStringLiteral("Password"));
-        readOnly = page.field(QStringLiteral("entry"), QStringLiteral("Terms"));
-        return !password.isNull() && !readOnly.isNull();
-    }, 30000)) << "Firefox did not put the page's fields on the accessibility bus";
-    TargetAppProcess owner;  // holds the user's clipboard
-    ASSERT_TRUE(owner.start());
-    const QJsonObject clipboardBefore = ownedClipboard();
-    ASSERT_TRUE(ownClipboard(owner, clipboardBefore));
-    const QJsonObject pageBefore = page.state();
-    ASSERT_EQ(pageBefore.value(QStringLiteral("pw")).toString(), QStringLiteral("hunter2 correct horse"));
+    browserInputsAreGuarded(page);
+}
 
-    // The password input, its text selected.
-    for (const bool held : {true, false}) {
-        SCOPED_TRACE(held ? "held" : "tapped");
-        ASSERT_TRUE(page.activate());
-        ASSERT_TRUE(waitUntil([&] { return password.isFocused(); }, 5000));
-        pressKeys(QStringLiteral("End"));
-        pressKeys(QStringLiteral("shift+Home"));
-        ASSERT_TRUE(waitUntil([&] { return password.selectedTextRange() && password.selectedTextRange()->length > 0; }, 5000));
-        const int captures = capturesSoFar();
-        pressOnPasswordField(held);
-        if (HasFatalFailure()) return;
-        // The tip says why.
-        EXPECT_TRUE(waitUntil([&] {
-            QProcess search;
-            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                                     QString::number(app->pid()), QStringLiteral("--name"), QStringLiteral("Quillory Tip")});
-            return search.waitForFinished(5000) && !search.readAllStandardOutput().trimmed().isEmpty();
-        }, 5000)) << "no tip";
-        EXPECT_TRUE(waitForActive(page.pid()));
-        EXPECT_TRUE(fixture->requests(QStringLiteral("/api/improve")).isEmpty());
-        EXPECT_EQ(capturesSoFar(), captures);
-        EXPECT_EQ(readClipboard(clipboardBefore.keys()), clipboardBefore);
-        EXPECT_EQ(page.state(), pageBefore) << "no chord reached the page and nothing changed";
-    }
-
-    // The read-only input, its text selected: the rewrite stays in the panel.
-    pressKeys(QStringLiteral("Tab"));
-    ASSERT_TRUE(waitUntil([&] { return readOnly.isFocused(); }, 5000));
-    pressKeys(QStringLiteral("End"));
-    pressKeys(QStringLiteral("shift+Home"));
-    ASSERT_TRUE(waitUntil([&] { return readOnly.selectedText() == QStringLiteral("fixed notice text"); }, 5000))
-        << readOnly.selectedText().value_or(QStringLiteral("<none>")).toStdString();
-    const int captured = app->count(QStringLiteral("AX capture from"));
-    const int done = app->count(QStringLiteral("improve done"));
-    holdHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, done + 1)) << app->log().toStdString();
-    EXPECT_EQ(app->count(QStringLiteral("AX capture from")), captured + 1);
-    ASSERT_TRUE(app->waitForKeyboard());
-    const int kept = app->count(QStringLiteral("the rewrite stays in the panel"));
-    pressKeys(QStringLiteral("Return"));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("the rewrite stays in the panel"), 5000, kept + 1)) << app->log().toStdString();
-    EXPECT_TRUE(app->waitForKeyboard()) << "the rewrite is still in the panel";
-    const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
-    pressKeys(QStringLiteral("Escape"));
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
-    EXPECT_TRUE(waitForActive(page.pid()));
-    const QString log = app->log();
-    EXPECT_FALSE(log.mid(log.lastIndexOf(QStringLiteral("Accept pressed"))).contains(QStringLiteral("Replaced via")));
-    EXPECT_EQ(page.state(), pageBefore);
-    EXPECT_EQ(readClipboard(clipboardBefore.keys()), clipboardBefore);
+TEST_F(GuardedFieldsEndToEndTest, ChromiumNeverReadsAPasswordInputAndKeepsTheRewriteOfAReadOnlyOne) {
+    if (!QFile::exists(QStringLiteral("/usr/bin/chromium"))) GTEST_SKIP() << "chromium is not installed";
+    LoopbackPage served{QByteArray(guardedPage)};
+    ASSERT_TRUE(served.listening());
+    ChromiumPage page(served.url());
+    ASSERT_TRUE(page.waitForPage(90000)) << "Chromium never showed the page";
+    browserInputsAreGuarded(page);
 }
 
 TEST_F(GuardedFieldsEndToEndTest, GnomeTextEditorGetsExactlyTheSelectedSpanReplaced) {

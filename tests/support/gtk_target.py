@@ -15,8 +15,6 @@ as done and never applied, as some browsers do.
 accessibility replace (a delete, then an insert) shows its deleted half
 first, as a slow toolkit does.
 """
-import json
-import os
 import sys
 
 import gi
@@ -24,6 +22,7 @@ import gi
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, GLib, Gtk  # noqa: E402
+from target_commands import TargetWindow, chord, serve  # noqa: E402
 
 MODIFIERS = (
     (Gdk.ModifierType.CONTROL_MASK, "ctrl"),
@@ -34,7 +33,7 @@ MODIFIERS = (
 )
 
 
-class Target:
+class Target(TargetWindow):
     def __init__(self, title):
         self.keys = []
         self.deaf = False
@@ -64,8 +63,14 @@ class Target:
         self.window.show_all()
         self.window.present()
 
-    def widget(self, name):
-        return self.entry if name == "entry" else self.view
+    def run(self):
+        Gtk.main()
+
+    def quit(self):
+        Gtk.main_quit()
+
+    def focused(self, name):
+        return self.widget(name).has_focus()
 
     def on_edit(self, editable, *args):
         if self.deaf and not (self.in_command or self.key_seen):
@@ -88,68 +93,23 @@ class Target:
         GLib.timeout_add(60, apply)
 
     def on_key(self, widget, event):
-        name = Gdk.keyval_name(event.keyval) or "?"
-        if name.split("_")[0] in ("Control", "Shift", "Alt", "Super", "Meta", "ISO"):
+        key = chord(Gdk, event.keyval, event.get_state(), MODIFIERS)
+        if key is None:
             return False
         self.key_seen = True
         if widget is self.entry and not self.entry.get_editable():
             self.entry.set_editable(True)
-        state = event.get_state()
-        mods = []
-        for mask, name in MODIFIERS:
-            if state & mask and name not in mods:
-                mods.append(name)
-        self.keys.append("+".join(mods + [Gdk.keyval_name(Gdk.keyval_to_lower(event.keyval)) or "?"]))
+        self.keys.append(key)
         return False
 
-    def text_of(self, name):
-        if name == "entry":
-            return self.entry.get_text()
-        buf = self.view.get_buffer()
-        return buf.get_text(buf.get_start_iter(), buf.get_end_iter(), True)
-
-    def selection_of(self, name):
-        if name == "entry":
-            bounds = self.entry.get_selection_bounds()
-            if bounds:
-                return [min(bounds), max(bounds)]
-            pos = self.entry.get_position()
-            return [pos, pos]
-        buf = self.view.get_buffer()
-        bounds = buf.get_selection_bounds()
-        if bounds:
-            return [bounds[0].get_offset(), bounds[1].get_offset()]
-        pos = buf.get_iter_at_mark(buf.get_insert()).get_offset()
-        return [pos, pos]
-
-    def handle(self, cmd):
-        op = cmd.get("cmd")
-        name = cmd.get("widget", "entry")
-        if op == "set":
-            if name == "entry":
-                self.entry.set_text(cmd["text"])
-            else:
-                self.view.get_buffer().set_text(cmd["text"])
-        elif op == "select":
-            start, end = cmd["start"], cmd["end"]
-            if name == "entry":
-                self.entry.select_region(start, end)
-            else:
-                buf = self.view.get_buffer()
-                buf.select_range(buf.get_iter_at_offset(start), buf.get_iter_at_offset(end))
-        elif op == "caret":
+    def command(self, op, name, cmd):
+        if op == "caret":
             pos = cmd["offset"]
             if name == "entry":
                 self.entry.set_position(pos)
             else:
                 buf = self.view.get_buffer()
                 buf.place_cursor(buf.get_iter_at_offset(pos))
-        elif op == "focus":
-            self.window.present()
-            self.widget(name).grab_focus()
-        elif op == "keys":
-            keys, self.keys = self.keys, []
-            return {"keys": keys}
         elif op == "labels":
             for child in self.labels.get_children():
                 self.labels.remove(child)
@@ -182,40 +142,11 @@ class Target:
             self.late = True
         elif op == "password":
             self.entry.set_visibility(False)
-        elif op == "quit":
-            Gtk.main_quit()
-        return {"text": self.text_of(name), "selection": self.selection_of(name),
-                "focused": self.widget(name).has_focus(), "active": self.window.is_active()}
 
 
 def main():
     title = sys.argv[1] if len(sys.argv) > 1 else "quillory-gtk-target"
-    target = Target(title)
-
-    def on_input(source, _condition):
-        line = source.readline()
-        if not line:
-            Gtk.main_quit()
-            return False
-        try:
-            target.in_command = True
-            reply = target.handle(json.loads(line))
-            target.in_command = False
-            # Let GTK's accessibility layer catch up before the test reads.
-            while Gtk.events_pending():
-                Gtk.main_iteration_do(False)
-            if "text" in reply:
-                reply.update(target.handle({"cmd": "get", "widget": json.loads(line).get("widget", "entry")}))
-        except Exception as error:  # reported to the test, never fatal
-            reply = {"error": str(error)}
-        sys.stdout.write(json.dumps(reply) + "\n")
-        sys.stdout.flush()
-        return True
-
-    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_input)
-    sys.stdout.write(json.dumps({"ready": True, "pid": os.getpid()}) + "\n")
-    sys.stdout.flush()
-    Gtk.main()
+    serve(Target(title))
 
 
 if __name__ == "__main__":
