@@ -7,7 +7,8 @@
 #
 # Desktops: openbox (no compositor, trayer as tray), xcompmgr and picom
 # (openbox with that compositor drawing shadows), xfce (xfwm4 with its
-# compositor, xfce4-panel with its notification area, xfce4-clipman).
+# compositor, xfce4-panel with its notification area, xfce4-clipman), gnome
+# (GNOME Shell on Xorg: mutter composites, no tray, as GNOME ships).
 # A desktop that cannot start here (not installed, or it does not come up)
 # is a skip: exit 77 with the reason, never the command's pass.
 # QUILLORY_DESKTOP_SCREEN sets the screen (default 1600x1000x24),
@@ -36,6 +37,7 @@ case "$desktop" in
   xcompmgr) needs openbox trayer xcompmgr ;;
   picom) needs openbox trayer picom ;;
   xfce) needs xfwm4 xfce4-panel xfce4-clipman ;;
+  gnome) needs gnome-shell ;;
   *) echo "desktop-session: unknown desktop $desktop" >&2; exit 2 ;;
 esac
 [ -x "$ready" ] || { echo "desktop-session: $ready is not built" >&2; exit 2; }
@@ -128,6 +130,16 @@ case "$desktop" in
     start xfce4-panel xfce4-panel
     "$ready" tray 30 2>/dev/null || not_up xfce4-panel
     start xfce4-clipman xfce4-clipman
+    ;;
+  gnome)
+    export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome XDG_SESSION_TYPE=x11
+    # The shell asks the system bus for logind where systemd's seats are
+    # listed: a bus of its own, so it never reaches the machine's.
+    start system-bus dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/system-bus"
+    for _ in $(seq 1 100); do [ -S "$XDG_RUNTIME_DIR/system-bus" ] && break; sleep 0.05; done
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system-bus"
+    start gnome-shell gnome-shell --x11 --replace
+    "$ready" wm compositor 60 2>/dev/null || not_up gnome-shell
     ;;
 esac
 

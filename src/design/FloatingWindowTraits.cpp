@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QRegion>
 #include <QTransform>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -120,6 +121,24 @@ bool FloatingWindowTraits::eventFilter(QObject* watched, QEvent* event) {
             // properties when it takes the window.
             if (allDesktops_ && onX11()) platform::WindowHints::setOnAllDesktops(quint32(window_->winId()), false);
             updateShape();
+            if (onX11() && platform::compositingManagerRunning()) {
+                // A compositor that made up a shadow for the window's frame
+                // before the frame was mapped drops it once told the window's
+                // opacity again, which it hears only once it has taken the
+                // frame in (on a busy desktop, seconds after the show): looked
+                // at on each frame of the screen until then.
+                if (!restate_) {
+                    restate_ = new QTimer(this);
+                    restate_->setInterval(16);
+                    connect(restate_, &QTimer::timeout, this, [this] {
+                        if (!window_->isVisible() || platform::restateFullOpacity(quint32(window_->winId())) ||
+                            restateSince_.hasExpired(10000))
+                            restate_->stop();
+                    });
+                }
+                restateSince_.start();
+                restate_->start();
+            }
             break;
         case QEvent::Resize: updateShape(); break;
         default: break;

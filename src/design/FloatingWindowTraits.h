@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QObject>
 #include <QPainterPath>
 
 #include <functional>
 
+class QTimer;
 class QWidget;
 
 namespace corvane {
@@ -59,6 +61,10 @@ private:
     bool allDesktops_ = false;
     bool shaped_ = false;
     bool blurred_ = false;
+    // From each show until the compositor has taken the window's frame in:
+    // then the window's opacity is told it again.
+    QTimer* restate_ = nullptr;
+    QElapsedTimer restateSince_;
     QMargins appliedExtents_;
     quint32 extentsOf_ = 0;
     // The shape last set, and the area it was worked out for moved to the

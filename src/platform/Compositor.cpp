@@ -146,4 +146,32 @@ bool setClientFrameExtents(quint32 window, const QMargins& extents) {
     return true;
 }
 
+bool restateFullOpacity(quint32 window) {
+    xcb_connection_t* c = X11Connection::connection();
+    const xcb_atom_t property = X11Connection::atom("_NET_WM_WINDOW_OPACITY");
+    if (!c || !window || property == XCB_ATOM_NONE) return false;
+    // The window's frame: its ancestor just below the root.
+    xcb_window_t frame = window;
+    for (int depth = 0; depth < 8; ++depth) {
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr));
+        if (!tree) return false;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
+        frame = tree->parent;
+    }
+    // Only once the compositor follows the frame's properties, which it
+    // starts to do when it takes the mapped frame in.
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, frame), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+        !(attributes->all_event_masks & XCB_EVENT_MASK_PROPERTY_CHANGE))
+        return false;
+    // Taken away first: the window manager copies a value to the frame
+    // only when it changes, and the window may have it from an earlier show.
+    xcb_delete_property(c, window, property);
+    const quint32 opaque = 0xffffffff;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_CARDINAL, 32, 1, &opaque);
+    xcb_flush(c);
+    return true;
+}
+
 }  // namespace corvane::platform

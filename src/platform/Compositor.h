@@ -29,4 +29,16 @@ bool requestBlurBehind(quint32 window, const std::optional<QRegion>& region);
 // the whole rectangle. False without X11.
 bool setClientFrameExtents(quint32 window, const QMargins& extents);
 
+// Says again, once `window` is on the screen, that it is a wholly opaque
+// window (_NET_WM_WINDOW_OPACITY at its full value, which the window manager
+// copies to its frame). xcompmgr works out a window's shadow when the window
+// manager first places the frame, before the frame is mapped and before it
+// has looked at the frame's alpha, and keeps that shadow: a dark rectangle
+// behind every see-through part. A change of this property makes it look
+// again, and a window with alpha then has none. False, with nothing done,
+// until the compositor follows the properties of the window's mapped frame
+// (it starts to when it takes the frame in, a moment after the frame is
+// mapped), and without X11.
+bool restateFullOpacity(quint32 window);
+
 }  // namespace corvane::platform

@@ -173,14 +173,16 @@ private:
     QString saveKeys_;
 };
 
-// mousepad (GTK 3) with its accessibility bridge off, so the capture takes
-// the clipboard road.
+// mousepad (GTK 3), by default with its accessibility bridge off, so the
+// capture takes the clipboard road.
 class Mousepad : public EditedFile {
 public:
-    Mousepad(const QString& dir, const QString& text)
+    enum class Bridge { off, on };
+    Mousepad(const QString& dir, const QString& text, Bridge bridge = Bridge::off)
         : EditedFile(dir + QStringLiteral("/document.txt"), text, QStringLiteral("ctrl+s")) {
         auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        if (bridge == Bridge::off) env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        else env.remove(QStringLiteral("NO_AT_BRIDGE"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/mousepad-config"));
         started = process.start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server"), file_}, QString(), env);
         if (started) window = windowOf(process.pid());

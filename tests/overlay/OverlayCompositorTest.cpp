@@ -7,15 +7,11 @@
 // compositor offers blur behind, the slab asks for it over its own shape.
 // Pictures of each go to $QUILLORY_GALLERY_DIR when set.
 #include <QApplication>
-#include <QDir>
-#include <QPainter>
-#include <QPainterPathStroker>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include "DesktopPixels.h"
+#include "CompositedScreen.h"
 #include "QtTestSupport.h"
 #include "design/FloatingWindowTraits.h"
 #include "overlay/OverlayChime.h"
@@ -30,118 +26,9 @@
 #include "platform/X11Connection.h"
 
 using namespace corvane;
+using namespace corvane::test;
 
 namespace {
-
-QColor pageColour(bool dark) { return dark ? QColor(24, 26, 30) : QColor(250, 250, 247); }
-
-// A page full of dark-on-light (or light-on-dark) text lines and bars: any
-// of it showing through a fill, or a shadow laid over it, changes pixels.
-// Undecorated over the whole free area and focused, it is also what openbox
-// takes for a full-screen window, which it keeps above other windows.
-class Page : public QWidget {
-public:
-    explicit Page(bool dark) : dark_(dark) {
-        setWindowTitle(QStringLiteral("page"));
-        setWindowFlag(Qt::FramelessWindowHint);
-        setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-    }
-
-    bool dark() const { return dark_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), pageColour(dark_));
-        const QColor ink = dark_ ? QColor(226, 228, 232) : QColor(20, 22, 26);
-        p.setPen(ink);
-        QFont font = p.font();
-        font.setPixelSize(13);
-        p.setFont(font);
-        for (int y = 16, row = 0; y < height(); y += 18, ++row) {
-            if (row % 7 == 3) {
-                p.fillRect(QRect(0, y - 12, width(), 6), dark_ ? QColor(90, 140, 220) : QColor(200, 60, 40));
-                continue;
-            }
-            p.drawText(QPoint(8 + (row % 5) * 3, y),
-                       QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789 — ").repeated(12));
-        }
-    }
-
-private:
-    bool dark_;
-};
-
-QString galleryPath(const QString& name) {
-    const QString dir = qEnvironmentVariable("QUILLORY_GALLERY_DIR");
-    if (dir.isEmpty()) return {};
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + qEnvironmentVariable("QUILLORY_DESKTOP", QStringLiteral("desktop")) + QLatin1Char('-') +
-           name + QStringLiteral(".png");
-}
-
-// Pixels of `after` that differ from `before` outside `drawn` (all in the
-// grabbed area's coordinates), with the first few named.
-struct Difference {
-    int count = 0;
-    QString where;
-};
-Difference differenceOutside(const QImage& before, const QImage& after, const QRegion& drawn) {
-    Difference d;
-    for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x) {
-            if (drawn.contains(QPoint(x, y))) continue;
-            if (test::sameColour(before.pixelColor(x, y), after.pixelColor(x, y), 3)) continue;
-            if (++d.count <= 4)
-                d.where += QStringLiteral(" (%1,%2) %3->%4")
-                               .arg(x)
-                               .arg(y)
-                               .arg(before.pixelColor(x, y).name(), after.pixelColor(x, y).name());
-        }
-    }
-    return d;
-}
-
-// The pixels `path` and its antialiased edge touch.
-QRegion touched(const QPainterPath& path) {
-    QPainterPathStroker edge;
-    edge.setWidth(3);
-    return FloatingWindowTraits::deviceRegion(path.united(edge.createStroke(path)), 1.0, true);
-}
-
-const char* look(bool dark) { return dark ? "dark" : "light"; }
-
-// Shows the page and waits until the compositor has drawn it.
-::testing::AssertionResult showPage(Page& page) {
-    page.show();
-    if (!QTest::qWaitForWindowExposed(&page)) return ::testing::AssertionFailure() << "the page did not show";
-    // Above the first line of text.
-    const QPoint probe = page.mapToGlobal(QPoint(page.width() / 2, 1));
-    if (!test::waitUntil([&] { return test::sameColour(test::screenPixel(probe), pageColour(page.dark())); }))
-        return ::testing::AssertionFailure() << "the page is not on the screen";
-    return ::testing::AssertionSuccess();
-}
-
-// The screen in `area` once it stops changing (an entry, a fade), looked at
-// `rounds` times at most.
-QImage settledScreen(const QRect& area, int rounds = 60) {
-    QImage last = test::grabScreen(area);
-    for (int i = 0; i < rounds; ++i) {
-        QTest::qWait(50);
-        QImage now = test::grabScreen(area);
-        if (now == last) return now;
-        last = now;
-    }
-    return last;
-}
-
-// Waits until `area` of the screen is no longer as it was in `before` (the
-// whole screen): the compositor draws a window when it gets to it, not when
-// the window is exposed.
-void waitUntilDrawn(const QImage& before, const QRect& area) {
-    const QImage pageOnly = before.copy(area);
-    test::waitUntil([&] { return test::grabScreen(area) != pageOnly; });
-}
 
 class OverlayCompositor : public ::testing::Test {
 protected:
@@ -156,7 +43,7 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
     QColor fillOver[2];
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(look(dark));
-        Page page(dark);
+        BusyPage page(dark);
         ASSERT_TRUE(showPage(page));
         QCursor::setPos(page.geometry().center());
         const QImage screenBefore = test::grabScreen(QGuiApplication::primaryScreen()->geometry());
@@ -172,7 +59,7 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
         const QRect frame = controller.panel()->geometry();
         // Room for a compositor's shadow all around.
         const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
-        waitUntilDrawn(screenBefore, grabbed);
+        ASSERT_TRUE(waitUntilDrawn(screenBefore, grabbed)) << "the compositor never drew the window";
         const QImage with = settledScreen(grabbed);
         const QRect slab = controller.hostingView()->slabFrame().translated(
             controller.hostingView()->mapTo(controller.panel(), QPoint()) + frame.topLeft() - grabbed.topLeft());
@@ -181,7 +68,7 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
         fillOver[dark] = with.pixelColor(slab.center().x(), slab.bottom() - 14);
         controller.hideOverlay();
         ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(quint32(controller.panel()->winId())); }));
-        const QImage without = settledScreen(grabbed);
+        const QImage without = screenAfterChange(with, grabbed);
         if (const QString path = galleryPath(QStringLiteral("overlay-%1").arg(QLatin1String(look(dark)))); !path.isEmpty())
             with.save(path);
 
@@ -200,7 +87,7 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
 TEST_F(OverlayCompositor, OnlyThePillIsDrawn) {
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(look(dark));
-        Page page(dark);
+        BusyPage page(dark);
         ASSERT_TRUE(showPage(page));
         const QImage screenBefore = test::grabScreen(QGuiApplication::primaryScreen()->geometry());
         TipWindowController tip;
@@ -209,14 +96,14 @@ TEST_F(OverlayCompositor, OnlyThePillIsDrawn) {
         ASSERT_TRUE(test::waitUntil([&] { return tip.pill() && tip.pill()->offsetY() == 0; }));
         const QRect frame = tip.panel()->geometry();
         const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
-        waitUntilDrawn(screenBefore, grabbed);
+        ASSERT_TRUE(waitUntilDrawn(screenBefore, grabbed)) << "the compositor never drew the window";
         const QImage with = settledScreen(grabbed, 10);
         ASSERT_TRUE(tip.panel()->isVisible()) << "the tip went before its picture was taken";
         const QPoint pillAt = tip.pill()->mapTo(tip.panel(), QPoint()) + frame.topLeft() - grabbed.topLeft();
         const QPainterPath pill = overlay_style::capsule(tip.pill()->shownPillRect()).translated(pillAt);
         tip.dismiss();
         ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(quint32(tip.panel()->winId())); }));
-        const QImage without = settledScreen(grabbed);
+        const QImage without = screenAfterChange(with, grabbed);
         if (const QString path = galleryPath(QStringLiteral("tip-%1").arg(QLatin1String(look(dark)))); !path.isEmpty())
             with.save(path);
         const Difference outside = differenceOutside(without, with, touched(pill));

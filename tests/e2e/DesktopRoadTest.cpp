@@ -1,0 +1,145 @@
+// The road on a real desktop (run inside scripts/desktop-session.sh: its
+// window manager, compositor, panel and clipboard manager), with real
+// processes and the hotkey held as a person holds it: mousepad read and
+// written over accessibility, accepted and left with Escape; mousepad on the
+// clipboard road with another client's clipboard (text, HTML and a PNG) the
+// same target by target afterwards; and after quitting, that clipboard still
+// whole, kept by the desktop's own clipboard manager. A picture of the screen
+// with the panel open goes to $QUILLORY_GALLERY_DIR.
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "ClipboardProcesses.h"
+#include "CompositedScreen.h"
+#include "EndToEndProcesses.h"
+#include "EndToEndSuite.h"
+#include "platform/AccessibilityElement.h"
+
+namespace corvane::test {
+namespace {
+
+// The owner of the CLIPBOARD_MANAGER selection, as xclip sees it: empty when
+// the desktop runs no clipboard manager.
+bool clipboardManagerRuns() {
+    return !runText(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("CLIPBOARD_MANAGER"),
+                                              QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("TARGETS")})
+                .isEmpty();
+}
+
+class DesktopRoadTest : public EndToEndSuite {
+protected:
+    static void SetUpTestSuite() {
+        beginSuite(QStringLiteral("desktop-road"));
+        if (HasFatalFailure()) return;
+        startSignedIn(3);
+    }
+    QString caseDir(const QString& name) {
+        const QString path = dir->path() + QLatin1Char('/') + name;
+        QDir().mkpath(path);
+        return path;
+    }
+};
+
+TEST_F(DesktopRoadTest, AHeldPressIntoMousepadIsAcceptedOrLeftWithEscape) {
+    struct Case {
+        const char* name;
+        bool accept;
+    };
+    for (const Case c : {Case{"accept", true}, Case{"escape", false}}) {
+        SCOPED_TRACE(c.name);
+        const QString document = QStringLiteral("please make this %1 clearer").arg(QLatin1String(c.name));
+        Mousepad mousepad(caseDir(QStringLiteral("main-%1").arg(QLatin1String(c.name))), document, Mousepad::Bridge::on);
+        ASSERT_TRUE(mousepad.started);
+        // Its text view is on the accessibility bus before the press.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto application = platform::AccessibilityElement::applicationOfProcess(mousepad.process.pid());
+            if (application.isNull()) return false;
+            int budget = 3000;
+            return !application
+                        .findDescendant(
+                            [&](const platform::AccessibilityElement& e) {
+                                return e.isEditable() && e.text() && e.text()->startsWith(document);
+                            },
+                            budget)
+                        .isNull();
+        }, 15000)) << "mousepad's text view never showed up on the accessibility bus";
+        ASSERT_TRUE(mousepad.selectAll()) << "mousepad never became the active window";
+        pump(200);
+
+        fixture->reset();
+        const int captures = app->count(QStringLiteral("AX capture from"));
+        const int painted = app->count(QStringLiteral("timing result-painted"));
+        const int written = app->count(QStringLiteral("Replaced via AX"));
+        const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
+        holdHotkey();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("AX capture from"), 10000, captures + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForKeyboard()) << "the panel never took the keyboard";
+        if (c.accept) {
+            pump(300);
+            if (const QString path = galleryPath(QStringLiteral("main-road")); !path.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+        }
+        pressKeys(c.accept ? QStringLiteral("Return") : QStringLiteral("Escape"));
+        if (c.accept)
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 10000, written + 1)) << app->log().toStdString();
+        else
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+        EXPECT_TRUE(activeWindowIsOf(mousepad.process.pid())) << "the editor did not get the keyboard back";
+        EXPECT_EQ(mousepad.savedText(), c.accept ? QStringLiteral("Improved: ") + document : document);
+    }
+}
+
+TEST_F(DesktopRoadTest, TheCopyRoadLeavesTheClipboardAsItWasAndQuittingHandsItToTheDesktopsManager) {
+    const QString folder = caseDir(QStringLiteral("copy"));
+    ForeignClipboard clipboard(folder);
+    ASSERT_TRUE(clipboard.started) << clipboard.owner.output().toStdString();
+    // The desktop's clipboard manager may take a moment to look at a new owner.
+    pump(500);
+    const SelectionDump before = dumpSelection();
+    ASSERT_EQ(targetList(before), "UTF8_STRING image/png text/html");
+    const QString document = QStringLiteral("keep this but change that");
+    Mousepad mousepad(folder, document);
+    ASSERT_TRUE(mousepad.started);
+    ASSERT_TRUE(mousepad.selectAll()) << "mousepad never became the active window";
+    pump(300);
+
+    fixture->reset();
+    const int captured = app->count(QStringLiteral("Clipboard fallback capture"));
+    const int painted = app->count(QStringLiteral("timing result-painted"));
+    const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
+    holdHotkey();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captured + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForKeyboard()) << "the panel never took the keyboard";
+    pump(300);
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1)) << app->log().toStdString();
+    EXPECT_EQ(mousepad.savedText(), QStringLiteral("Improved: ") + document);
+    EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; }, 5000)) << describe(dumpSelection());
+    SelectionDump after = dumpSelection();
+    EXPECT_EQ(targetList(after), targetList(before));
+    for (auto it = before.begin(); it != before.end(); ++it) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+
+    if (!clipboardManagerRuns()) {
+        GTEST_SKIP() << "no clipboard manager runs on this desktop: the hand-off on quitting is not checked here";
+    }
+    ASSERT_EQ(::kill(pid_t(app->pid()), SIGTERM), 0);
+    EXPECT_TRUE(waitUntil([&] { return !app->running(); }, 5000)) << "it did not end on SIGTERM";
+    app->stop();
+    // Whether quillory still owned the clipboard and the manager took the
+    // hand-off, or the manager had taken the clipboard over already, or
+    // restores it itself once its owner is gone (xfce4-clipman has been seen
+    // to do each): what a person pastes next is the clipboard as it was.
+    EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; }, 5000)) << describe(dumpSelection());
+    after = dumpSelection();
+    EXPECT_EQ(targetList(after), targetList(before));
+    for (auto it = before.begin(); it != before.end(); ++it) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+}
+
+}  // namespace
+}  // namespace corvane::test
