@@ -242,8 +242,10 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     // 6. In front, with the keyboard.
     panel_->show();
     // The panel stands for the application the user came from, not for our
-    // main window: when it closes, the keyboard goes back there.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    // main window: when it closes, the keyboard goes back there. (On a
+    // Wayland session; X11 window managers keep it as Qt marks it.)
+    if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+        platform::waylandDesktop() != platform::WaylandDesktop::none)
         platform::WindowHints::clearTransientFor(quint32(panel_->winId()));
     markPlacement();
     placeOnSway();
