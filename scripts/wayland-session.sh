@@ -114,7 +114,7 @@ ready="$session/ready.env"
 hook="$session/ready-hook.sh"
 cat >"$hook" <<EOF
 #!/bin/sh
-{ echo "WAYLAND_DISPLAY=\$WAYLAND_DISPLAY"; echo "DISPLAY=\$DISPLAY"; echo "SWAYSOCK=\${SWAYSOCK:-}"; } >"$ready.part"
+{ echo "WAYLAND_DISPLAY=\$WAYLAND_DISPLAY"; echo "DISPLAY=\$DISPLAY"; echo "SWAYSOCK=\${SWAYSOCK:-}"; echo "hook=\$\$"; } >"$ready.part"
 mv "$ready.part" "$ready"
 exec sleep 2147483647
 EOF
@@ -162,6 +162,9 @@ set -a
 # shellcheck disable=SC1090
 source "$ready"
 set +a
+# The hook outlives a compositor that is ended: it is ended with the rest.
+pids+=("$hook")
+unset hook
 [ -n "$SWAYSOCK" ] || unset SWAYSOCK
 [ -n "${DISPLAY:-}" ] || not_up "$compositor"
 
