@@ -46,16 +46,10 @@ session=$(mktemp -d /tmp/quillory-desktop.XXXXXX)
 mkdir -p "$session/home/.config" "$session/runtime"
 chmod 700 "$session/runtime"
 pids=()
+source "$root/scripts/session-services.sh"
 
 cleanup() {
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for _ in $(seq 1 20); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ $alive = 0 ] && break
-    sleep 0.1
-  done
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null || true; done
+  end_started
   if [ -n "${QUILLORY_DESKTOP_KEEP:-}" ]; then
     mkdir -p "$QUILLORY_DESKTOP_KEEP" && cp "$session"/*.log "$QUILLORY_DESKTOP_KEEP"/ 2>/dev/null || true
   fi
@@ -63,29 +57,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts a program of the desktop in the background with its own log.
-start() {
-  local name=$1
-  shift
-  "$@" >"$session/$name.log" 2>&1 &
-  pids+=($!)
-}
-
-# Fails the start with what the desktop's log said.
-not_up() {
-  local why
-  why=$(tail -n 3 "$session/$1.log" 2>/dev/null | tr '\n' ' ')
-  skip "$1 did not come up${why:+: $why}"
-}
-
-export HOME="$session/home"
-export XDG_RUNTIME_DIR="$session/runtime"
-export XDG_CONFIG_HOME="$session/home/.config"
-export XDG_DATA_HOME="$session/home/.local/share"
-export XDG_CACHE_HOME="$session/home/.cache"
+use_session_home
 unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
-source "$root/scripts/session-services.sh"
 start_display "${QUILLORY_DESKTOP_SCREEN:-1600x1000x24}" || not_up xvfb
 start_session_services
 

@@ -1,7 +1,48 @@
 # Sourced by the scripts that start a private session (test.sh,
-# desktop-session.sh), after they have set $session (a folder of their own)
-# and the array pids. Each start below adds its processes to pids, for the
-# caller to end, and logs to $session/<name>.log.
+# desktop-session.sh, wayland-session.sh), after they have set $session (a
+# folder of their own) and the array pids. Each start below adds its
+# processes to pids, for the caller to end (end_started), and logs to
+# $session/<name>.log.
+
+# Points HOME and the XDG folders into $session, so that nothing of the
+# user's (or of an earlier run) is read and nothing is left behind.
+use_session_home() {
+  export HOME="$session/home"
+  export XDG_RUNTIME_DIR="$session/runtime"
+  export XDG_CONFIG_HOME="$session/home/.config"
+  export XDG_DATA_HOME="$session/home/.local/share"
+  export XDG_CACHE_HOME="$session/home/.cache"
+}
+
+# Starts a program of the session in the background with its own log.
+start() {
+  local name=$1
+  shift
+  "$@" >"$session/$name.log" 2>&1 &
+  pids+=($!)
+}
+
+# Fails the start with what the program's log said (the caller's skip says
+# how a failed start ends).
+not_up() {
+  local why
+  why=$(tail -n 3 "$session/$1.log" 2>/dev/null | tr '\n' ' ')
+  skip "$1 did not come up${why:+: $why}"
+}
+
+# Ends what was started, last first: asked to end, given two seconds, then
+# killed.
+end_started() {
+  local i p alive
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for _ in $(seq 1 20); do
+    alive=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ $alive = 0 ] && break
+    sleep 0.1
+  done
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null || true; done
+}
 
 # Starts Xvfb on a free display with the screen $1 (e.g. 1600x1000x24) and
 # exports DISPLAY; fails when no display came up.

@@ -49,15 +49,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME="$session/home"
-export XDG_RUNTIME_DIR="$session/runtime"
-export XDG_CONFIG_HOME="$session/home/.config"
-export XDG_DATA_HOME="$session/home/.local/share"
-export XDG_CACHE_HOME="$session/home/.cache"
+source "$root/scripts/session-services.sh"
+use_session_home
 export XDG_CURRENT_DESKTOP=openbox
 unset WAYLAND_DISPLAY SESSION_MANAGER
 
-source "$root/scripts/session-services.sh"
 # X server on a free display number.
 start_display 1600x1000x24 || { echo "test.sh: Xvfb did not start" >&2; cat "$session/xvfb.log" >&2; exit 1; }
 

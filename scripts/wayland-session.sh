@@ -83,15 +83,10 @@ mkdir -p "$session/home/.config" "$session/home/.local/share" "$session/runtime"
 chmod 700 "$session/runtime"
 pids=()
 
+source "$root/scripts/session-services.sh"
+
 cleanup() {
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  for _ in $(seq 1 20); do
-    alive=0
-    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    [ $alive = 0 ] && break
-    sleep 0.1
-  done
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null || true; done
+  end_started
   if [ -n "${QUILLORY_DESKTOP_KEEP:-}" ]; then
     cp "$session"/*.log "$session"/*.png "$QUILLORY_DESKTOP_KEEP"/ 2>/dev/null || true
   fi
@@ -99,31 +94,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start() {
-  local name=$1
-  shift
-  "$@" >"$session/$name.log" 2>&1 &
-  pids+=($!)
-}
-
-not_up() {
-  local why
-  why=$(tail -n 3 "$session/$1.log" 2>/dev/null | tr '\n' ' ')
-  skip "$1 did not come up${why:+: $why}"
-}
-
-export HOME="$session/home"
-export XDG_RUNTIME_DIR="$session/runtime"
-export XDG_CONFIG_HOME="$session/home/.config"
-export XDG_DATA_HOME="$session/home/.local/share"
-export XDG_CACHE_HOME="$session/home/.cache"
+use_session_home
 export TMPDIR="$session/tmp"
 export XDG_SESSION_TYPE=wayland
 unset WAYLAND_DISPLAY DISPLAY SWAYSOCK SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM GDK_BACKEND
 
-eval "$(dbus-launch --sh-syntax)"
-pids+=("$DBUS_SESSION_BUS_PID")
-source "$root/scripts/session-services.sh"
+# The session bus with an unlocked keyring that holds a login collection
+# (where the app keeps its signed-in session), and the AT-SPI bus.
+start_session_services
 
 screen=${QUILLORY_DESKTOP_SCREEN:-1600x1000}
 screen=${screen%x*x*}
@@ -136,7 +114,7 @@ ready="$session/ready.env"
 hook="$session/ready-hook.sh"
 cat >"$hook" <<EOF
 #!/bin/sh
-{ echo "WAYLAND_DISPLAY=\$WAYLAND_DISPLAY"; echo "DISPLAY=\$DISPLAY"; echo "SWAYSOCK=\${SWAYSOCK:-}"; } >"$ready.part"
+{ echo "WAYLAND_DISPLAY=\$WAYLAND_DISPLAY"; echo "DISPLAY=\$DISPLAY"; echo "SWAYSOCK=\${SWAYSOCK:-}"; echo "hook=\$\$"; } >"$ready.part"
 mv "$ready.part" "$ready"
 exec sleep 2147483647
 EOF
@@ -184,6 +162,9 @@ set -a
 # shellcheck disable=SC1090
 source "$ready"
 set +a
+# The hook outlives a compositor that is ended: it is ended with the rest.
+pids+=("$hook")
+unset hook
 [ -n "$SWAYSOCK" ] || unset SWAYSOCK
 [ -n "${DISPLAY:-}" ] || not_up "$compositor"
 

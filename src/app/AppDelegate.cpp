@@ -218,6 +218,7 @@ bool AppDelegate::isTrayAvailable() const {
 
 void AppDelegate::applicationWillTerminate() {
     hotkey_.unregister();
+    if (desktopHotkey_) desktopHotkey_->release();
     for (auto& [id, service] : transformHotkeys_) service->unregister();
 }
 

@@ -120,6 +120,12 @@ void DesktopHotkey::describeManualSetup(const HotkeyBinding& binding) {
                 .arg(binding.displayString(), forwarderCommand());
 }
 
+void DesktopHotkey::release() {
+    if (!plasma_) return;
+    plasma_->release();
+    log_.info(QStringLiteral("Plasma no longer holds the shortcut"));
+}
+
 void DesktopHotkey::press() {
     const bool repeat = lastPress_.isValid() && lastPress_.elapsed() < repeatWindowMs_;
     lastPress_.start();

@@ -49,6 +49,12 @@ public:
     // tools and tests without an app).
     static std::optional<QString> currentNote();
 
+    // On quit: Plasma lets go of the keys, which reach the application in
+    // front again until the next launch gives them back. GNOME's and sway's
+    // shortcuts stay, as the user's own settings; their forwarder finds no
+    // app and starts nothing.
+    void release();
+
     // A press from the desktop (the forwarder's message, Plasma's signal).
     void press();
     // While paused (the recorder or the first run's practice listens for

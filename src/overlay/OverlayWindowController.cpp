@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -20,6 +21,8 @@
 #include "overlay/OverlayStyle.h"
 #include "overlay/OverlayView.h"
 #include "overlay/ResizeHandleOverlay.h"
+#include "platform/SwayIpc.h"
+#include "platform/WaylandDesktop.h"
 #include "platform/WindowHints.h"
 #include "platform/WindowShape.h"
 
@@ -90,6 +93,7 @@ void OverlayWindowController::setFrame(const QRect& frame) {
     ownMove_ = frame.topLeft();
     panel_->setGeometry(frame);
     markPlacement();
+    placeOnSway();
     updateInputRegion();
 }
 
@@ -98,6 +102,23 @@ void OverlayWindowController::markPlacement() {
     // choice; only a place the user dragged the panel to is one.
     if (!userFrame_ && QGuiApplication::platformName() == QLatin1String("xcb") && panel_->testAttribute(Qt::WA_WState_Created))
         platform::WindowHints::markPositionAsProgramChosen(quint32(panel_->winId()));
+}
+
+void OverlayWindowController::placeOnSway() {
+    // sway floats the panel in the middle of the screen whatever position it
+    // asks for, and moves it only when its own IPC says so.
+    if (!panel_->isVisible() || swayPlaced_ == frame_.topLeft() ||
+        platform::waylandDesktop() != platform::WaylandDesktop::sway)
+        return;
+    if (platform::sway_ipc::moveWindow(quint32(panel_->winId()), frame_.topLeft())) {
+        swayPlaced_ = frame_.topLeft();
+        return;
+    }
+    // sway knows the window only once it has drawn into it: asked too early,
+    // sway finds no such window. Asked again a little later, for a second.
+    if (swayRetries_ >= 20) return;
+    ++swayRetries_;
+    QTimer::singleShot(50, this, [this] { placeOnSway(); });
 }
 
 QPainterPath OverlayWindowController::visibleSlabPath() const {
@@ -220,7 +241,14 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     handles->raise();
     // 6. In front, with the keyboard.
     panel_->show();
+    // The panel stands for the application the user came from, not for our
+    // main window: when it closes, the keyboard goes back there. (On a
+    // Wayland session; X11 window managers keep it as Qt marks it.)
+    if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+        platform::waylandDesktop() != platform::WaylandDesktop::none)
+        platform::WindowHints::clearTransientFor(quint32(panel_->winId()));
     markPlacement();
+    placeOnSway();
     traits_->updateShape();
     panel_->raise();
     OverlayDesktop::current().activate(panel_);
@@ -322,6 +350,8 @@ void OverlayWindowController::hideOverlay() {
     cancelling_ = false;
     userMoving_ = false;
     panel_->hide();
+    swayPlaced_.reset();
+    swayRetries_ = 0;
     hostingView_ = nullptr;
     currentModel_ = nullptr;
     if (handBack && previousWindow_) OverlayDesktop::current().activateWindow(previousWindow_);

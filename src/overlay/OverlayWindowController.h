@@ -76,6 +76,7 @@ private:
     void updateMinimumResizeHeight(double h);
     void setFrame(const QRect& frame);
     void markPlacement();
+    void placeOnSway();
     QPainterPath visibleSlabPath() const;
     void updateInputRegion();
     void handlePanelReturn(QPointer<OverlayViewModel> model, const std::function<void(const QString&)>& onAccept,
@@ -93,6 +94,8 @@ private:
     std::optional<QRect> userFrame_;
     bool suppressMoveTracking_ = false;
     std::optional<QPoint> ownMove_;  // a move the controller made itself
+    std::optional<QPoint> swayPlaced_;  // where sway was last told to put the shown panel
+    int swayRetries_ = 0;
     // The frame the panel was last given (placed, followed its content, or
     // moved and resized by the user). Height changes start from it, not
     // from the geometry the window system last reported: while the window

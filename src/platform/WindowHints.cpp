@@ -102,4 +102,12 @@ std::optional<bool> WindowHints::hasUserPosition(quint32 window) {
     return ((*words)[0] & userPosition) != 0;
 }
 
+bool WindowHints::clearTransientFor(quint32 window) {
+    auto* c = X11Connection::connection();
+    if (!c || !window) return false;
+    xcb_delete_property(c, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(c);
+    return true;
+}
+
 }  // namespace corvane::platform

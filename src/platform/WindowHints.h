@@ -24,6 +24,13 @@ public:
     // Whether WM_NORMAL_HINTS carry a user-specified position; nullopt
     // without X11 or without hints.
     static std::optional<bool> hasUserPosition(quint32 window);
+
+    // Takes WM_TRANSIENT_FOR off `window`. Qt gives every parentless tool
+    // window our client leader as its owner, which makes it a transient of
+    // all our windows; window managers that hand the keyboard of a closing
+    // transient to its owner (KWin) then give it to our main window. False
+    // without X11.
+    static bool clearTransientFor(quint32 window);
 };
 
 }  // namespace corvane::platform

@@ -88,6 +88,20 @@ TEST_F(DesktopHotkeyKdeTest, PlasmaTakesTheShortcutAndReportsItsPresses) {
     EXPECT_EQ(pressed.count(), 2) << "the old keys fired too";
 }
 
+TEST_F(DesktopHotkeyKdeTest, ReleasedOnQuitTheKeysAreFreeAndStartNothing) {
+    QSignalSpy pressed(&hotkey, &DesktopHotkey::pressed);
+    ASSERT_EQ(hotkey.adopt(HotkeyBinding::defaultBinding()), std::nullopt);
+    hotkey.release();
+    ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+space")));
+    // Another application may now have them.
+    holdForAnotherApp(int(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pressed.count(), 0) << "a press still reached the released shortcut";
+
+    // They are the other application's now: taking them again is refused.
+    EXPECT_TRUE(hotkey.adopt(HotkeyBinding::defaultBinding()).has_value()) << "the keys were still ours";
+}
+
 TEST_F(DesktopHotkeyKdeTest, KeysAnotherActionHoldsAreRefusedWithItsName) {
     holdForAnotherApp(int(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Space));
     const auto refused = hotkey.set(HotkeyBinding::defaultBinding());

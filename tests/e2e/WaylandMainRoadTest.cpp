@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "EndToEndProcesses.h"
@@ -83,6 +86,29 @@ void screenshot(const QString& name) {
     tree.waitForFinished(5000);
 }
 
+// Where sway shows our floating tool window (the panel), from its layout
+// tree; none outside sway or while sway has no such window.
+std::optional<QRect> swayPanelFrame() {
+    QProcess tree;
+    tree.start(QStringLiteral("swaymsg"), {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
+    if (!tree.waitForFinished(5000)) return std::nullopt;
+    std::optional<QRect> found;
+    std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+        const QJsonObject properties = node.value(QStringLiteral("window_properties")).toObject();
+        if (node.value(QStringLiteral("type")).toString() == QLatin1String("floating_con") &&
+            properties.value(QStringLiteral("class")).toString() == QLatin1String("quillory") &&
+            properties.value(QStringLiteral("window_type")).toString() == QLatin1String("utility")) {
+            const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
+            found = QRect(r.value(QStringLiteral("x")).toInt(), r.value(QStringLiteral("y")).toInt(),
+                          r.value(QStringLiteral("width")).toInt(), r.value(QStringLiteral("height")).toInt());
+        }
+        for (const QString key : {QStringLiteral("nodes"), QStringLiteral("floating_nodes")})
+            for (const QJsonValue child : node.value(key).toArray()) walk(child.toObject());
+    };
+    walk(QJsonDocument::fromJson(tree.readAllStandardOutput()).object());
+    return found;
+}
+
 // The app's log, kept with the session's logs however the case ends.
 struct KeptLog {
     QuilloryProcess& app;
@@ -97,9 +123,8 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-wayland-road-XXXXXX"));
     FixtureProcess fixture;
     ASSERT_TRUE(fixture.start());
-    // A keyring started with the session makes its login collection a moment
-    // after it answers on the bus: save once it is there.
-    ASSERT_TRUE(waitUntil([] { return QCoro::waitFor(SessionKeychain::standard().save(signedInSession())); }, 20000));
+    ASSERT_TRUE(QCoro::waitFor(SessionKeychain::standard().save(signedInSession())))
+        << "the session's keyring did not keep the signed-in session";
 
     QuilloryProcess app(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
     app.markFirstRunDone();
@@ -110,6 +135,9 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     KeptLog kept{app};
     ASSERT_TRUE(app.start()) << app.log().toStdString();
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Restored Supabase session"), 15000)) << app.log().toStdString();
+    // No tray here: the main window stays open behind the target throughout,
+    // and closing the panel must not hand it the keyboard.
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Opening main window (no system tray)"), 15000)) << app.log().toStdString();
 
     const auto own = person_->request({{QStringLiteral("cmd"), QStringLiteral("own")}, {QStringLiteral("types"), asJson(usersClipboard())}});
     ASSERT_TRUE(own.value(QStringLiteral("ok")).toBool());
@@ -140,6 +168,13 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     // Accept: the selection is replaced with the fixture's answer.
     pressShortcutForTheAnswer(0);
     if (HasFatalFailure()) return;
+    if (qEnvironmentVariableIsSet("SWAYSOCK")) {
+        // sway floats the panel in the middle of the output; it is moved to
+        // the bottom centre, where it opens on every other desktop.
+        std::optional<QRect> frame;
+        EXPECT_TRUE(waitUntil([&] { return (frame = swayPanelFrame()) && frame->bottom() > 1000 * 3 / 4; }, 10000))
+            << "the panel is at " << (frame ? frame->y() : -1) << " on a 1000 px high output";
+    }
     EXPECT_EQ(fixture.requests(QStringLiteral("/api/improve")).size(), 1);
     screenshot(QStringLiteral("panel-accept"));
     ASSERT_TRUE(press({QStringLiteral("Return")}, 0.08));

@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QSocketNotifier>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -39,6 +38,8 @@
 #include <unistd.h>
 #include <iostream>
 #include <string>
+
+#include "CommandLines.h"
 
 namespace {
 
@@ -302,23 +303,7 @@ int main(int argc, char** argv) {
         reply({{QStringLiteral("error"), QStringLiteral("unknown command")}});
     };
 
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[65536];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QApplication::quit();
-            return;
-        }
-        pending.append(buffer, n);
-        int end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            handle(QJsonDocument::fromJson(line).object());
-        }
-    });
+    corvane::test::readCommandLines(handle);
 
     window.show();
     single->setFocus();

@@ -14,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSocketNotifier>
 
 #include <QCoroTask>
 
@@ -23,6 +22,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "CommandLines.h"
 #include "core/Scheduler.h"
 #include "platform/wayland/DataControlSelection.h"
 #include "platform/wayland/VirtualKeyboard.h"
@@ -86,23 +86,7 @@ QCoro::Task<> handle(QJsonObject cmd) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[65536];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, n);
-        int end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            handle(QJsonDocument::fromJson(line).object());
-        }
-    });
+    corvane::test::readCommandLines([](const QJsonObject& cmd) { handle(cmd); });
     // The keyboard exists from the start: a seat without one gives no window
     // the focus.
     const bool keyboard = WaylandKeys::isAvailable() && WaylandKeys::press(XKB_KEY_Shift_L) &&
