@@ -340,6 +340,9 @@ void CVMemoriesView::confirmDelete() {
     startTask([store, id]() -> QCoro::Task<> {
         if (store) co_await store->remove(id);
     });
+    // The rows were redrawn without the memory: from now on the row the
+    // alert came from stands for nothing.
+    deleteFrom_.reset();
 }
 
 void CVMemoriesView::cancelDelete() {
@@ -385,8 +388,11 @@ void CVMemoriesView::rebuildRows() {
     // memory is gone, the first control of the row now in its place (the
     // next memory, else the previous one, else "Add") takes it, so the focus
     // is never left on something hidden. While the delete alert has the
-    // focus, the row it was opened from stands for the focused one.
-    QWidget* focused = QApplication::focusWidget();
+    // focus, the row it was opened from stands for the focused one. The
+    // focused control is the window's own, whether or not the window is in
+    // front: the alert leaves it inactive for a moment after it closes, and a
+    // control then given the focus gets it once the window is back.
+    QWidget* focused = window()->focusWidget();
     std::optional<FocusPlace> from;
     int fromIndex = -1;
     QSet<QString> before;
@@ -395,10 +401,10 @@ void CVMemoriesView::rebuildRows() {
         before.insert(row->memory().id);
         if (!focused || !row->isAncestorOf(focused)) continue;
         const QList<QWidget*> parts{row->editButton(), row->deleteButton(), row->enabledToggle()};
-        from = FocusPlace{row->memory().id, std::max(0, int(parts.indexOf(focused))), focusRing::shows(focused)};
+        from = FocusPlace{row->memory().id, std::max(0, int(parts.indexOf(focused))), focusRing::showsInItsWindow(focused)};
         fromIndex = i;
     }
-    const bool ring = focusRing::shows(focused);
+    const bool ring = focusRing::showsInItsWindow(focused);
     const bool fromAlert = !from && deleteFrom_;
     if (fromAlert) {
         from = deleteFrom_;

@@ -154,3 +154,52 @@ TEST_F(MemoriesKeyboardTest, AddingAMemoryFocusesItsNewRow) {
         << "focus on " << (focused() ? focused()->accessibleName().toStdString() : std::string("nothing"));
     EXPECT_TRUE(focusRing::shows(added->editButton()));
 }
+
+// Delete in the alert: the focus lands on the row now in the deleted one's
+// place (the next, else the previous), or on the page's add button once the
+// list is empty, with its ring, and stays there once the save is done.
+TEST_F(MemoriesKeyboardTest, DeletingThroughTheAlertFocusesTheNeighbourOrAdd) {
+    struct Case {
+        const char* name;
+        QStringList deleted;
+        QString expected;  // the row whose edit takes the focus; empty: Add
+    };
+    const Case cases[] = {
+        {"a middle row: the next", {u"m-2"_s}, u"m-3"_s},
+        {"the last row: the previous", {u"m-3"_s}, u"m-2"_s},
+        {"the only row: add", {u"m-1"_s, u"m-2"_s, u"m-3"_s}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Back to three memories, each from the service.
+        endpoint->set({{u"m-1"_s, u"Spelling"_s, u"Answer in British English."_s, true, u"2026-01-03T12:00:00Z"_s},
+                       {u"m-2"_s, u"Tone"_s, u"Keep a friendly tone."_s, true, u"2026-01-02T12:00:00Z"_s},
+                       {u"m-3"_s, u"Length"_s, u"Stay under two hundred words."_s, false, u"2026-01-01T12:00:00Z"_s}});
+        QCoro::waitFor(memories->load());
+        ASSERT_TRUE(test::waitUntil([&] { return ids().size() == 3 && !memories->isSaving(); }));
+        for (const QString& id : c.deleted) {
+            ASSERT_TRUE(test::waitUntil([&] { return row(id) && row(id)->deleteButton()->isVisible(); }));
+            row(id)->deleteButton()->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Return);
+            ASSERT_TRUE(test::waitUntil([&] { return page->deleteDialog() && page->deleteDialog()->isActiveWindow(); }));
+            press(Qt::Key_D, Qt::AltModifier);
+            ASSERT_TRUE(test::waitUntil([&] { return !row(id); })) << "not deleted";
+            ASSERT_TRUE(test::waitUntil([&] { return !memories->isSaving(); }));
+            // The window back in front, as the window manager gives it back
+            // when the alert goes.
+            shell->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+        }
+        QWidget* expected = c.expected.isEmpty() ? static_cast<QWidget*>(page->emptyAddButton()) : row(c.expected)->editButton();
+        // The save's end redraws the rows once more: the focus must survive it.
+        const auto onWhat = [&] {
+            QWidget* w = shell->focusWidget();
+            return w ? w->accessibleName().toStdString() + " " + w->metaObject()->className() : std::string("nothing");
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return shell->focusWidget() == expected; })) << "focus on " << onWhat();
+        test::waitUntil([] { return false; }, 300);
+        EXPECT_EQ(shell->focusWidget(), expected) << "focus on " << onWhat();
+        EXPECT_TRUE(expected->isVisible());
+        EXPECT_TRUE(focusRing::shows(expected));
+    }
+}
