@@ -94,6 +94,10 @@ bool shows(const QWidget* widget) {
     return widget && widget->isEnabled() && widget->hasFocus() && widget->property(kVisible).toBool();
 }
 
+bool showsInItsWindow(const QWidget* widget) {
+    return widget && widget->isEnabled() && widget->window()->focusWidget() == widget && widget->property(kVisible).toBool();
+}
+
 void paint(QPainter& painter, const QWidget* widget, const QPainterPath& shape) {
     if (!shows(widget)) return;
     painter.save();

@@ -32,6 +32,9 @@ QColor separator(ColorScheme scheme);
 void track(QWidget* widget);
 // True while `widget` holds the keyboard focus that the keyboard gave it.
 bool shows(const QWidget* widget);
+// True when the keyboard gave `widget` the focus it holds in its window,
+// whether or not that window is in front: its ring shows once it is.
+bool showsInItsWindow(const QWidget* widget);
 // Draws the ring along the inside of `shape` when `widget` shows one.
 void paint(QPainter& painter, const QWidget* widget, const QPainterPath& shape);
 // For a control whose children cover it (a button made of a filled panel):

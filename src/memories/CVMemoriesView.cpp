@@ -10,9 +10,11 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "data/MemoriesStore.h"
 #include "design/AccessibleRoles.h"
@@ -131,7 +133,8 @@ QWidget* CVMemoriesView::buildToolbar() {
     auto* menus = tight(new QHBoxLayout, 10);
     auto* scopeMenu = new QMenu;
     scopeMenu->addAction(QStringLiteral("All scopes"))->setEnabled(false);
-    menus->addWidget(new MemoriesMenuChip(QStringLiteral("All scopes"), scopeMenu));
+    scopeChip_ = new MemoriesMenuChip(QStringLiteral("All scopes"), scopeMenu);
+    menus->addWidget(scopeChip_);
     auto* sortMenu = new QMenu;
     sortMenu->addSection(QStringLiteral("Sort"));
     auto* group = new QActionGroup(sortMenu);
@@ -297,6 +300,18 @@ void CVMemoriesView::openEditSheet(const CustomMemory& memory) { sheets_.setEdit
 
 void CVMemoriesView::requestDelete(const CustomMemory& memory) {
     pendingDelete_ = memory;
+    // The alert takes the focus: remember the row's control that had it, so
+    // the focus can come back to the page when the alert goes.
+    deleteFrom_.reset();
+    deleteFromIndex_ = -1;
+    QWidget* focused = QApplication::focusWidget();
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (rows_[i]->memory().id != memory.id) continue;
+        const QList<QWidget*> parts{rows_[i]->editButton(), rows_[i]->deleteButton(), rows_[i]->enabledToggle()};
+        const int part = int(parts.indexOf(focused));
+        deleteFrom_ = FocusPlace{memory.id, part < 0 ? 1 : part, focusRing::shows(focused)};
+        deleteFromIndex_ = i;
+    }
     if (deleteDialog_) deleteDialog_->deleteLater();
     auto* dialog = new CVAlert(QStringLiteral("Delete this memory?"),
                                QStringLiteral("This instruction will be removed from every rewrite."), this);
@@ -320,12 +335,20 @@ void CVMemoriesView::confirmDelete() {
     const QString id = pendingDelete_->id;
     pendingDelete_.reset();
     QPointer<MemoriesStore> store = store_;
+    // The store drops the memory at once, before it saves: the rows are
+    // redrawn without it here, and the focus moves to its neighbour.
     startTask([store, id]() -> QCoro::Task<> {
         if (store) co_await store->remove(id);
     });
+    // The rows were redrawn without the memory: from now on the row the
+    // alert came from stands for nothing.
+    deleteFrom_.reset();
 }
 
-void CVMemoriesView::cancelDelete() { pendingDelete_.reset(); }
+void CVMemoriesView::cancelDelete() {
+    pendingDelete_.reset();
+    if (deleteFrom_) focusSoon(*std::exchange(deleteFrom_, std::nullopt));
+}
 
 void CVMemoriesView::refresh() {
     if (!store_) return;
@@ -362,23 +385,41 @@ void CVMemoriesView::refresh() {
 
 void CVMemoriesView::rebuildRows() {
     // A row control with the focus gets it back on its new row; when its
-    // memory is gone, the row now in its place (or "Add") takes it, so the
-    // focus is never left on something hidden.
-    QWidget* focused = QApplication::focusWidget();
-    const bool ring = focusRing::shows(focused);
-    int focusedIndex = -1;
-    QString focusedId;
-    auto partOf = [](MemoryRowView* row, QWidget* widget) -> int {
+    // memory is gone, the first control of the row now in its place (the
+    // next memory, else the previous one, else "Add") takes it, so the focus
+    // is never left on something hidden. While the delete alert has the
+    // focus, the row it was opened from stands for the focused one. The
+    // focused control is the window's own, whether or not the window is in
+    // front: the alert leaves it inactive for a moment after it closes, and a
+    // control then given the focus gets it once the window is back.
+    QWidget* focused = window()->focusWidget();
+    std::optional<FocusPlace> from;
+    int fromIndex = -1;
+    QSet<QString> before;
+    for (int i = 0; i < rows_.size(); ++i) {
+        MemoryRowView* row = rows_[i];
+        before.insert(row->memory().id);
+        if (!focused || !row->isAncestorOf(focused)) continue;
         const QList<QWidget*> parts{row->editButton(), row->deleteButton(), row->enabledToggle()};
-        return int(parts.indexOf(widget));
-    };
-    int focusedPart = -1;
-    for (int i = 0; i < rows_.size() && focused; ++i)
-        if (rows_[i]->isAncestorOf(focused)) {
-            focusedIndex = i;
-            focusedId = rows_[i]->memory().id;
-            focusedPart = partOf(rows_[i], focused);
-        }
+        from = FocusPlace{row->memory().id, std::max(0, int(parts.indexOf(focused))), focusRing::showsInItsWindow(focused)};
+        fromIndex = i;
+    }
+    const bool ring = focusRing::showsInItsWindow(focused);
+    const bool fromAlert = !from && deleteFrom_;
+    if (fromAlert) {
+        from = deleteFrom_;
+        fromIndex = deleteFromIndex_;
+    }
+    // The edit sheet's own Delete: its row stands for the focused one too.
+    const auto editing = sheets_.editing();
+    const bool fromSheet = !from && editing;
+    if (fromSheet)
+        for (int i = 0; i < rows_.size(); ++i)
+            if (rows_[i]->memory().id == editing->id) {
+                from = FocusPlace{editing->id, 0, ring};
+                fromIndex = i;
+            }
+    const bool adding = sheets_.showAdd();
 
     while (cardLayout_->count() > 0) {
         QLayoutItem* item = cardLayout_->takeAt(0);
@@ -391,6 +432,7 @@ void CVMemoriesView::rebuildRows() {
     rows_.clear();
     const bool saving = store_->isSaving();
     const auto shown = visibleMemories(store_->custom(), search_, sort_);
+    QStringList added;
     for (int i = 0; i < shown.size(); ++i) {
         if (i > 0) cardLayout_->addWidget(new CVHairline(16));
         auto* row = new MemoryRowView(shown[i], saving);
@@ -405,23 +447,76 @@ void CVMemoriesView::rebuildRows() {
         });
         cardLayout_->addWidget(row);
         rows_ << row;
+        if (!before.contains(memory.id)) added << memory.id;
     }
     cardLayout_->parentWidget()->setVisible(true);
+    // Shown now rather than on the layout's next turn, so that Tab and the
+    // focus moved below find them.
+    for (int i = 0; i < cardLayout_->count(); ++i)
+        if (QWidget* widget = cardLayout_->itemAt(i)->widget()) widget->show();
+    chainTabOrder();
 
-    if (focusedIndex < 0) return;
-    MemoryRowView* target = nullptr;
-    for (MemoryRowView* row : std::as_const(rows_))
-        if (row->memory().id == focusedId) target = row;
-    if (!target && !rows_.isEmpty()) target = rows_.value(std::min<int>(focusedIndex, int(rows_.size()) - 1));
-    QWidget* next = addButton_;
-    if (target) {
-        const QList<QWidget*> parts{target->editButton(), target->deleteButton(), target->enabledToggle()};
-        next = parts.value(std::max(0, focusedPart));
+    // A memory just saved from the add sheet: its row is where the next
+    // action is, once the sheet has closed.
+    if (adding && added.size() == 1) {
+        focusSoon(FocusPlace{added.constFirst(), 0, ring});
+        return;
     }
-    if (!next->isEnabled()) next = searchField_;
-    // The new row shows on the next turn of the event loop.
+    if (!from) return;
+    const bool gone = std::none_of(rows_.cbegin(), rows_.cend(),
+                                   [&](const MemoryRowView* row) { return row->memory().id == from->id; });
+    if (fromAlert || fromSheet) {
+        // The alert or the sheet is still up and sends the focus back itself;
+        // a delete that ended with the memory still there goes back to it.
+        if (!gone) {
+            if (fromAlert && !pendingDelete_ && !store_->isSaving() && !(deleteDialog_ && deleteDialog_->isVisible()))
+                focusSoon(*std::exchange(deleteFrom_, std::nullopt));
+            return;
+        }
+        if (fromAlert) deleteFrom_.reset();
+    }
+    FocusPlace place = *from;
+    if (gone) {
+        place.id = rows_.isEmpty() ? QString() : rows_.value(std::min<int>(fromIndex, int(rows_.size()) - 1))->memory().id;
+        place.part = 0;
+    }
+    focusSoon(place);
+}
+
+void CVMemoriesView::chainTabOrder() {
+    QList<QWidget*> order{searchField_, scopeChip_, sortChip_, addButton_};
+    for (MemoryRowView* row : std::as_const(rows_))
+        order << row->editButton() << row->deleteButton() << row->enabledToggle();
+    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+QWidget* CVMemoriesView::controlFor(const FocusPlace& place) const {
+    for (MemoryRowView* row : rows_) {
+        if (place.id.isEmpty() || row->memory().id != place.id) continue;
+        const QList<QWidget*> parts{row->editButton(), row->deleteButton(), row->enabledToggle()};
+        QWidget* part = parts.value(place.part, row->editButton());
+        // The switch waits while the store saves; edit never does.
+        return part->isEnabled() ? part : row->editButton();
+    }
+    QWidget* add = content_ == Content::empty ? static_cast<QWidget*>(emptyAddButton_) : addButton_;
+    return add->isEnabled() && add->isVisibleTo(this) ? add : searchField_;
+}
+
+void CVMemoriesView::focusSoon(FocusPlace place) {
+    pendingFocus_ = std::move(place);
+    if (focusQueued_) return;
+    focusQueued_ = true;
+    // The new rows show on the next turn of the event loop; the place is
+    // looked up then, as later redraws leave it.
     QMetaObject::invokeMethod(
-        next, [next, ring] { ring ? focusRing::focusWithRing(next) : next->setFocus(Qt::OtherFocusReason); },
+        this,
+        [this] {
+            focusQueued_ = false;
+            if (!pendingFocus_) return;
+            const FocusPlace place = *std::exchange(pendingFocus_, std::nullopt);
+            QWidget* target = controlFor(place);
+            place.ring ? focusRing::focusWithRing(target) : target->setFocus(Qt::OtherFocusReason);
+        },
         Qt::QueuedConnection);
 }
 

@@ -86,17 +86,38 @@ private:
     void refresh();
     void rebuildRows();
 
+    // Where the keyboard focus goes once the rows are redrawn: a control of
+    // the row of memory `id` (0 edit, 1 delete, 2 the switch); with no such
+    // row, the page's add button.
+    struct FocusPlace {
+        QString id;
+        int part = 0;
+        bool ring = false;
+    };
+    void focusSoon(FocusPlace place);
+    QWidget* controlFor(const FocusPlace& place) const;
+    // Tab walks the page as it reads: search, the chips, Add, then each
+    // row's edit, delete and switch.
+    void chainTabOrder();
+
     QPointer<MemoriesStore> store_;
     MemoriesSheetState& sheets_;
     int maxInstructions_;
     QString search_;
     MemorySort sort_ = MemorySort::newest;
     std::optional<CustomMemory> pendingDelete_;
+    // While the delete alert has the focus: the row and control it was
+    // opened from, and where that row stood.
+    std::optional<FocusPlace> deleteFrom_;
+    int deleteFromIndex_ = -1;
+    std::optional<FocusPlace> pendingFocus_;
+    bool focusQueued_ = false;
     Content content_ = Content::empty;
     CancelToken loadCancel_;
 
     QVBoxLayout* toolbarBox_ = nullptr;
     QLineEdit* searchField_ = nullptr;
+    MemoriesMenuChip* scopeChip_ = nullptr;
     MemoriesMenuChip* sortChip_ = nullptr;
     QWidget* savingSpinner_ = nullptr;
     CVText* message_ = nullptr;

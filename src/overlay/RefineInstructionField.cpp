@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPalette>
 
 #include "overlay/OverlayStyle.h"
 
@@ -11,6 +12,11 @@ RefineInstructionField::RefineInstructionField(Keys keys, QWidget* parent) : QPl
     setFrameShape(QFrame::NoFrame);
     setFont(overlay_style::brandFont(13.5));
     setPlaceholderText(QStringLiteral("Describe any changes…"));
+    // The hint in the panel's secondary text colour: the style's own faded
+    // text reads at under 4.5:1 on the panel.
+    QPalette hint = palette();
+    hint.setColor(QPalette::PlaceholderText, overlay_style::secondary());
+    setPalette(hint);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(false);

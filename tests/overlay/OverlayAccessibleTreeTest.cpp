@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include "AccessibleTreeReader.h"
 #include "OverlayTestSupport.h"
 #include "overlay/OverlayActionButton.h"
@@ -70,6 +72,17 @@ TEST_F(OverlayAccessibleTree, EachStageReadsAsAWindowWithNamedTextsAndButtons) {
                 << "no " << n.role.toStdString() << " \"" << n.name.toStdString() << "\" in\n"
                 << describeTree(nodes).toStdString();
     }
+
+    // Hidden, the panel is no window a screen reader walks into.
+    controller->hideOverlay();
+    settle();
+    const auto panelShowing = [] {
+        const QList<AccessibleNode> nodes = readAccessibleTree();
+        return std::any_of(nodes.cbegin(), nodes.cend(), [](const AccessibleNode& n) {
+            return n.role == QStringLiteral("frame") && n.name == QStringLiteral("Quillory Overlay") && n.showing;
+        });
+    };
+    EXPECT_TRUE(waitUntil([&] { return !panelShowing(); }, 5000)) << "the hidden panel is listed as showing";
 }
 
 // Back, from the refine field, and "What changed?" are reachable by keys.

@@ -1,6 +1,7 @@
 // Each window walked with the keyboard alone, as a table: Tab goes round its
-// controls in reading order, every stop shows its focus ring in pixels,
-// Return presses what has the focus and Escape closes what can be closed.
+// controls in reading order (in the panel, Tab opens the request field),
+// every stop shows its focus ring in pixels, Return presses what has the
+// focus and Escape closes what can be closed.
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
@@ -16,6 +17,11 @@
 #include "design/CVAlert.h"
 #include "design/CVButton.h"
 #include "onboarding/OnboardingView.h"
+#include "overlay/OverlayDesktop.h"
+#include "overlay/OverlayPanel.h"
+#include "overlay/OverlayView.h"
+#include "overlay/PromptEditor.h"
+#include "overlay/OverlayWindowController.h"
 #include "shell/MainShellView.h"
 #include "shell/RootView.h"
 #include "shell/ShellPageFactories.h"
@@ -56,9 +62,17 @@ struct Round {
     QStringList withoutRing;
 };
 
+// The pixels that show whether `stop` has the focus: its own, or, for a
+// text field whose box its parent draws, the parent's under it.
+QImage ringPixels(QWidget* stop) {
+    if (typesText(stop) && stop->parentWidget()) return stop->parentWidget()->grab(stop->geometry()).toImage();
+    return stop->grab().toImage();
+}
+
 // One Tab round from the focus the window gave: each stop's name, and the
 // stops whose pixels do not change when the focus leaves them (no ring).
-Round tabRound(int limit = 80) {
+// Text fields show the focus by their caret, except `ringedFields`.
+Round tabRound(const QStringList& ringedFields = {}, int limit = 80) {
     Round round;
     QWidget* first = focused();
     if (!first) return round;
@@ -66,14 +80,18 @@ Round tabRound(int limit = 80) {
         QPointer<QWidget> stop = focused();
         if (!stop || (i > 0 && stop == first)) break;
         round.names << nameOf(stop);
-        const QImage withFocus = stop->grab().toImage();
+        const QImage withFocus = ringPixels(stop);
         press(Qt::Key_Tab);
-        // The only stop keeps the focus: look at it without.
+        // A stop that keeps the focus ends the round: look at it without.
         const bool alone = focused() == stop;
         if (alone) stop->clearFocus();
-        if (stop && !typesText(stop) && changedPixels(withFocus, stop->grab().toImage()) < stop->width() + stop->height())
+        if (stop && (!typesText(stop) || ringedFields.contains(round.names.back())) &&
+            changedPixels(withFocus, ringPixels(stop)) < stop->width() + stop->height())
             round.withoutRing << round.names.back();
-        if (alone) stop->setFocus(Qt::TabFocusReason);
+        if (alone) {
+            stop->setFocus(Qt::TabFocusReason);
+            break;
+        }
     }
     return round;
 }
@@ -97,6 +115,32 @@ TEST_F(KeyboardWalkTest, EachWindowByTabReturnAndEscape) {
     std::unique_ptr<RootView> root;
     FeedbackWindowController feedback;
     std::unique_ptr<CVAlert> alert;
+    // The panel as the capture drives it: Tab on an answer asks to improve
+    // it, which opens the field for a request. Its stages change without
+    // motion, so each stop is drawn as it stays.
+    OverlayDesktop::setReduceMotionOverride(true);
+    std::unique_ptr<OverlayWindowController> overlay;
+    QPointer<OverlayViewModel> panelModel;
+    bool submitted = false;
+    bool cancelled = false;
+    auto showPanel = [&] {
+        overlay = std::make_unique<OverlayWindowController>();
+        panelModel = new OverlayViewModel(u"make this better"_s);
+        panelModel->setImproveStage(OverlayViewModel::ImproveStage::ready(
+            ImprovementResult{u"Writing.Email"_s, u"Write a short thank-you note to Dana."_s, 0.9, true, std::nullopt}, false));
+        submitted = cancelled = false;
+        overlay->showOverlay(
+            panelModel, [&](const QString&) { overlay->hideOverlay(); },
+            [&] {
+                cancelled = true;
+                overlay->hideOverlay();
+            },
+            [&] { panelModel->setImproveStage(OverlayViewModel::ImproveStage::refining()); }, [&] { submitted = true; }, [] {});
+        return test::waitUntil([&] {
+            return overlay->hostingView() && focused() == static_cast<QWidget*>(overlay->hostingView()->promptEditor()) &&
+                   overlay->panel()->isActiveWindow();
+        });
+    };
 
     auto showShell = [&] {
         shell.show();
@@ -122,6 +166,8 @@ TEST_F(KeyboardWalkTest, EachWindowByTabReturnAndEscape) {
         std::function<bool()> returned;     // what Return did
         std::function<bool()> escaped;      // what Escape did; empty where nothing closes
         std::function<void()> close;
+        QStringList ringedFields;            // text fields that show a ring too
+        std::function<void()> beforeReturn;  // what a person does first
     };
     const Walk walks[] = {
         {"main window",
@@ -189,18 +235,31 @@ TEST_F(KeyboardWalkTest, EachWindowByTabReturnAndEscape) {
          [&] { return !alert->isVisible() && alert->result() == QDialog::Accepted; },
          [&] { return !alert->isVisible() && alert->result() == QDialog::Rejected; },
          [&] { alert.reset(); }},
+        {"panel",
+         showPanel,
+         {u"Improved prompt"_s, u"Describe any changes"_s},
+         u"Describe any changes"_s,
+         [&] { return submitted; },
+         [&] { return cancelled && !overlay->panel()->isVisible(); },
+         [&] {
+             overlay.reset();
+             OverlayDesktop::setReduceMotionOverride(std::nullopt);
+         },
+         {u"Describe any changes"_s},
+         [&] { QTest::keyClicks(focused(), u"shorter"_s); }},
     };
     for (const Walk& walk : walks) {
         SCOPED_TRACE(walk.name);
         ASSERT_TRUE(walk.open());
         ASSERT_TRUE(test::waitUntil([] { return focused() != nullptr; })) << "nothing has the focus";
-        const Round round = tabRound();
+        const Round round = tabRound(walk.ringedFields);
         std::cout << walk.name << ": " << round.names.join(u" | "_s).toStdString() << std::endl;
         EXPECT_EQ(round.names.mid(0, walk.round.size()), walk.round);
         EXPECT_TRUE(round.withoutRing.isEmpty()) << "no ring on " << round.withoutRing.join(u", "_s).toStdString();
         if (!walk.returnOn.isEmpty()) {
             for (int i = 0; i < 80 && focused() && nameOf(focused()) != walk.returnOn; ++i) press(Qt::Key_Tab);
             ASSERT_TRUE(focused() && nameOf(focused()) == walk.returnOn) << "no stop " << walk.returnOn.toStdString();
+            if (walk.beforeReturn) walk.beforeReturn();
             press(Qt::Key_Return);
             EXPECT_TRUE(test::waitUntil(walk.returned)) << "Return on " << walk.returnOn.toStdString();
         }

@@ -10,11 +10,14 @@
 #include "MemoriesTestSupport.h"
 #include "ShellTestSupport.h"
 #include "core/UserDefaults.h"
+#include "design/CVAlert.h"
 #include "design/FocusRing.h"
 #include "onboarding/LabelButton.h"
 #include "onboarding/MagicLinkForm.h"
 #include "onboarding/OnboardingFooter.h"
 #include "onboarding/OnboardingView.h"
+#include "memories/CVMemoriesView.h"
+#include "memories/MemoryRowView.h"
 #include "shell/MainShellView.h"
 #include "shell/RootView.h"
 #include "shell/ShellPageFactories.h"
@@ -199,4 +202,37 @@ TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
         expectNodes(nodes, c.expected);
     }
     UserDefaults::standard().remove(completeKey);
+}
+
+// A memory deleted through its alert: the screen reader is told the focus is
+// on the edit button of the row now in its place.
+TEST_F(ShellAccessibleTreeTest, AfterADeleteTheNextRowsEditHasTheFocus) {
+    ASSERT_TRUE(test::accessibleBridgeOn);
+    test::MemoriesEndpoint endpoint{fixture};
+    endpoint.set({{u"m-1"_s, u"Spelling"_s, u"Answer in British English."_s, true, u"2026-01-02T12:00:00Z"_s},
+                  {u"m-2"_s, u"Length"_s, u"Stay under two hundred words."_s, true, u"2026-01-01T12:00:00Z"_s}});
+    startWithoutSession();
+    MainShellView shell(*history, {*auth, *account, *memories, {}}, shellPages());
+    shell.resize(1100, 720);
+    shell.show();
+    shell.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+    shell.select(MainSection::memories);
+    CVMemoriesView* page = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        page = shell.findChild<CVMemoriesView*>();
+        return page && page->isVisible() && page->rows().size() == 2 && !memories->isSaving();
+    }, 20000));
+    page->rows().constFirst()->deleteButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return page->deleteDialog() && page->deleteDialog()->isActiveWindow(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return page->rows().size() == 1 && !memories->isSaving(); }));
+    const QString next = u"Edit memory: Stay under two hundred words."_s;
+    QList<test::AccessibleNode> nodes;
+    EXPECT_TRUE(test::waitUntil([&] {
+        nodes = test::readAccessibleTree();
+        const test::AccessibleNode* edit = test::findNode(nodes, u"push button"_s, next);
+        return edit && edit->focused;
+    }, 20000)) << test::describeTree(nodes).toStdString();
 }

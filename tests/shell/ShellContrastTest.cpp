@@ -1,7 +1,8 @@
 // Every text the design system draws in the main window, its layers and the
 // first run reads against what is really behind it, light and dark: the
 // text's colour laid over the pixels around it as the window draws them,
-// measured as a contrast ratio (4.5:1, 3:1 for large text). Texts in a
+// measured as a contrast ratio (4.5:1, 3:1 for large text); the labels of
+// its buttons read against the button's own fill. Texts in a
 // colour the app takes as given (the accent, the system red, green and
 // orange, the tertiary style) are listed apart rather than checked.
 #include <QFontInfo>
@@ -11,12 +12,14 @@
 #include <iostream>
 #include <cmath>
 
+#include "Contrast.h"
 #include "MemoriesTestSupport.h"
 #include "ShellTestSupport.h"
 #include "core/UserDefaults.h"
 #include "data/HistoryClient.h"
 #include "design/Appearance.h"
 #include "design/CVAlert.h"
+#include "design/CVButton.h"
 #include "design/CVModalBackdrop.h"
 #include "design/CVText.h"
 #include "onboarding/OnboardingView.h"
@@ -29,47 +32,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-double channel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-
-double luminance(const QColor& c) {
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-QColor over(const QColor& top, const QColor& below) {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
-                            top.blueF() * a + below.blueF() * (1 - a));
-}
-
-// The colour most pixels along the edge of `r` have: what the text sits on.
-QColor backgroundAround(const QImage& image, const QRect& r) {
-    QHash<QRgb, int> counts;
-    const QRect edge = r.intersected(image.rect());
-    for (int x = edge.left(); x <= edge.right(); ++x) {
-        ++counts[image.pixel(x, edge.top())];
-        ++counts[image.pixel(x, edge.bottom())];
-    }
-    for (int y = edge.top(); y <= edge.bottom(); ++y) {
-        ++counts[image.pixel(edge.left(), y)];
-        ++counts[image.pixel(edge.right(), y)];
-    }
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) best = it.key(), most = it.value();
-    return QColor(best);
-}
-
-bool sameHue(const QColor& a, const QColor& b) { return a.rgb() == b.rgb(); }
-
 // A colour the app takes as given, with its name, or an empty name.
 QString givenColour(const QColor& text, const QColor& behind, ColorScheme scheme) {
     const QColor accent = theme::accent(scheme);
+    const auto sameHue = [](const QColor& a, const QColor& b) { return a.rgb() == b.rgb(); };
     if (text.rgba() == qRgba(255, 255, 255, 255) && std::abs(behind.red() - accent.red()) < 4 &&
         std::abs(behind.green() - accent.green()) < 4 && std::abs(behind.blue() - accent.blue()) < 4)
         return u"white on accent"_s;
@@ -98,29 +64,39 @@ void read(QWidget* window, ColorScheme scheme, Readings& out) {
     const QImage image = window->grab().toImage();
     const qreal ratio = window->devicePixelRatioF();
     const QList<CVModalBackdrop*> layers = window->findChildren<CVModalBackdrop*>();
-    auto covered = [&](CVText* text) {
+    auto covered = [&](QWidget* widget) {
         return std::any_of(layers.begin(), layers.end(),
-                           [&](CVModalBackdrop* layer) { return layer->isVisible() && !layer->isAncestorOf(text); });
+                           [&](CVModalBackdrop* layer) { return layer->isVisible() && !layer->isAncestorOf(widget); });
     };
-    for (CVText* text : window->findChildren<CVText*>()) {
-        if (!text->isVisible() || !text->isEnabled() || text->text().trimmed().isEmpty() || covered(text)) continue;
-        if (text->visibleRegion().isEmpty()) continue;
-        const QRect r(text->mapTo(window, QPoint()) * ratio, text->size() * ratio);
-        if (!image.rect().intersects(r)) continue;
-        // A separator dot says nothing a reader needs.
-        if (!std::any_of(text->text().cbegin(), text->text().cend(), [](QChar c) { return c.isLetterOrNumber(); }))
-            continue;
-        const QColor colour = text->color(scheme);
-        const QColor behind = backgroundAround(image, r);
+    auto rectOf = [&](QWidget* widget) { return QRect(widget->mapTo(window, QPoint()) * ratio, widget->size() * ratio); };
+    auto measure = [&](QWidget* widget, const QString& label, const QColor& colour, const QColor& behind) {
         if (const QString name = givenColour(colour, behind, scheme); !name.isEmpty()) {
-            out.given << name + u": "_s + text->text().left(40);
-            continue;
+            out.given << name + u": "_s + label.left(40);
+            return;
         }
-        const double measured = contrast(over(colour, behind), behind);
-        const QFontInfo font(text->font());
+        const double measured = test::contrast(test::over(colour, behind), behind);
+        const QFontInfo font(widget->font());
         const bool large = font.pixelSize() >= 24 || (font.pixelSize() >= 19 && font.weight() >= QFont::Bold);
         ++out.checked;
-        if (measured < (large ? 3.0 : 4.5)) out.failing.append({text->text().left(60), measured, large});
+        if (measured < (large ? 3.0 : 4.5)) out.failing.append({label.left(60), measured, large});
+    };
+    auto shown = [&](QWidget* widget, const QString& label) {
+        // A separator dot says nothing a reader needs.
+        return widget->isVisible() && widget->isEnabled() && !widget->visibleRegion().isEmpty() && !covered(widget) &&
+               std::any_of(label.cbegin(), label.cend(), [](QChar c) { return c.isLetterOrNumber(); }) &&
+               image.rect().intersects(rectOf(widget));
+    };
+    for (CVText* text : window->findChildren<CVText*>())
+        if (shown(text, text->text()))
+            measure(text, text->text(), text->color(scheme), test::commonColour(image, rectOf(text), true));
+    // A button's label lies on its fill, drawn at the style's resting opacity.
+    for (CVButton* button : window->findChildren<CVButton*>()) {
+        const QString label = QString(button->text()).remove(u'&');
+        if (button->layout() || !shown(button, label)) continue;
+        QColor colour = button->foreground(scheme);
+        colour.setAlphaF(colour.alphaF() * buttonStyles::labelOpacity(button->buttonStyle(), {false, false}) *
+                         button->contentOpacity());
+        measure(button, label, colour, test::commonColour(image, rectOf(button), false));
     }
 }
 

@@ -50,16 +50,6 @@ protected:
     std::unique_ptr<MainShellView> shell;
 };
 
-int changedPixels(QWidget* widget, const std::function<void()>& change) {
-    const QImage before = widget->grab().toImage();
-    change();
-    const QImage after = widget->grab().toImage();
-    int changed = 0;
-    for (int y = 0; y < before.height(); ++y)
-        for (int x = 0; x < before.width(); ++x) changed += before.pixel(x, y) != after.pixel(x, y);
-    return changed;
-}
-
 }  // namespace
 
 TEST_F(ShellKeyboardTest, TabVisitsEveryShellControlAndEachShowsItsRing) {
@@ -72,7 +62,7 @@ TEST_F(ShellKeyboardTest, TabVisitsEveryShellControlAndEachShowsItsRing) {
         EXPECT_TRUE(round.contains(control));
         QWidget* elsewhere = control == shell->bellButton() ? shell->accountButton() : shell->bellButton();
         elsewhere->setFocus(Qt::TabFocusReason);
-        const int ring = changedPixels(control, [&] { control->setFocus(Qt::TabFocusReason); });
+        const int ring = test::changedPixels(control, [&] { control->setFocus(Qt::TabFocusReason); });
         EXPECT_GT(ring, control->width() + control->height());
     }
     // Shift+Tab walks the same round backwards.

@@ -10,7 +10,11 @@
 #include <QCoroTask>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <QImage>
+#include <QWidget>
 
 #include "AccountTestSupport.h"
 #include "FixtureService.h"
@@ -26,6 +30,17 @@
 #include "routes/FixtureRoutes.h"
 
 namespace corvane::test {
+
+// How many of `widget`'s pixels `change` alters (a focus ring coming or going).
+inline int changedPixels(QWidget* widget, const std::function<void()>& change) {
+    const QImage before = widget->grab().toImage();
+    change();
+    const QImage after = widget->grab().toImage();
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) changed += before.pixel(x, y) != after.pixel(x, y);
+    return changed;
+}
 
 class ShellTest : public ::testing::Test {
 protected:

@@ -34,6 +34,7 @@ struct AccessibleNode {
     bool selected = false;
     bool focused = false;
     bool enabled = true;
+    bool showing = false;
 };
 
 inline QList<AccessibleNode> readAccessibleTree(int budget = 4000) {
@@ -55,6 +56,7 @@ inline QList<AccessibleNode> readAccessibleTree(int budget = 4000) {
                         node.selected = e.hasState(ATSPI_STATE_SELECTED);
                         node.focused = e.hasState(ATSPI_STATE_FOCUSED);
                         node.enabled = e.hasState(ATSPI_STATE_ENABLED);
+                        node.showing = e.hasState(ATSPI_STATE_SHOWING);
                         nodes.append(node);
                         return false;
                     },
