@@ -500,6 +500,22 @@ TEST_F(AuthClientTest, ALinkArrivingWhileTheKeyringAnswersWaitsForTheStoredSessi
     }
 }
 
+TEST_F(AuthClientTest, ALinkWaitingForTheStoredSessionEndsWhenTheClientGoesAway) {
+    test::HeldKeychain held;
+    held.holdReads = true;
+    auto client = std::make_unique<AuthClient>(held, test::fixtureBackend(fixture));
+    LogCapture logs;
+    std::optional<std::expected<void, SignInError>> result;
+    auto call = collectLink(client.get(), link(test::fixtureSession(ada, realNow() + 3600)), &result);
+    ASSERT_TRUE(test::waitUntil([&] { return logs.count(Log::Level::Info, u"Sign-in link waits for the stored session"_qs) > 0; }));
+    client.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); })) << "the link still waits for a client that is gone";
+    EXPECT_FALSE(*result);
+    // The keychain outlives its last read.
+    held.holdReads = false;
+    ASSERT_TRUE(test::waitUntil([&] { return held.readsFinished == held.readsStarted; }));
+}
+
 TEST_F(AuthClientTest, EmailCodeSignInEndToEnd) {
     auto client = launch();
     client->installAsAccessTokenProvider();
