@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QUuid>
-#include <QCoroTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -353,9 +352,13 @@ QCoro::Task<std::expected<void, SignInError>> AuthClient::handleDeepLink(QUrl ur
     // Who is signed in decides what the link may do, and that is known only
     // once the keychain has answered (the keyring may be asking the user to
     // unlock it) and the stored session is back in the backend.
-    if (!restoreDone_) log_.info(u"Sign-in link waits for the stored session"_s);
-    while (!restoreDone_) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    if (!restoreDone_) {
+        log_.info(u"Sign-in link waits for the stored session"_s);
+        // Also ends when this client goes away first, so the link never hangs.
+        SharedResult<bool> restored;
+        connect(this, &AuthClient::restoreFinished, this, [restored]() mutable { restored.set(true); }, Qt::SingleShotConnection);
+        connect(this, &QObject::destroyed, [restored]() mutable { restored.set(false); });
+        co_await restored.wait();
         if (!self) co_return std::unexpected(SignInError(AuthError::malformedCallback()));
     }
 

@@ -2,8 +2,11 @@
 
 #include <QCloseEvent>
 #include <QAction>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/MainWindowNotices.h"
 #include "core/UserDefaults.h"
@@ -20,6 +23,7 @@ CVMainWindow::CVMainWindow(QWidget* content) {
     layout->setSpacing(0);
     notices_ = new MainWindowNotices(this);
     layout->addWidget(notices_);
+    notices_->installEventFilter(this);
     // On a screen too small for the content's minimum (a large scale on a
     // small screen) the window shrinks to the screen and the content scrolls;
     // anywhere else the content fills the window and no scroll bar shows.
@@ -37,6 +41,30 @@ CVMainWindow::CVMainWindow(QWidget* content) {
     addAction(closeAction);
 }
 
+bool CVMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == notices_ && isVisible() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::LayoutRequest))
+        makeRoomForNotices();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CVMainWindow::makeRoomForNotices() {
+    int room = 0;
+    if (notices_->isVisible())
+        room = notices_->hasHeightForWidth() ? notices_->heightForWidth(width()) : notices_->sizeHint().height();
+    // On top of the minimum the window was given for its screen.
+    const int base = minimumHeight() - noticesRoom_;
+    int wanted = base + room;
+    if (const QScreen* s = screen()) {
+        // Before the window manager has framed it, room for a typical title bar.
+        const int framed = frameGeometry().height() - height();
+        const int decoration = framed > 0 ? framed : 36;
+        wanted = std::max(base, std::min(wanted, s->availableGeometry().height() - decoration));
+    }
+    noticesRoom_ = wanted - base;
+    if (wanted != minimumHeight()) setMinimumHeight(wanted);
+}
+
 bool CVMainWindow::restoreFrame() {
     const auto stored = UserDefaults::standard().data(QString::fromLatin1(frameAutosaveName));
     if (!stored || stored->isEmpty()) return false;
@@ -45,6 +73,11 @@ bool CVMainWindow::restoreFrame() {
 
 void CVMainWindow::saveFrame() const {
     UserDefaults::standard().setData(QString::fromLatin1(frameAutosaveName), saveGeometry());
+}
+
+void CVMainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    makeRoomForNotices();
 }
 
 void CVMainWindow::hideEvent(QHideEvent* event) {

@@ -31,11 +31,19 @@ Q_SIGNALS:
     void closedByUser();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Grows the minimum height by the notices' height, so a notice never
+    // takes the content's room, as far as the screen allows.
+    void makeRoomForNotices();
+
     MainWindowNotices* notices_ = nullptr;
+    // What the notices add to the minimum height.
+    int noticesRoom_ = 0;
 };
 
 }  // namespace corvane

@@ -460,6 +460,9 @@ void CVPromptEngineeringView::syncShortcut() {
     }
     for (const QString& label : shortcutKeyCaps()) capsRow_->addWidget(new CVKeyCap(label));
     capsControl_->setVisible(!recording_);
+    // Back on the control that started it before the recorder hides, or Qt
+    // hands the focus to whatever follows it.
+    if (!recording_ && window()->focusWidget() == recorder_) changeButton_->setFocus(Qt::OtherFocusReason);
     recorder_->setVisible(recording_);
     if (recording_) recorder_->setFocus(Qt::OtherFocusReason);
     if (shortcutError_ && shortcutErrorText_->text() != *shortcutError_)

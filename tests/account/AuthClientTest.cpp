@@ -4,7 +4,10 @@
 #include <QCoroTask>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "AccountTestSupport.h"
@@ -55,10 +58,21 @@ protected:
         });
     }
 
+    // Answers refreshes as usual, but only once the test lets them go.
+    void heldRefreshes() {
+        refreshesHeld = true;
+        fixture.handle("POST", "/auth/v1/token", [this](const FixtureService::Request& r) {
+            for (int i = 0; refreshesHeld && i < 6000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return *routes::authRoutes(r);
+        });
+    }
+
     QUrl link(const StoredSession& s, const QString& extra = QString()) const {
         return QUrl(u"quillory://auth-callback#access_token=%1&refresh_token=%2%3"_qs.arg(s.accessToken, s.refreshToken, extra));
     }
 
+    // Read by the fixture's thread, so it outlives it.
+    std::atomic<bool> refreshesHeld = false;
     FixtureService fixture;
     TestKeychain keychain;
     const QString ada = u"ada@example.com"_qs;
@@ -205,13 +219,14 @@ TEST_F(AuthClientTest, RefreshFinishingAfterSignOutOrAnotherSignInIsDropped) {
     stored.expiresAt.reset();
     QCoro::waitFor(keychain.save(stored));
     auto client = launch();
-    slowRefreshes(0.5);
+    heldRefreshes();
     LogCapture logs;
 
     std::optional<std::optional<QString>> token;
     auto call = collectToken(client.get(), &token);
     ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/auth/v1/token") >= 1; }));
     test::await(client->signOut());
+    refreshesHeld = false;
     ASSERT_TRUE(test::waitUntil([&] { return token.has_value(); }));
     EXPECT_FALSE(*token);
     EXPECT_FALSE(client->session());
@@ -223,10 +238,12 @@ TEST_F(AuthClientTest, RefreshFinishingAfterSignOutOrAnotherSignInIsDropped) {
     auto second = launch();
     std::optional<std::optional<QString>> late;
     fixture.clearRequests();
+    refreshesHeld = true;
     auto call2 = collectToken(second.get(), &late);
     ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/auth/v1/token") >= 1; }));
     ASSERT_TRUE(test::await(second->signInWithEmailCode(bob, QString::fromLatin1(routes::validEmailCode))));
     const auto bobSession = second->session();
+    refreshesHeld = false;
     ASSERT_TRUE(test::waitUntil([&] { return late.has_value(); }));
     EXPECT_EQ(second->session(), bobSession);
     EXPECT_EQ(QCoro::waitFor(keychain.load()), bobSession);
@@ -498,6 +515,22 @@ TEST_F(AuthClientTest, ALinkArrivingWhileTheKeyringAnswersWaitsForTheStoredSessi
             EXPECT_EQ(client->backend().session()->accessToken, client->session()->accessToken);
         }
     }
+}
+
+TEST_F(AuthClientTest, ALinkWaitingForTheStoredSessionEndsWhenTheClientGoesAway) {
+    test::HeldKeychain held;
+    held.holdReads = true;
+    auto client = std::make_unique<AuthClient>(held, test::fixtureBackend(fixture));
+    LogCapture logs;
+    std::optional<std::expected<void, SignInError>> result;
+    auto call = collectLink(client.get(), link(test::fixtureSession(ada, realNow() + 3600)), &result);
+    ASSERT_TRUE(test::waitUntil([&] { return logs.count(Log::Level::Info, u"Sign-in link waits for the stored session"_qs) > 0; }));
+    client.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); })) << "the link still waits for a client that is gone";
+    EXPECT_FALSE(*result);
+    // The keychain outlives its last read.
+    held.holdReads = false;
+    ASSERT_TRUE(test::waitUntil([&] { return held.readsFinished == held.readsStarted; }));
 }
 
 TEST_F(AuthClientTest, EmailCodeSignInEndToEnd) {

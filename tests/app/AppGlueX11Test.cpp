@@ -136,8 +136,10 @@ protected:
         qputenv("QUILLORY_SERVICE_URL", fixture.baseUrl().toUtf8());
         UserDefaults::standard().setBool(QString::fromLatin1(RootView::onboardingCompleteKey), true);
         HotkeyBinding::save({keyY, ctrlAlt});
+        // Each test starts signed out, whatever an earlier process left in the keyring.
+        ASSERT_TRUE(QCoro::waitFor(SessionKeychain::standard().clear()));
     }
-    void TearDown() override { QCoro::waitFor(SessionKeychain::standard().clear()); }
+    void TearDown() override { EXPECT_TRUE(QCoro::waitFor(SessionKeychain::standard().clear())); }
 
     // The app's own keychain item holds a session the fixture issued.
     void storeSession() {
@@ -571,6 +573,7 @@ TEST_F(AppGlueX11Test, AnUnrequestedLinkAsksBeforeSigningIn) {
     const QString link = u"quillory://auth-callback#access_token=%1&refresh_token=%2"_s.arg(eve.accessToken, eve.refreshToken);
     for (const bool agree : {false, true}) {
         SCOPED_TRACE(agree);
+        LogCapture logs;
         delegate.handleGetURLEvent(link);
         CVAlert* box = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
@@ -587,7 +590,8 @@ TEST_F(AppGlueX11Test, AnUnrequestedLinkAsksBeforeSigningIn) {
             ASSERT_TRUE(test::waitUntil([] { return AuthClient::shared().isSignedIn(); }));
             EXPECT_EQ(AuthClient::shared().session()->email, u"eve@example.com"_s);
         } else {
-            test::waitUntil([] { return false; }, 300);
+            // The link's handling ends with the answer.
+            ASSERT_TRUE(test::waitUntil([&] { return logs.contains(u"Magic-link handling failed"_s); }));
             EXPECT_FALSE(AuthClient::shared().isSignedIn());
             EXPECT_FALSE(WindowManager::shared().mainWindow()->findChild<CVAlert*>(
                 QString::fromLatin1(SignInLinkDialogs::refusalName)))

@@ -1,4 +1,6 @@
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +83,28 @@ TEST(MainWindowNoticesTest, WhatCannotBeKeptIsSaidOnceInTheMainWindow) {
     EXPECT_TRUE(auth.isSessionRemembered());
     EXPECT_FALSE(notices->isShowing(Kind::sessionNotRemembered));
     EXPECT_FALSE(notices->isVisible());
+}
+
+// A notice takes no room from the content: at the smallest window the window
+// grows by it instead of the content scrolling under it.
+TEST(MainWindowNoticesTest, ANoticeLeavesTheContentWholeAtTheSmallestWindow) {
+    auto* content = new QWidget;
+    content->setMinimumSize(880, 620);
+    CVMainWindow window(content);
+    window.resize(CVMainWindow::minimumContentWidth, CVMainWindow::minimumContentHeight);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* scroller = window.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroller);
+    window.notices()->post(Kind::sessionNotRemembered);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return window.notices()->isVisible() && window.notices()->height() > 0 &&
+               scroller->viewport()->height() >= content->minimumHeight() && !scroller->verticalScrollBar()->isVisible();
+    })) << "the content has " << scroller->viewport()->height() << " of its " << content->minimumHeight() << " px";
+
+    // Once it is dismissed, the window may be as small as before.
+    clickDismiss(window.notices());
+    EXPECT_EQ(window.minimumHeight(), CVMainWindow::minimumContentHeight);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -41,67 +43,72 @@ QStringList ids(const QList<CustomMemory>& list) {
 }
 
 // A memories endpoint with state: PATCH stores the list it is sent, GET reads
-// it. Each answer can be held back to show overlapping requests.
+// it. Each answer can be held back to show overlapping requests. The state is
+// shared with the fixture's handlers: an answer still held back when a test
+// ends finishes on it after the endpoint is gone.
 class MemoriesEndpoint {
 public:
     explicit MemoriesEndpoint(FixtureService& fixture) {
-        fixture.handle("GET", "/api/memories", [this](const FixtureService::Request&) { return answer(std::nullopt, readDelay_); });
-        fixture.handle("PATCH", "/api/memories", [this](const FixtureService::Request& r) {
-            return answer(r.json().value(u"custom_memories"_s).toArray(), writeDelay_);
+        fixture.handle("GET", "/api/memories", [s = s_](const FixtureService::Request&) { return s->answer(std::nullopt, s->readDelay); });
+        fixture.handle("PATCH", "/api/memories", [s = s_](const FixtureService::Request& r) {
+            return s->answer(r.json().value(u"custom_memories"_s).toArray(), s->writeDelay);
         });
     }
 
     void set(const QList<CustomMemory>& list) {
-        std::lock_guard lock(mutex_);
-        custom_ = MemoriesClient::encodeCustomList(list);
+        std::lock_guard lock(s_->mutex);
+        s_->custom = MemoriesClient::encodeCustomList(list);
     }
     void setEnabledPreset(bool on) {
-        std::lock_guard lock(mutex_);
-        presetEnabled_ = on;
+        std::lock_guard lock(s_->mutex);
+        s_->presetEnabled = on;
     }
-    void setDelay(double seconds) { readDelay_ = writeDelay_ = seconds; }
+    void setDelay(double seconds) { s_->readDelay = s_->writeDelay = seconds; }
     void setDelays(double read, double write) {
-        readDelay_ = read;
-        writeDelay_ = write;
+        s_->readDelay = read;
+        s_->writeDelay = write;
     }
-    int maxInFlight() const { return maxInFlight_; }
+    int maxInFlight() const { return s_->maxInFlight; }
     // The lists the PATCH requests carried, in order.
     std::vector<QStringList> patchedIds() const {
-        std::lock_guard lock(mutex_);
-        return patched_;
+        std::lock_guard lock(s_->mutex);
+        return s_->patched;
     }
 
 private:
-    FixtureService::Reply answer(std::optional<QJsonArray> write, double delay) {
-        const int now = ++inFlight_;
-        maxInFlight_ = std::max(maxInFlight_.load(), now);
-        QJsonArray snapshot;
-        {
-            std::lock_guard lock(mutex_);
-            if (write) {
-                custom_ = *write;
-                QStringList written;
-                for (const auto& m : *write) written << m.toObject().value(u"id"_s).toString();
-                patched_.push_back(written);
+    struct State {
+        FixtureService::Reply answer(std::optional<QJsonArray> write, double delay) {
+            const int now = ++inFlight;
+            maxInFlight = std::max(maxInFlight.load(), now);
+            QJsonArray snapshot;
+            {
+                std::lock_guard lock(mutex);
+                if (write) {
+                    custom = *write;
+                    QStringList written;
+                    for (const auto& m : *write) written << m.toObject().value(u"id"_s).toString();
+                    patched.push_back(written);
+                }
+                snapshot = custom;
             }
-            snapshot = custom_;
+            // The answer holds the state as it was when the request arrived.
+            std::this_thread::sleep_for(std::chrono::milliseconds(int(delay * 1000)));
+            --inFlight;
+            const QJsonArray presets{QJsonObject{{u"id"_s, u"p"_s}, {u"label"_s, u"P"_s}, {u"instruction"_s, u"p"_s},
+                                                 {u"enabled"_s, presetEnabled.load()}}};
+            return FixtureService::json(200, QJsonObject{{u"presets"_s, presets}, {u"custom"_s, snapshot}, {u"composed_preview"_s, u""_s}});
         }
-        // The answer holds the state as it was when the request arrived.
-        std::this_thread::sleep_for(std::chrono::milliseconds(int(delay * 1000)));
-        --inFlight_;
-        const QJsonArray presets{QJsonObject{{u"id"_s, u"p"_s}, {u"label"_s, u"P"_s}, {u"instruction"_s, u"p"_s},
-                                             {u"enabled"_s, presetEnabled_.load()}}};
-        return FixtureService::json(200, QJsonObject{{u"presets"_s, presets}, {u"custom"_s, snapshot}, {u"composed_preview"_s, u""_s}});
-    }
 
-    mutable std::mutex mutex_;
-    QJsonArray custom_;
-    std::vector<QStringList> patched_;
-    std::atomic<double> readDelay_{0};
-    std::atomic<double> writeDelay_{0};
-    std::atomic<bool> presetEnabled_{false};
-    std::atomic<int> inFlight_{0};
-    std::atomic<int> maxInFlight_{0};
+        mutable std::mutex mutex;
+        QJsonArray custom;
+        std::vector<QStringList> patched;
+        std::atomic<double> readDelay{0};
+        std::atomic<double> writeDelay{0};
+        std::atomic<bool> presetEnabled{false};
+        std::atomic<int> inFlight{0};
+        std::atomic<int> maxInFlight{0};
+    };
+    std::shared_ptr<State> s_ = std::make_shared<State>();
 };
 
 class MemoriesStoreTest : public test::ServiceTest {

@@ -60,12 +60,20 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
         // Room for a compositor's shadow all around.
         const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
         ASSERT_TRUE(waitUntilDrawn(screenBefore, grabbed)) << "the compositor never drew the window";
-        const QImage with = settledScreen(grabbed);
         const QRect slab = controller.hostingView()->slabFrame().translated(
             controller.hostingView()->mapTo(controller.panel(), QPoint()) + frame.topLeft() - grabbed.topLeft());
         const QPainterPath slabPath = overlay_style::roundedRect(QRectF(slab), overlay_geometry::slabCornerRadius);
         // Inside the slab, below its rows and away from its edge.
-        fillOver[dark] = with.pixelColor(slab.center().x(), slab.bottom() - 14);
+        const QPoint fillPoint(slab.center().x(), slab.bottom() - 14);
+        if (!platform::blurBehindOffered()) {
+            // The fill is opaque: once the compositor has drawn the panel
+            // whole (any fade-in done), the screen there is the panel's own drawing.
+            const QColor own = controller.panel()->grab().toImage().pixelColor(fillPoint + grabbed.topLeft() - frame.topLeft());
+            ASSERT_TRUE(test::waitUntil([&] { return test::sameColour(test::screenPixel(fillPoint + grabbed.topLeft()), own); }))
+                << "the compositor never drew the panel's fill " << own.name().toStdString();
+        }
+        const QImage with = settledScreen(grabbed);
+        fillOver[dark] = with.pixelColor(fillPoint);
         controller.hideOverlay();
         ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(quint32(controller.panel()->winId())); }));
         const QImage without = screenAfterChange(with, grabbed);

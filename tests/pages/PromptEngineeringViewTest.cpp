@@ -220,6 +220,7 @@ TEST_F(PromptPageTest, ARecordedShortcutIsRegisteredThenSavedThenShown) {
     EXPECT_EQ(capLabels(*page), (QStringList{u"Shift"_s, u"Super"_s, u"K"_s}));
     EXPECT_FALSE(page->shortcutError());
     EXPECT_FALSE(page->shortcutErrorText()->isVisible());
+    EXPECT_EQ(page->focusWidget(), page->changeButton());
 
     // The same combination again counts as success and is written again.
     UserDefaults::standard().remove(keyCodeKey);
@@ -279,6 +280,9 @@ TEST_F(PromptPageTest, ARefusedShortcutKeepsTheOldOneAndSaysWhy) {
         EXPECT_EQ(capLabels(*page), (QStringList{u"Ctrl"_s, u"Alt"_s, u"Space"_s}));
         EXPECT_FALSE(UserDefaults::standard().contains(keyCodeKey)) << "nothing saved";
         EXPECT_EQ(rebinds.size(), c.delegatePresent ? 1u : 0u);
+        // Back on the control that started it, not on whatever follows the recorder.
+        EXPECT_EQ(page->focusWidget(), page->changeButton())
+            << (page->focusWidget() ? page->focusWidget()->metaObject()->className() : "nothing");
 
         // "Change" clears the text and opens the recorder.
         QTest::mouseClick(page->changeButton(), Qt::LeftButton);

@@ -53,13 +53,16 @@ class HeldKeychain : public TestKeychain {
 public:
     bool holdReads = false;
     mutable int readsStarted = 0;
+    mutable int readsFinished = 0;
 
 protected:
     QCoro::Task<ReadResult> readItem() const override {
         ++readsStarted;
         while (holdReads) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         auto reading = TestKeychain::readItem();
-        co_return co_await std::move(reading);
+        auto result = co_await std::move(reading);
+        ++readsFinished;
+        co_return result;
     }
 };
 

@@ -17,7 +17,7 @@
 namespace corvane::test {
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; true when it held.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

@@ -40,7 +40,11 @@ bool TargetAppProcess::start() {
         },
         5000);
     if (!managed) return false;
-    waitUntil([&] { return state().value(QStringLiteral("active")).toBool(); }, 2000);
+    // When the window manager has made it the active window, the target's
+    // own focus-in follows for sure, however slow the machine is.
+    const auto front = platform::Workspace::frontmostApplication();
+    const bool madeActive = front && front->window == window_;
+    waitUntil([&] { return state().value(QStringLiteral("active")).toBool(); }, madeActive ? 30000 : 2000);
     return true;
 }
 
