@@ -12,4 +12,11 @@ void releaseFreeHeap() {
 #endif
 }
 
+void configureHeap() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 }  // namespace corvane::platform
