@@ -1,5 +1,9 @@
 #include "platform/HeapRelease.h"
 
+// Any C library header defines __GLIBC__ on glibc; without one first, the
+// checks below would always take the empty branch.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
