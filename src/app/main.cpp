@@ -19,6 +19,7 @@
 #include "app/SingleInstance.h"
 #include "core/BuildConfig.h"
 #include "design/AccessibleRoles.h"
+#include "platform/HeapRelease.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void quitOnTerminationSignals(QCoreApplication& app) {
 
 int main(int argc, char** argv) {
     using corvane::SingleInstance;
+    corvane::platform::configureHeap();
     // A sign-in link carries tokens, and every local user can read a
     // process's command line: it leaves argv before anything else runs.
     const QStringList arguments = corvane::ProcessArguments::take(argc, argv);
