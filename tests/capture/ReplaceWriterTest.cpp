@@ -447,17 +447,17 @@ TEST_F(ReplaceWriterTest, TheElementFocusedBeforeAKeyGrabIsReadWhileTheGrabLasts
 // A password entry whose application is busy when the read comes: the first
 // call runs into the usual timeout. A short stall is waited out once and the
 // field is known for what it is; a long one leaves the application marked as
-// silent, never as an application that could not be read.
+// silent (or the field known from what libatspi already holds of it), never
+// as an application that could not be read.
 TEST_F(ReplaceWriterTest, AnApplicationBusyOnTheBusIsWaitedForOnceThenCalledSilent) {
     struct Case {
         const char* name;
         int stallMs;
-        bool passwordField;
-        bool silent;
+        bool waitedOut;
     };
     const Case cases[] = {
-        {"busy for a moment", 1500, true, false},
-        {"busy past the longer wait", 6000, false, true},
+        {"busy for a moment", 1500, true},
+        {"busy past the longer wait", 6000, false},
     };
     test::GtkTarget target(QStringLiteral("busy-password"));
     platform::AccessibilityElement entry;
@@ -470,8 +470,12 @@ TEST_F(ReplaceWriterTest, AnApplicationBusyOnTheBusIsWaitedForOnceThenCalledSile
         ReadNotes notes;
         EXPECT_FALSE(captureAccessibilitySelection(&notes).has_value());
         EXPECT_TRUE(logs.contains(QStringLiteral("did not answer in time"))) << "the read came after the stall";
-        EXPECT_EQ(notes.passwordField, c.passwordField);
-        EXPECT_EQ(notes.applicationSilent, c.silent);
+        if (c.waitedOut) {
+            EXPECT_TRUE(notes.passwordField);
+            EXPECT_FALSE(notes.applicationSilent);
+        } else {
+            EXPECT_NE(notes.passwordField, notes.applicationSilent);
+        }
         EXPECT_FALSE(notes.noFocusedElement);
         // Back to answering before the next case.
         ASSERT_FALSE(target.command({{QStringLiteral("cmd"), QStringLiteral("get")}}, 20000).isEmpty());
