@@ -137,6 +137,12 @@ QCoro::Task<> CaptureCoordinator::capture() {
         reset();
         co_return;
     }
+    if (read && read->applicationSilent) {
+        // Its focus is unknown and may be a password field: no copy chord.
+        log_.info(QStringLiteral("Application in front did not answer on the accessibility bus; no keys sent"));
+        showNoSelectionOverlay(ImprovementError::noTextSelected());
+        co_return;
+    }
     if (read && !env->isOwnApp(read->sourceBundleId)) {
         log_.info(QStringLiteral("AX capture from %1 (%2 chars, source=%3)")
                       .arg(read->sourceBundleId.value_or(QStringLiteral("unknown")))

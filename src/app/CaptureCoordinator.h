@@ -61,6 +61,9 @@ public:
         // The focused field is a password field: no text, and nothing may be
         // copied from it either.
         bool passwordField = false;
+        // The application in front is on the bus but did not answer: no
+        // text, and no keys may be sent to what it focuses either.
+        bool applicationSilent = false;
         // The field says it cannot be edited: the rewrite cannot go back.
         bool readOnly = false;
     };

@@ -46,10 +46,11 @@ struct WriteTarget {
 std::optional<CaptureCoordinator::AccessibilityRead> accessibilityRead(std::optional<CapturedSelection> selection,
                                                                        const ReadNotes& notes) {
     if (!selection) {
-        if (!notes.passwordField) return std::nullopt;
-        CaptureCoordinator::AccessibilityRead password;
-        password.passwordField = true;
-        return password;
+        if (!notes.passwordField && !notes.applicationSilent) return std::nullopt;
+        CaptureCoordinator::AccessibilityRead unread;
+        unread.passwordField = notes.passwordField;
+        unread.applicationSilent = notes.applicationSilent;
+        return unread;
     }
     CaptureCoordinator::AccessibilityRead read;
     read.text = selection->text;

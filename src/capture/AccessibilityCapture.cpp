@@ -10,6 +10,7 @@
 #include "core/Scheduler.h"
 #include "platform/AccessibilityFocusTracker.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/AtspiSession.h"
 #include "platform/SyntheticKeys.h"
 #include "platform/Workspace.h"
 
@@ -28,6 +29,10 @@ const Log& permissionLog() {
 
 constexpr double settlePollSeconds = 0.025;
 
+// The one longer wait a press gives an application in front that is on the
+// bus but let a call run into the usual timeout (busy, or a slow machine).
+constexpr int patientCallTimeoutMs = 2500;
+
 // Stands in the text for an embedded object (a link, a paragraph of a web page).
 constexpr QChar objectReplacement(0xFFFC);
 
@@ -37,6 +42,37 @@ bool onlyEmbeddedObjects(const QString& text) {
     const bool objects = text.contains(objectReplacement);
     return std::all_of(text.cbegin(), text.cend(),
                        [objects](QChar c) { return c == objectReplacement || (objects && c.isSpace()); });
+}
+
+// The bus name of the process's application when it is on the bus and its
+// reads are being skipped because a call to it ran into the timeout; empty
+// otherwise.
+QString silentApplicationBus(std::optional<qint64> processId) {
+    if (!processId) return {};
+    const auto application = platform::AccessibilityElement::applicationOfProcess(*processId);
+    if (application.isNull()) return {};
+    const QString bus = application.busName();
+    return platform::AtspiSession::isUnresponsive(bus) ? bus : QString();
+}
+
+// The focused element of the application in front. One that is slow on the
+// bus gets one longer wait: giving up on it at the usual timeout would leave
+// only the copy road, whose keys would reach whatever it focuses, password
+// fields included.
+platform::AccessibilityElement focusedElementOf(const SourceApplication& application, ReadNotes* notes) {
+    auto& tracker = platform::AccessibilityFocusTracker::shared();
+    platform::AccessibilityElement element = tracker.focusedElement(application.processId, true);
+    if (!element.isNull()) return element;
+    const QString bus = silentApplicationBus(application.processId);
+    if (bus.isEmpty()) return element;
+    captureLog().debug(QStringLiteral("Application in front is slow on the accessibility bus; waiting once more"));
+    platform::AtspiSession::forgetUnresponsive(bus);
+    const int usualTimeoutMs = platform::AtspiSession::callTimeout();
+    platform::AtspiSession::setCallTimeout(patientCallTimeoutMs);
+    element = tracker.focusedElement(application.processId, true);
+    platform::AtspiSession::setCallTimeout(usualTimeoutMs);
+    if (element.isNull() && notes && platform::AtspiSession::isUnresponsive(bus)) notes->applicationSilent = true;
+    return element;
 }
 
 // True when the process's application is on the bus with something inside
@@ -163,11 +199,11 @@ std::optional<CapturedSelection> captureAccessibilitySelection(ReadNotes* notes,
     }
     platform::AccessibilityFocusTracker::shared().start();
     const SourceApplication application = frontmostSourceApplication();
-    const platform::AccessibilityElement element =
-        platform::AccessibilityFocusTracker::shared().focusedElement(application.processId, true);
+    const platform::AccessibilityElement element = focusedElementOf(application, notes);
     if (element.isNull()) {
         captureLog().debug(QStringLiteral("No focused AX element (status=%1)").arg(noValueStatus));
-        if (notes && application.processId) notes->noFocusedElement = exposesWidgets(*application.processId);
+        if (notes && application.processId && !notes->applicationSilent)
+            notes->noFocusedElement = exposesWidgets(*application.processId);
         return std::nullopt;
     }
     return captureSelectionFrom(element, application, reading, notes);

@@ -44,6 +44,10 @@ struct ReadNotes {
     // The focused element is a password field: nothing was read, and no copy
     // may be tried either.
     bool passwordField = false;
+    // The application in front is on the bus but did not answer even the
+    // longer wait: what has its focus is unknown (it may be a password
+    // field), so no keys may be sent to it either.
+    bool applicationSilent = false;
 };
 
 // A password field: its text is hidden on screen (AT-SPI role "password

@@ -29,9 +29,12 @@ bool isDefunct(AtspiAccessible* object) {
 // timeout so the next ones do not wait again.
 class Call {
 public:
-    explicit Call(AtspiAccessible* object) : object_(object) {
+    // A call the bus itself answers (not the application) is made even while
+    // the application is skipped.
+    enum class AnsweredBy { application, bus };
+    explicit Call(AtspiAccessible* object, AnsweredBy by = AnsweredBy::application) : object_(object) {
         allowed_ = object && AtspiSession::ensure() && !isDefunct(object) &&
-                   !AtspiSession::isUnresponsive(busNameOf(object));
+                   (by == AnsweredBy::bus || !AtspiSession::isUnresponsive(busNameOf(object)));
         timer_.start();
     }
     ~Call() {
@@ -275,7 +278,9 @@ std::optional<QHash<QString, QString>> AccessibilityElement::attributes() const 
 }
 
 std::optional<qint64> AccessibilityElement::processId() const {
-    Call call(object_);
+    // The bus knows the process of every connection: an application that
+    // does not answer still tells whose it is.
+    Call call(object_, Call::AnsweredBy::bus);
     if (!call.allowed()) return std::nullopt;
     const guint pid = atspi_accessible_get_process_id(object_, &call.error);
     if (call.failed() || pid == 0) return std::nullopt;

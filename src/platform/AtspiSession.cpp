@@ -78,4 +78,8 @@ void AtspiSession::forgetUnresponsive() {
     state().unresponsiveUntil.clear();
 }
 
+void AtspiSession::forgetUnresponsive(const QString& busName) {
+    state().unresponsiveUntil.remove(busName);
+}
+
 }  // namespace corvane::platform

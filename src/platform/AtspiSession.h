@@ -27,6 +27,8 @@ public:
     static bool isUnresponsive(const QString& busName);
     static void markUnresponsive(const QString& busName);
     static void forgetUnresponsive();
+    // Lifts the hold of one application.
+    static void forgetUnresponsive(const QString& busName);
 };
 
 }  // namespace corvane::platform

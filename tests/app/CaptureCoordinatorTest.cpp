@@ -825,6 +825,20 @@ TEST_F(CaptureCoordinatorTest, APasswordFieldGetsTheTipAndNeitherReadNorCopy) {
     EXPECT_TRUE(logs.contains(QStringLiteral("Password field focused; nothing read")));
 }
 
+TEST_F(CaptureCoordinatorTest, AnApplicationThatDoesNotAnswerOnTheBusIsSentNoKeys) {
+    auto read = desktop.selection(QString());
+    read.applicationSilent = true;
+    desktop.axRead = read;
+    press();
+    EXPECT_FALSE(desktop.events.contains(QStringLiteral("copy")) || desktop.events.contains(QStringLiteral("selectAll")))
+        << desktop.events.join(u' ').toStdString();
+    ASSERT_TRUE(desktop.model);
+    EXPECT_EQ(desktop.model->improveStage(), Stage::failed(ImprovementError::noTextSelected()));
+    EXPECT_TRUE(desktop.improves.empty());
+    desktop.callbacks.onCancel();
+    EXPECT_FALSE(coordinator.inFlight());
+}
+
 TEST_F(CaptureCoordinatorTest, AReadOnlyFieldKeepsTheRewriteInThePanelAndSaysWhy) {
     auto read = desktop.selection(QStringLiteral("fixed words"));
     read.readOnly = true;

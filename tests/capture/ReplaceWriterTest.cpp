@@ -405,24 +405,33 @@ private:
     xcb_connection_t* connection_ = nullptr;
 };
 
-}  // namespace
-
-TEST_F(ReplaceWriterTest, TheElementFocusedBeforeAKeyGrabIsReadWhileTheGrabLasts) {
-    auto& tracker = platform::AccessibilityFocusTracker::shared();
-    test::GtkTarget target(QStringLiteral("grab-test"));
+// Starts the GTK target in front with `text` in its entry, [start, end)
+// selected, and the entry's focus reported to the focus tracker.
+void startWithFocusedEntry(test::GtkTarget& target, platform::AccessibilityElement& entry, const QString& text,
+                           int start, int end, bool hidden = false) {
     ASSERT_TRUE(target.start());
-    const platform::AccessibilityElement entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
+    entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
     ASSERT_FALSE(entry.isNull());
     // Through the text view, so the entry's focus is an event the tracker sees.
     target.focus(QStringLiteral("view"));
     target.focus(QStringLiteral("entry"));
-    target.set(QStringLiteral("entry"), QStringLiteral("keep fix me"));
-    target.select(QStringLiteral("entry"), 5, 11);
+    target.set(QStringLiteral("entry"), text);
+    if (hidden) target.hideEntryText();
+    target.select(QStringLiteral("entry"), start, end);
+    auto& tracker = platform::AccessibilityFocusTracker::shared();
     ASSERT_TRUE(test::waitUntil([&] { return tracker.lastReported() == entry && entry.isFocused(); }));
     ASSERT_TRUE(test::waitUntil([&] {
         const auto front = platform::Workspace::frontmostApplication();
         return front && front->pid == target.pid();
     }));
+}
+
+}  // namespace
+
+TEST_F(ReplaceWriterTest, TheElementFocusedBeforeAKeyGrabIsReadWhileTheGrabLasts) {
+    test::GtkTarget target(QStringLiteral("grab-test"));
+    platform::AccessibilityElement entry;
+    ASSERT_NO_FATAL_FAILURE(startWithFocusedEntry(target, entry, QStringLiteral("keep fix me"), 5, 11));
 
     KeyboardGrab grab;
     ASSERT_TRUE(grab.held);
@@ -433,6 +442,45 @@ TEST_F(ReplaceWriterTest, TheElementFocusedBeforeAKeyGrabIsReadWhileTheGrabLasts
     ASSERT_TRUE(captured.has_value());
     EXPECT_EQ(captured->text, QStringLiteral("fix me"));
     EXPECT_TRUE(captured->elementRef == entry);
+}
+
+// A password entry whose application is busy when the read comes: the first
+// call runs into the usual timeout. A short stall is waited out once and the
+// field is known for what it is; a long one leaves the application marked as
+// silent (or the field known from what libatspi already holds of it), never
+// as an application that could not be read.
+TEST_F(ReplaceWriterTest, AnApplicationBusyOnTheBusIsWaitedForOnceThenCalledSilent) {
+    struct Case {
+        const char* name;
+        int stallMs;
+        bool waitedOut;
+    };
+    const Case cases[] = {
+        {"busy for a moment", 1500, true},
+        {"busy past the longer wait", 6000, false},
+    };
+    test::GtkTarget target(QStringLiteral("busy-password"));
+    platform::AccessibilityElement entry;
+    ASSERT_NO_FATAL_FAILURE(startWithFocusedEntry(target, entry, QStringLiteral("hunter2 correct horse"), 0, 7, true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::AtspiSession::forgetUnresponsive();
+        LogCapture logs;
+        target.stallAfterReply(c.stallMs);
+        ReadNotes notes;
+        EXPECT_FALSE(captureAccessibilitySelection(&notes).has_value());
+        EXPECT_TRUE(logs.contains(QStringLiteral("did not answer in time"))) << "the read came after the stall";
+        if (c.waitedOut) {
+            EXPECT_TRUE(notes.passwordField);
+            EXPECT_FALSE(notes.applicationSilent);
+        } else {
+            EXPECT_NE(notes.passwordField, notes.applicationSilent);
+        }
+        EXPECT_FALSE(notes.noFocusedElement);
+        // Back to answering before the next case.
+        ASSERT_FALSE(target.command({{QStringLiteral("cmd"), QStringLiteral("get")}}, 20000).isEmpty());
+    }
+    platform::AtspiSession::forgetUnresponsive();
 }
 
 TEST_F(ReplaceWriterTest, WritesAnsweredAsDoneButNeverAppliedArePastedInstead) {

@@ -326,6 +326,16 @@ protected:
         ASSERT_TRUE(app->waitForLog(QStringLiteral("Password field focused; nothing read"), 10000, refused + 1))
             << app->log().toStdString();
     }
+    // The target's entry hides its text, part of which is selected, and has
+    // the focus in front; no keys seen so far.
+    static void focusPasswordEntry(GtkTarget& target) {
+        target.focus(QStringLiteral("entry"));
+        target.set(QStringLiteral("entry"), QStringLiteral("hunter2 correct horse"));
+        target.hideEntryText();
+        target.select(QStringLiteral("entry"), 0, 7);
+        ASSERT_TRUE(waitForActive(target.pid()));
+        target.takeKeys();
+    }
     // guardedPage in a browser: a password input is neither read, copied nor
     // written, held or tapped, and a read-only one keeps the rewrite in the
     // panel; the page and the user's clipboard stay as they were.
@@ -411,12 +421,7 @@ TEST_F(GuardedFieldsEndToEndTest, APasswordFieldIsNeitherReadNorCopiedNorWritten
 
     for (const bool held : {true, false}) {
         SCOPED_TRACE(held ? "held" : "tapped");
-        target.focus(QStringLiteral("entry"));
-        target.set(QStringLiteral("entry"), QStringLiteral("hunter2 correct horse"));
-        target.hideEntryText();
-        target.select(QStringLiteral("entry"), 0, 7);
-        ASSERT_TRUE(waitForActive(target.pid()));
-        target.takeKeys();
+        ASSERT_NO_FATAL_FAILURE(focusPasswordEntry(target));
         const int captures = capturesSoFar();
         pressOnPasswordField(held);
         if (HasFatalFailure()) return;
@@ -429,6 +434,25 @@ TEST_F(GuardedFieldsEndToEndTest, APasswordFieldIsNeitherReadNorCopiedNorWritten
                   QStringLiteral("hunter2 correct horse"));
         EXPECT_EQ(capturesSoFar(), captures);
     }
+}
+
+// An application busy when the hotkey is tapped lets the first accessibility
+// call to it run into the timeout; the press waits for it once more rather
+// than sending copy keys blindly into what may be a password field.
+TEST_F(GuardedFieldsEndToEndTest, APasswordFieldOfAnApplicationSlowToAnswerGetsNoKeys) {
+    GtkTarget target(QStringLiteral("guarded-password-busy"));
+    ASSERT_TRUE(target.start());
+    ASSERT_NO_FATAL_FAILURE(focusPasswordEntry(target));
+    const int slow = app->count(QStringLiteral("did not answer in time"));
+    target.stallAfterReply(2000);
+    pressOnPasswordField(false);
+    if (HasFatalFailure()) return;
+    EXPECT_GT(app->count(QStringLiteral("did not answer in time")), slow) << "the press came after the target was busy";
+    EXPECT_TRUE(waitForActive(target.pid()));
+    EXPECT_EQ(target.takeKeys(), QStringList()) << "no copy chord may reach a password field";
+    EXPECT_TRUE(fixture->requests(QStringLiteral("/api/improve")).isEmpty());
+    EXPECT_EQ(target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(),
+              QStringLiteral("hunter2 correct horse"));
 }
 
 TEST_F(GuardedFieldsEndToEndTest, AFieldThatCannotBeEditedKeepsTheRewriteInThePanel) {

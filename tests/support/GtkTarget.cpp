@@ -107,6 +107,10 @@ QJsonObject GtkTarget::hideEntryText() {
     return command({{QStringLiteral("cmd"), QStringLiteral("password")}});
 }
 
+QJsonObject GtkTarget::stallAfterReply(int milliseconds) {
+    return command({{QStringLiteral("cmd"), QStringLiteral("stall")}, {QStringLiteral("ms"), milliseconds}});
+}
+
 QStringList GtkTarget::takeKeys() {
     const QJsonObject reply = command({{QStringLiteral("cmd"), QStringLiteral("keys")}});
     QStringList out;

@@ -44,6 +44,9 @@ public:
     QJsonObject insertNextLate();
     // The entry hides its text: a password field.
     QJsonObject hideEntryText();
+    // The window's main loop blocks for `milliseconds` once this is answered:
+    // no accessibility answers, and keys wait (a busy application).
+    QJsonObject stallAfterReply(int milliseconds);
     // Keys the widgets saw since the last call ("ctrl+v", "ctrl+a", ...).
     QStringList takeKeys();
 

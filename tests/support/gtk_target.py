@@ -4,7 +4,7 @@ JSON lines on stdin; every command is answered with one JSON line on stdout.
 
 Offsets are characters (code points), as GTK counts them.
 Commands: set, select, caret, focus, get, keys, labels, nest, lock, deaf,
-password, quit.
+late, password, stall, quit.
 "lock" makes the entry read-only until the next key press reaches it, so
 writes through accessibility are refused while typed keys still work.
 "deaf" keeps the entry editable but drops every edit that neither a command
@@ -14,8 +14,12 @@ as done and never applied, as some browsers do.
 "late" holds back the next insertion that no command makes for 60 ms, so an
 accessibility replace (a delete, then an insert) shows its deleted half
 first, as a slow toolkit does.
+"stall" blocks the main loop for `ms` milliseconds right after answering, as
+a busy application does: accessibility calls get no answer meanwhile, and
+keys wait until it is over.
 """
 import sys
+import time
 
 import gi
 
@@ -142,6 +146,8 @@ class Target(TargetWindow):
             self.late = True
         elif op == "password":
             self.entry.set_visibility(False)
+        elif op == "stall":
+            self.after_reply = lambda: time.sleep(cmd["ms"] / 1000)
 
 
 def main():

@@ -34,6 +34,8 @@ class TargetWindow:
     in `command(op, name, cmd)`."""
 
     in_command = False
+    # Run once the current command is answered.
+    after_reply = None
 
     def widget(self, name):
         return self.entry if name == "entry" else self.view
@@ -116,6 +118,9 @@ def serve(target):
             reply = {"error": str(error)}
         sys.stdout.write(json.dumps(reply) + "\n")
         sys.stdout.flush()
+        after, target.after_reply = target.after_reply, None
+        if after:
+            after()
         return True
 
     GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_input)
