@@ -137,9 +137,10 @@ protected:
         UserDefaults::standard().setBool(QString::fromLatin1(RootView::onboardingCompleteKey), true);
         HotkeyBinding::save({keyY, ctrlAlt});
         // Each test starts signed out, whatever an earlier process left in the keyring.
-        ASSERT_TRUE(QCoro::waitFor(SessionKeychain::standard().clear()));
+        QCoro::waitFor(SessionKeychain::standard().clear());
+        ASSERT_FALSE(QCoro::waitFor(SessionKeychain::standard().load()).has_value());
     }
-    void TearDown() override { EXPECT_TRUE(QCoro::waitFor(SessionKeychain::standard().clear())); }
+    void TearDown() override { QCoro::waitFor(SessionKeychain::standard().clear()); }
 
     // The app's own keychain item holds a session the fixture issued.
     void storeSession() {
