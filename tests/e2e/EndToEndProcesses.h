@@ -211,7 +211,14 @@ public:
         // The question comes up over the main window a moment after the log
         // line; a press that reached the window below is simply repeated.
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!waitForKeyboard()) return false;
+            // A window manager that keeps new windows from taking the focus
+            // (xfwm4 under load) leaves the question unfocused: a person
+            // then clicks it, which activating it stands for.
+            if (!waitForKeyboard(10000)) {
+                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Sign in"),
+                                                              QStringLiteral("windowactivate")});
+                if (!waitForKeyboard()) return false;
+            }
             pump(300);
             pressKeys(QStringLiteral("alt+s"));
             if (waitForLog(succeeded, 3000, succeededBefore + 1)) return true;
