@@ -127,7 +127,15 @@ int CVText::heightForWidth(int width) const {
 
 void CVText::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (maxLines_ != 1 && heightForWidth(width()) != height()) updateGeometry();
+    if (maxLines_ == 1) return;
+    // The size hint's height follows the width, and layouts keep the hint
+    // they last asked for: a new width that wraps into another number of
+    // lines has them ask again. Otherwise a text laid out narrow once (a
+    // page's first layout before it had its real width) would hold the
+    // minimum height of everything above it at that narrow height for good.
+    const int oldWidth = event->oldSize().width();
+    const int wanted = heightForWidth(width());
+    if (wanted != height() || oldWidth < 0 || heightForWidth(oldWidth) != wanted) updateGeometry();
 }
 
 void CVText::changeEvent(QEvent* event) {

@@ -11,7 +11,10 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QScreen>
 #include "design/CVAlert.h"
@@ -49,6 +52,7 @@
 #include "shell/MainShellView.h"
 #include "shell/settings/SettingsPopup.h"
 #include "pages/CVHomeView.h"
+#include "onboarding/SignInShowcase.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/KeyTable.h"
 #include "platform/KeyboardMap.h"
@@ -599,4 +603,82 @@ TEST_F(AppGlueX11Test, AnUnrequestedLinkAsksBeforeSigningIn) {
                 << "a declined link needs no refusal";
         }
     }
+}
+
+namespace {
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++count;
+        return false;
+    }
+};
+
+}  // namespace
+
+// Started as the app starts with a link nobody asked for: declined, the
+// sign-in screen fills the main window without a scroll bar through every
+// showcase card, and a press of the shortcut while signed out brings the
+// window back the same.
+TEST_F(AppGlueX11Test, TheSignInScreenFitsTheMainWindowAfterADeclinedLinkAndAPress) {
+    ASSERT_TRUE(platform::SyntheticKeys::isAvailable());
+    UserDefaults::standard().remove(QString::fromLatin1(CVMainWindow::frameAutosaveName));
+    CorvaneApp app;
+    app.delegate().setTrayAvailability([] { return true; });
+    app.start();
+    const auto eve = test::fixtureSession(u"eve@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600);
+    app.delegate().handleGetURLEvent(
+        u"quillory://auth-callback#access_token=%1&refresh_token=%2"_s.arg(eve.accessToken, eve.refreshToken));
+    CVAlert* box = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        CVMainWindow* window = WindowManager::shared().mainWindow();
+        box = window ? window->findChild<CVAlert*>(QString::fromLatin1(SignInLinkDialogs::confirmationName)) : nullptr;
+        return box && box->isVisible();
+    }));
+    QPointer<CVAlert> question(box);
+    CVMainWindow* window = WindowManager::shared().mainWindow();
+    auto* area = window->findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    ShowCounter verticalBar(area->verticalScrollBar());
+    ShowCounter horizontalBar(area->horizontalScrollBar());
+    // Fits: the content is exactly the viewport, and no bar has shown so far.
+    auto fits = [&] {
+        return !area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible() &&
+               area->widget()->size() == area->viewport()->size();
+    };
+    auto expectFits = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_TRUE(test::waitUntil(fits)) << "content " << area->widget()->height() << " high in a viewport of "
+                                           << area->viewport()->height();
+        EXPECT_EQ(verticalBar.count, 0);
+        EXPECT_EQ(horizontalBar.count, 0);
+    };
+
+    ASSERT_TRUE(test::waitUntil([&] { return question->isActiveWindow(); }));
+    hold({}, XK_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !question; })) << "Escape did not answer the question";
+    ASSERT_FALSE(AuthClient::shared().isSignedIn());
+    auto* root = window->findChild<RootView*>();
+    ASSERT_TRUE(root && root->screen() == RootView::Screen::signIn);
+    auto* showcase = window->findChild<SignInShowcase*>();
+    ASSERT_TRUE(showcase);
+    expectFits("declined");
+
+    // Each card comes in once, the first one back again at the end.
+    for (int i = 0; i < int(SignInShowcase::builtInSlides().size()); ++i) {
+        showcase->advanceSlide();
+        expectFits("a new card");
+    }
+
+    window->close();
+    ASSERT_TRUE(test::waitUntil([&] { return app.delegate().isMainHotkeyActive(); }));
+    hold({XK_Control_L, XK_Alt_L}, XK_y);
+    ASSERT_TRUE(test::waitUntil([&] { return window->isVisible(); })) << "the press did not bring the window back";
+    expectFits("shown by the shortcut");
 }
