@@ -1,5 +1,7 @@
 #include "capture/DesktopHotkey.h"
 
+#include <chrono>
+
 #include "platform/GnomeKeybinding.h"
 #include "platform/KdeGlobalShortcut.h"
 
@@ -18,7 +20,15 @@ QString chooseAnotherText() { return QStringLiteral("Choose another combo, or ch
 }  // namespace
 
 DesktopHotkey::DesktopHotkey(WaylandDesktop desktop, QString forwarder, QObject* parent)
-    : QObject(parent), desktop_(desktop), forwarder_(std::move(forwarder)) {
+    : QObject(parent),
+      desktop_(desktop),
+      forwarder_(std::move(forwarder)),
+      // Only Plasma's shortcut says when its key goes up.
+      repeats_(desktop == WaylandDesktop::kde),
+      clock_([] {
+          const auto now = std::chrono::steady_clock::now().time_since_epoch();
+          return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+      }) {
     current = this;
 }
 
@@ -55,6 +65,7 @@ std::optional<QString> DesktopHotkey::assignInPlasma(const HotkeyBinding& bindin
                                                                 QStringLiteral("improve-selection"),
                                                                 QStringLiteral("Improve the selected text"));
         connect(plasma_.get(), &platform::KdeGlobalShortcut::pressed, this, &DesktopHotkey::press);
+        connect(plasma_.get(), &platform::KdeGlobalShortcut::released, this, &DesktopHotkey::keyReleased);
     }
     const auto assignment = plasma_->assign(*keys);
     using Outcome = platform::KdeGlobalShortcut::Assignment::Outcome;
@@ -127,14 +138,14 @@ void DesktopHotkey::release() {
 }
 
 void DesktopHotkey::press() {
-    const bool repeat = lastPress_.isValid() && lastPress_.elapsed() < repeatWindowMs_;
-    lastPress_.start();
-    if (repeat) {
+    if (!repeats_.press(clock_())) {
         log_.debug(QStringLiteral("Desktop shortcut repeat ignored"));
         return;
     }
     if (paused_) Q_EMIT pressedWhilePaused();
     else Q_EMIT pressed();
 }
+
+void DesktopHotkey::keyReleased() { repeats_.release(clock_()); }
 
 }  // namespace corvane
