@@ -4,6 +4,7 @@
 
 #include "platform/GnomeKeybinding.h"
 #include "platform/KdeGlobalShortcut.h"
+#include "platform/SyntheticKeys.h"
 
 namespace corvane {
 namespace {
@@ -34,6 +35,7 @@ DesktopHotkey::DesktopHotkey(WaylandDesktop desktop, QString forwarder, QObject*
 
 DesktopHotkey::~DesktopHotkey() {
     if (current == this) current = nullptr;
+    if (desktop_ == WaylandDesktop::kde) platform::SyntheticKeys::setDesktopShortcutHeld(false);
 }
 
 std::optional<QString> DesktopHotkey::currentNote() { return current ? current->note() : std::nullopt; }
@@ -138,6 +140,9 @@ void DesktopHotkey::release() {
 }
 
 void DesktopHotkey::press() {
+    // Synthetic keys wait until the user lets go: KWin would mix the
+    // user's held Ctrl+Alt into them.
+    if (desktop_ == WaylandDesktop::kde) platform::SyntheticKeys::setDesktopShortcutHeld(true);
     if (!repeats_.press(clock_())) {
         log_.debug(QStringLiteral("Desktop shortcut repeat ignored"));
         return;
@@ -146,6 +151,9 @@ void DesktopHotkey::press() {
     else Q_EMIT pressed();
 }
 
-void DesktopHotkey::keyReleased() { repeats_.release(clock_()); }
+void DesktopHotkey::keyReleased() {
+    platform::SyntheticKeys::setDesktopShortcutHeld(false);
+    repeats_.release(clock_());
+}
 
 }  // namespace corvane

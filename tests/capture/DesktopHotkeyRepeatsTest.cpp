@@ -8,7 +8,9 @@
 
 #include <vector>
 
+#include "QtTestSupport.h"
 #include "capture/DesktopHotkey.h"
+#include "platform/SyntheticKeys.h"
 
 using namespace corvane;
 
@@ -81,6 +83,25 @@ TEST(DesktopHotkeyRepeatsTest, RepeatsStartNothingAndEveryNewPressDoes) {
             else hotkey.keyReleased();
         }
         EXPECT_EQ(started, c.started);
+    }
+}
+
+// A native window in front keeps the keys from XWayland: Plasma's word is
+// all there is that the user still holds the shortcut.
+TEST(DesktopHotkeyRepeatsTest, SyntheticKeysWaitUntilPlasmaSaysTheShortcutIsLetGo) {
+    for (const auto desktop : {platform::WaylandDesktop::kde, platform::WaylandDesktop::gnome}) {
+        SCOPED_TRACE(int(desktop));
+        DesktopHotkey hotkey(desktop, QStringLiteral("/usr/bin/quillory-capture"));
+        hotkey.press();
+        std::optional<bool> up;
+        auto waiting = [&]() -> QCoro::Task<> { up = co_await platform::SyntheticKeys::waitForUserKeysUp(20.0); }();
+        if (desktop == platform::WaylandDesktop::kde) {
+            test::waitUntil([] { return false; }, 300);
+            EXPECT_FALSE(up.has_value()) << "synthetic keys went out while the shortcut was held";
+            hotkey.keyReleased();
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return up.has_value(); }, 10000));
+        EXPECT_EQ(up, std::optional<bool>(true));
     }
 }
 
