@@ -4,8 +4,10 @@
 #
 #   scripts/wayland-session.sh <compositor> <command> [args...]
 #
-# Compositors: sway (wlroots' headless backend, pixman renderer) and kwin
-# (kwin_wayland --virtual). Both run XWayland. The session has what a desktop
+# Compositors: sway (wlroots' headless backend, pixman renderer), kwin
+# (kwin_wayland --virtual) and gnome (gnome-shell --headless with a virtual
+# monitor, a private system bus of its own, and GNOME's media-keys service,
+# which runs custom keybindings). All run XWayland. The session has what a desktop
 # session has: a private D-Bus session bus, an unlocked keyring and the AT-SPI
 # bus (scripts/session-services.sh), in folders of its own that are removed
 # afterwards.
@@ -34,7 +36,7 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-compositor=${1:?compositor name (sway or kwin)}
+compositor=${1:?compositor name (sway, kwin or gnome)}
 shift
 user=quillory-wayland
 
@@ -52,6 +54,7 @@ needs() {
 case "$compositor" in
   sway) needs sway swaymsg Xwayland ;;
   kwin) needs kwin_wayland Xwayland ;;
+  gnome) needs gnome-shell Xwayland dbus-daemon ;;
   *) echo "wayland-session: unknown compositor $compositor" >&2; exit 2 ;;
 esac
 needs dbus-launch gnome-keyring-daemon
@@ -150,6 +153,45 @@ EOF
     start kwin "$session/kwin_wayland" --virtual --xwayland --no-lockscreen \
       --width "$width" --height "$height" --socket quillory-wayland "$hook"
     ;;
+  gnome)
+    export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome
+    # GNOME Shell asks the system bus for the session's seat and accounts:
+    # one of its own, which anyone on it may use.
+    cat >"$session/system-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$session/system_bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_type="*"/>
+  </policy>
+</busconfig>
+EOF
+    start system-bus dbus-daemon --nofork --config-file="$session/system-bus.conf"
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$session/system_bus"
+    start gnome-shell gnome-shell --headless --wayland --virtual-monitor "${width}x${height}" \
+      --wayland-display quillory-wayland
+    # No hook to run: the displays are read from the socket and the log.
+    for _ in $(seq 1 600); do
+      x11=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$session/gnome-shell.log" | head -n 1)
+      [ -n "$x11" ] && [ -S "$XDG_RUNTIME_DIR/quillory-wayland" ] && break
+      kill -0 "${pids[-1]}" 2>/dev/null || break
+      sleep 0.05
+    done
+    [ -n "${x11:-}" ] || not_up gnome-shell
+    # XWayland lets in only the clients that show mutter's cookie.
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
+    [ -n "$XAUTHORITY" ] || not_up gnome-shell
+    export XAUTHORITY
+    printf 'WAYLAND_DISPLAY=quillory-wayland\nDISPLAY=%s\nSWAYSOCK=\n' "$x11" >"$ready"
+    # Custom keybindings are run by GNOME's media-keys service.
+    if [ -x /usr/libexec/gsd-media-keys ]; then
+      WAYLAND_DISPLAY=quillory-wayland DISPLAY=$x11 start gsd-media-keys /usr/libexec/gsd-media-keys
+    fi
+    hook=
+    ;;
 esac
 
 for _ in $(seq 1 600); do
@@ -163,7 +205,7 @@ set -a
 source "$ready"
 set +a
 # The hook outlives a compositor that is ended: it is ended with the rest.
-pids+=("$hook")
+[ -z "$hook" ] || pids+=("$hook")
 unset hook
 [ -n "$SWAYSOCK" ] || unset SWAYSOCK
 [ -n "${DISPLAY:-}" ] || not_up "$compositor"

@@ -1,7 +1,10 @@
 #include "capture/DesktopHotkey.h"
 
+#include <chrono>
+
 #include "platform/GnomeKeybinding.h"
 #include "platform/KdeGlobalShortcut.h"
+#include "platform/SyntheticKeys.h"
 
 namespace corvane {
 namespace {
@@ -18,12 +21,21 @@ QString chooseAnotherText() { return QStringLiteral("Choose another combo, or ch
 }  // namespace
 
 DesktopHotkey::DesktopHotkey(WaylandDesktop desktop, QString forwarder, QObject* parent)
-    : QObject(parent), desktop_(desktop), forwarder_(std::move(forwarder)) {
+    : QObject(parent),
+      desktop_(desktop),
+      forwarder_(std::move(forwarder)),
+      // Only Plasma's shortcut says when its key goes up.
+      repeats_(desktop == WaylandDesktop::kde),
+      clock_([] {
+          const auto now = std::chrono::steady_clock::now().time_since_epoch();
+          return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+      }) {
     current = this;
 }
 
 DesktopHotkey::~DesktopHotkey() {
     if (current == this) current = nullptr;
+    if (desktop_ == WaylandDesktop::kde) platform::SyntheticKeys::setDesktopShortcutHeld(false);
 }
 
 std::optional<QString> DesktopHotkey::currentNote() { return current ? current->note() : std::nullopt; }
@@ -55,6 +67,7 @@ std::optional<QString> DesktopHotkey::assignInPlasma(const HotkeyBinding& bindin
                                                                 QStringLiteral("improve-selection"),
                                                                 QStringLiteral("Improve the selected text"));
         connect(plasma_.get(), &platform::KdeGlobalShortcut::pressed, this, &DesktopHotkey::press);
+        connect(plasma_.get(), &platform::KdeGlobalShortcut::released, this, &DesktopHotkey::keyReleased);
     }
     const auto assignment = plasma_->assign(*keys);
     using Outcome = platform::KdeGlobalShortcut::Assignment::Outcome;
@@ -127,14 +140,20 @@ void DesktopHotkey::release() {
 }
 
 void DesktopHotkey::press() {
-    const bool repeat = lastPress_.isValid() && lastPress_.elapsed() < repeatWindowMs_;
-    lastPress_.start();
-    if (repeat) {
+    // Synthetic keys wait until the user lets go: KWin would mix the
+    // user's held Ctrl+Alt into them.
+    if (desktop_ == WaylandDesktop::kde) platform::SyntheticKeys::setDesktopShortcutHeld(true);
+    if (!repeats_.press(clock_())) {
         log_.debug(QStringLiteral("Desktop shortcut repeat ignored"));
         return;
     }
     if (paused_) Q_EMIT pressedWhilePaused();
     else Q_EMIT pressed();
+}
+
+void DesktopHotkey::keyReleased() {
+    platform::SyntheticKeys::setDesktopShortcutHeld(false);
+    repeats_.release(clock_());
 }
 
 }  // namespace corvane

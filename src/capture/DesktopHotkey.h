@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "capture/HotkeyBinding.h"
+#include "capture/ShortcutPressFilter.h"
 #include "core/Log.h"
 #include "platform/WaylandDesktop.h"
 
@@ -27,10 +28,6 @@ class KdeGlobalShortcut;
 class DesktopHotkey : public QObject {
     Q_OBJECT
 public:
-    // Desktops repeat a held shortcut (sway's --no-repeat aside): a press that
-    // follows the previous one sooner than this is a repeat.
-    static constexpr int defaultRepeatWindowMs = 500;
-
     DesktopHotkey(platform::WaylandDesktop desktop, QString forwarder, QObject* parent = nullptr);
     ~DesktopHotkey() override;
 
@@ -56,12 +53,17 @@ public:
     void release();
 
     // A press from the desktop (the forwarder's message, Plasma's signal).
+    // Desktops repeat a held shortcut (sway's --no-repeat aside): repeats
+    // start nothing.
     void press();
+    // The shortcut's key went up (Plasma says so; the forwarder cannot).
+    void keyReleased();
     // While paused (the recorder or the first run's practice listens for
     // the keys) presses start no capture: the desktop took the keys before
     // any window saw them, so they go to whoever listens instead.
     void setPaused(bool paused) { paused_ = paused; }
-    void setRepeatWindowForTesting(int milliseconds) { repeatWindowMs_ = milliseconds; }
+    // Milliseconds on a monotonic clock, for the repeat filter.
+    void setClockForTesting(std::function<qint64()> clock) { clock_ = std::move(clock); }
 
     // The command line GNOME's keybinding runs.
     QString forwarderCommand() const;
@@ -82,8 +84,8 @@ private:
     std::unique_ptr<platform::KdeGlobalShortcut> plasma_;
     std::optional<QString> note_;
     bool paused_ = false;
-    int repeatWindowMs_ = defaultRepeatWindowMs;
-    QElapsedTimer lastPress_;
+    ShortcutPressFilter repeats_;
+    std::function<qint64()> clock_;
 };
 
 }  // namespace corvane

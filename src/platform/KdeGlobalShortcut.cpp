@@ -49,9 +49,13 @@ bool KdeGlobalShortcut::listen() {
         log().error(QStringLiteral("kglobalaccel has no component for us: %1").arg(componentPath.error().message()));
         return false;
     }
-    listening_ = QDBusConnection::sessionBus().connect(service, componentPath.value().path(), componentInterface,
-                                                       QStringLiteral("globalShortcutPressed"), this,
-                                                       SLOT(onPressed(QString, QString, qlonglong)));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString component = componentPath.value().path();
+    listening_ = bus.connect(service, component, componentInterface, QStringLiteral("globalShortcutPressed"), this,
+                             SLOT(onPressed(QString, QString, qlonglong)));
+    if (listening_)
+        bus.connect(service, component, componentInterface, QStringLiteral("globalShortcutReleased"), this,
+                    SLOT(onReleased(QString, QString, qlonglong)));
     return listening_;
 }
 
@@ -90,6 +94,10 @@ void KdeGlobalShortcut::release() {
 
 void KdeGlobalShortcut::onPressed(const QString& component, const QString& action, qlonglong) {
     if (component == component_ && action == action_) Q_EMIT pressed();
+}
+
+void KdeGlobalShortcut::onReleased(const QString& component, const QString& action, qlonglong) {
+    if (component == component_ && action == action_) Q_EMIT released();
 }
 
 }  // namespace corvane::platform

@@ -34,9 +34,12 @@ public:
 
 Q_SIGNALS:
     void pressed();
+    // The shortcut's key went up. Plasma repeats `pressed` while it is held.
+    void released();
 
 private Q_SLOTS:
     void onPressed(const QString& component, const QString& action, qlonglong timestamp);
+    void onReleased(const QString& component, const QString& action, qlonglong timestamp);
 
 private:
     QStringList actionId() const;

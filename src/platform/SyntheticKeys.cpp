@@ -119,11 +119,17 @@ std::vector<xcb_keycode_t> SyntheticKeys::userKeys() {
     return keys;
 }
 
+namespace {
+bool desktopShortcutHeld = false;
+}  // namespace
+
+void SyntheticKeys::setDesktopShortcutHeld(bool held) { desktopShortcutHeld = held; }
+
 QCoro::Task<bool> SyntheticKeys::waitForUserKeysUp(double timeoutSeconds) {
     const auto keys = userKeys();
     auto& scheduler = Scheduler::current();
     const double deadline = scheduler.now() + timeoutSeconds;
-    while (anyDown(keys)) {
+    while (desktopShortcutHeld || anyDown(keys)) {
         if (scheduler.now() >= deadline) co_return false;
         co_await scheduler.sleep(0.01);
     }

@@ -33,8 +33,13 @@ public:
     // us, and a held modifier would change our chord, so synthetic keys wait
     // for this first. It never sends releases for the user's keys. Returns
     // false when the keys were still down at the deadline.
+    // On a Wayland session the keys typed into a native window never reach
+    // XWayland, so they read as up; where the desktop reports its shortcut's
+    // key going up (Plasma), the wait also lasts while that key is held.
     static QCoro::Task<bool> waitForUserKeysUp(double timeoutSeconds = 2.0);
     static std::vector<xcb_keycode_t> userKeys();
+    // Whether the desktop's shortcut key is held, as the desktop reports it.
+    static void setDesktopShortcutHeld(bool held);
 
 private:
     static bool fake(quint8 type, xcb_keycode_t keycode);

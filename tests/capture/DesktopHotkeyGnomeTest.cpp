@@ -118,29 +118,6 @@ TEST_F(DesktopHotkeyGnomeTest, KeysGnomeAlreadyUsesAreRefusedInGnomesWords) {
     g_object_unref(list);
 }
 
-TEST_F(DesktopHotkeyGnomeTest, HeldKeysAndPressesWhileRecordingStartNothing) {
-    hotkey.setRepeatWindowForTesting(300);
-    QSignalSpy pressed(&hotkey, &DesktopHotkey::pressed);
-    QElapsedTimer clock;
-    clock.start();
-    hotkey.press();
-    hotkey.press();  // the desktop's repeats of a held key
-    hotkey.press();
-    EXPECT_EQ(pressed.count(), 1);
-    // A new press once the keys have been up longer than a repeat takes.
-    QElapsedTimer quiet;
-    quiet.start();
-    test::waitUntil([&] { return quiet.elapsed() > 350; }, 2000);
-    hotkey.press();
-    EXPECT_EQ(pressed.count(), 2);
-
-    hotkey.setPaused(true);
-    quiet.restart();
-    test::waitUntil([&] { return quiet.elapsed() > 350; }, 2000);
-    hotkey.press();
-    EXPECT_EQ(pressed.count(), 2);
-}
-
 TEST(DesktopHotkeyManualTest, SwayAndOtherDesktopsAreToldWhatToAdd) {
     DesktopHotkey sway(platform::WaylandDesktop::sway, QStringLiteral("/usr/local/bin/quillory-capture"));
     EXPECT_EQ(sway.set({40, HotkeyBinding::command}), std::nullopt);

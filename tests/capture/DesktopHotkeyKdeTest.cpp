@@ -77,7 +77,9 @@ TEST_F(DesktopHotkeyKdeTest, PlasmaTakesTheShortcutAndReportsItsPresses) {
 
     // Changed: the new keys fire, the old ones no longer do.
     ASSERT_EQ(hotkey.set({40, HotkeyBinding::control | HotkeyBinding::option}), std::nullopt);
-    hotkey.setRepeatWindowForTesting(0);
+    // Each press seconds after the last: none can pass for a repeat.
+    qint64 now = 0;
+    hotkey.setClockForTesting([&now] { return now += 5000; });
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+space")));
     ASSERT_TRUE(pressKeys(QStringLiteral("ctrl+alt+k")));
     EXPECT_TRUE(test::waitUntil([&] { return pressed.count() >= 2; }, 10000));
