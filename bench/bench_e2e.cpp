@@ -452,6 +452,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_e2e: sign-in failed\n%s\n", qPrintable(quillory.log()));
         return 1;
     }
+    // Quit only once the keyring holds the session: every launch below starts from it.
+    if (!quillory.waitForLog(QStringLiteral("Saved session for user"), 15000)) {
+        std::fprintf(stderr, "bench_e2e: the session was not stored\n%s\n", qPrintable(quillory.log()));
+        return 1;
+    }
     pump(1000);
     quillory.stop();
 
@@ -596,6 +601,11 @@ int main(int argc, char** argv) {
         const Press p = press(frames.isEmpty() || i ? QString() : frames + QStringLiteral("/cold.png"));
         if (!p.answered || !p.overAccessibility) {
             std::fprintf(stderr, "bench_e2e: cold launch %d: %s\n", i, p.answered ? "not read over accessibility" : "no result");
+            // QUILLORY_BENCH_LOG=<file>: that launch's log beside it, as <file>.cold<i>.
+            if (const QString logFile = qEnvironmentVariable("QUILLORY_BENCH_LOG"); !logFile.isEmpty()) {
+                QFile out(logFile + QStringLiteral(".cold%1").arg(i));
+                if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(quillory.log().toUtf8());
+            }
         } else if (p.seen > 0) {
             record(QStringLiteral("first press (cold): key sent -> first-pixels (outside)"), (p.seen - p.sent) * 1000);
             recordInside(QStringLiteral("first press (cold)"), p);

@@ -85,6 +85,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_memory: quillory did not start or sign in\n%s\n", qPrintable(quillory.log()));
         return 1;
     }
+    // Quit only once the keyring holds the session: every launch below starts from it.
+    if (!quillory.waitForLog(QStringLiteral("Saved session for user"), 15000)) {
+        std::fprintf(stderr, "bench_memory: the session was not stored\n%s\n", qPrintable(quillory.log()));
+        return 1;
+    }
     pump(1000);
     quillory.stop();
 

@@ -117,7 +117,10 @@ AppDelegate::AppDelegate()
         [] { WindowManager::shared().postNotice(MainWindowNotices::Kind::settingsNotSaved); });
     UpdaterService::shared().start();
     heapRelease_.setSingleShot(true);
-    connect(&heapRelease_, &QTimer::timeout, this, [] { platform::releaseFreeHeap(); });
+    connect(&heapRelease_, &QTimer::timeout, this, [this] {
+        overlay_->releaseClosedPanel();
+        platform::releaseFreeHeap();
+    });
     connect(overlay_.get(), &OverlayWindowController::hidden, this, [this] { heapRelease_.start(heapReleaseAfterClose); });
     QPointer<AppDelegate> self(this);
     MainHotkeyAccess::rebind = [self](const HotkeyBinding& binding) -> std::optional<QString> {

@@ -358,6 +358,13 @@ void OverlayWindowController::hideOverlay() {
     Q_EMIT hidden();
 }
 
+void OverlayWindowController::releaseClosedPanel() {
+    if (panel_->isVisible()) return;
+    // Deleted now, not later: the heap is trimmed right after.
+    delete content_.data();
+    delete resizeHandleOverlay_.data();
+}
+
 void OverlayWindowController::applySlabHeight(double h) {
     if (layout_->manualHeight()) return;
     const double target = std::floor(h);

@@ -43,6 +43,10 @@ public:
     // Only the first call does it; none while the panel is up.
     void warmUp();
     bool isWarmedUp() const { return warmedUp_; }
+    // Lets go of a closed panel's views and their cached pictures, which
+    // are otherwise kept until the next panel replaces them. Nothing while a
+    // panel is up.
+    void releaseClosedPanel();
 
     // The recoveries of the failure cards; the application sets them.
     std::function<void()> openSignIn;

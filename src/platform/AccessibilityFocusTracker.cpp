@@ -104,7 +104,16 @@ AccessibilityElement AccessibilityFocusTracker::focusedElement(std::optional<qin
         }
     }
     log().debug(QStringLiteral("No reported focus in the application in front; walking its tree"));
-    return findFocusedByWalk(processId);
+    AccessibilityElement found = findFocusedByWalk(processId);
+    // Kept as if reported: an application focused before we listened (a
+    // press right after launch) reports nothing until its focus moves, and a
+    // key grab then hides the focus from a second walk.
+    if (!found.isNull()) {
+        remember(found);
+        last_ = found;
+        lostAt_.reset();
+    }
+    return found;
 }
 
 void AccessibilityFocusTracker::remember(const AccessibilityElement& element) {

@@ -35,7 +35,8 @@ public:
     static constexpr double grabGraceSeconds = 1.0;
 
     // The focused element now: the reported one while it still holds focus
-    // (and belongs to `processId` when given), else the walk's answer.
+    // (and belongs to `processId` when given), else the walk's answer, which
+    // then counts as the last reported one.
     //
     // With `duringKeyGrab`, the reported element of `processId` also counts
     // when it lost its focus at most `grabGraceSeconds` ago (or its loss is

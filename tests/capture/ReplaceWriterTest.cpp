@@ -444,6 +444,39 @@ TEST_F(ReplaceWriterTest, TheElementFocusedBeforeAKeyGrabIsReadWhileTheGrabLasts
     EXPECT_TRUE(captured->elementRef == entry);
 }
 
+// An application focused before this process listened (a press right after
+// launch) has reported no focus: only a walk finds its field. The field the
+// walk found still counts while a key grab hides its focus, as a reported
+// one does; before, the read during the grab found nothing. (A test of its
+// own, not of the fixture: the tracker starts here, after the focus moved.)
+TEST(FocusFoundByAWalk, IsReadWhileAKeyGrabLasts) {
+    ASSERT_TRUE(platform::AtspiSession::ensure());
+    test::GtkTarget target(QStringLiteral("walked-test"));
+    ASSERT_TRUE(target.start());
+    const platform::AccessibilityElement entry = test::findAccessible(target.pid(), QStringLiteral("entry-field"));
+    ASSERT_FALSE(entry.isNull());
+    target.focus(QStringLiteral("entry"));
+    target.set(QStringLiteral("entry"), QStringLiteral("keep fix me"));
+    target.select(QStringLiteral("entry"), 5, 11);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto front = platform::Workspace::frontmostApplication();
+        return front && front->pid == target.pid() && entry.isFocused();
+    }));
+    auto& tracker = platform::AccessibilityFocusTracker::shared();
+    if (tracker.isStarted()) GTEST_SKIP() << "the focus tracker already listened before the target's focus moved";
+    ASSERT_TRUE(tracker.start());
+    // What the launch readies: the focus of the application in front.
+    ASSERT_TRUE(tracker.focusedElement(target.pid()) == entry);
+
+    KeyboardGrab grab;
+    ASSERT_TRUE(grab.held);
+    ASSERT_TRUE(test::waitUntil([&] { return !entry.isFocused(); })) << "GTK keeps its focus during a grab";
+    const auto captured = captureAccessibilitySelection();
+    ASSERT_TRUE(captured.has_value());
+    EXPECT_EQ(captured->text, QStringLiteral("fix me"));
+    EXPECT_TRUE(captured->elementRef == entry);
+}
+
 // A password entry whose application is busy when the read comes: the first
 // call runs into the usual timeout. A short stall is waited out once and the
 // field is known for what it is; a long one leaves the application marked as

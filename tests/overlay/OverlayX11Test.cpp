@@ -3,8 +3,10 @@
 // the height; a cancel, also a close by the window manager, gives the
 // keyboard back; the panel opens where it is placed unless the user dragged
 // it; without a compositor only the slab and the pill are drawn; both stay
-// on every desktop; readying the panel shows nothing.
+// on every desktop; readying the panel shows nothing; a closed panel's views
+// are let go at rest.
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -388,5 +390,32 @@ TEST(OverlayX11, PanelsStayOnEveryDesktop) {
         return platform::X11Connection::cardinal(platform::X11Connection::rootWindow(), desktopAtom, XCB_ATOM_CARDINAL) == 0u;
     });
     tip.dismiss();
+    overlay.controller.hideOverlay();
+}
+
+// A closed panel's views are let go at rest (nothing is let go while the
+// panel is up), and the next panel shows as ever.
+TEST(OverlayX11, AClosedPanelsViewsAreLetGoAtRestAndTheNextShowsAsEver) {
+    OverlayOnDesktop overlay;
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel(), 20000));
+    const QPointer<OverlayView> view = overlay.controller.hostingView();
+    const QPointer<OverlayViewModel> model = overlay.controller.currentModel();
+    ASSERT_TRUE(view && model);
+    overlay.controller.releaseClosedPanel();
+    EXPECT_TRUE(view && model) << "a shown panel's views were let go";
+    EXPECT_TRUE(overlay.controller.panel()->isVisible());
+
+    overlay.controller.panel()->onCancel();
+    ASSERT_TRUE(test::waitUntil([&] { return !overlay.controller.panel()->isVisible(); }));
+    overlay.controller.releaseClosedPanel();
+    EXPECT_FALSE(view);
+    EXPECT_FALSE(model);
+
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel(), 20000));
+    EXPECT_TRUE(test::waitUntil([&] { return overlay.hasKeyboard(); }, 20000));
+    ASSERT_TRUE(overlay.controller.hostingView());
+    EXPECT_TRUE(test::waitUntil([&] { return overlay.controller.hostingView()->presentation() > 0; }));
     overlay.controller.hideOverlay();
 }
