@@ -50,9 +50,7 @@ private:
 class ClipboardEndToEndTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
-        beginSuite(QStringLiteral("clip-e2e"));
-        if (HasFatalFailure()) return;
-        startSignedIn(3);
+        beginSignedInSuite(QStringLiteral("clip-e2e"), 3);
     }
     // A folder of this case's own.
     QString caseDir() {

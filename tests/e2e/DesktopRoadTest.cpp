@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 
 #include "ClipboardProcesses.h"
 #include "CompositedScreen.h"
@@ -33,9 +34,21 @@ bool clipboardManagerRuns() {
 class DesktopRoadTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
-        beginSuite(QStringLiteral("desktop-road"));
-        if (HasFatalFailure()) return;
-        startSignedIn(3);
+        beginSignedInSuite(QStringLiteral("desktop-road"), 3);
+    }
+    // Holds the hotkey over the selection in front, then waits until the app
+    // has read it (`captured`: the log line of the road it takes), painted
+    // the answer, and its panel has the keyboard.
+    static ::testing::AssertionResult pressUntilThePanelHasTheKeyboard(const QString& captured) {
+        fixture->reset();
+        const QString painted = QStringLiteral("timing result-painted");
+        const int capturedBefore = app->count(captured), paintedBefore = app->count(painted);
+        holdHotkey();
+        for (const auto& [line, before] : {std::pair{captured, capturedBefore}, std::pair{painted, paintedBefore}})
+            if (!app->waitForLog(line, 10000, before + 1))
+                return ::testing::AssertionFailure() << "no \"" << line.toStdString() << "\": " << app->log().toStdString();
+        if (!app->waitForKeyboard()) return ::testing::AssertionFailure() << "the panel never took the keyboard";
+        return ::testing::AssertionSuccess();
     }
     QString caseDir(const QString& name) {
         const QString path = dir->path() + QLatin1Char('/') + name;
@@ -70,15 +83,9 @@ TEST_F(DesktopRoadTest, AHeldPressIntoMousepadIsAcceptedOrLeftWithEscape) {
         ASSERT_TRUE(mousepad.selectAll()) << "mousepad never became the active window";
         pump(200);
 
-        fixture->reset();
-        const int captures = app->count(QStringLiteral("AX capture from"));
-        const int painted = app->count(QStringLiteral("timing result-painted"));
         const int written = app->count(QStringLiteral("Replaced via AX"));
         const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
-        holdHotkey();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("AX capture from"), 10000, captures + 1)) << app->log().toStdString();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1)) << app->log().toStdString();
-        ASSERT_TRUE(app->waitForKeyboard()) << "the panel never took the keyboard";
+        ASSERT_TRUE(pressUntilThePanelHasTheKeyboard(QStringLiteral("AX capture from")));
         if (c.accept) {
             pump(300);
             if (const QString path = galleryPath(QStringLiteral("main-road")); !path.isEmpty())
@@ -108,14 +115,8 @@ TEST_F(DesktopRoadTest, TheCopyRoadLeavesTheClipboardAsItWasAndQuittingHandsItTo
     ASSERT_TRUE(mousepad.selectAll()) << "mousepad never became the active window";
     pump(300);
 
-    fixture->reset();
-    const int captured = app->count(QStringLiteral("Clipboard fallback capture"));
-    const int painted = app->count(QStringLiteral("timing result-painted"));
     const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
-    holdHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captured + 1)) << app->log().toStdString();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1)) << app->log().toStdString();
-    ASSERT_TRUE(app->waitForKeyboard()) << "the panel never took the keyboard";
+    ASSERT_TRUE(pressUntilThePanelHasTheKeyboard(QStringLiteral("Clipboard fallback capture")));
     pump(300);
     pressKeys(QStringLiteral("Return"));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1)) << app->log().toStdString();

@@ -32,6 +32,13 @@ protected:
         ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
         ASSERT_TRUE(app->signInWithLink()) << app->log().toStdString();
     }
+    // beginSuite, then startSignedIn: what a suite of presses into other
+    // applications starts from.
+    static void beginSignedInSuite(const QString& name, int watchdogSeconds) {
+        beginSuite(name);
+        if (HasFatalFailure()) return;
+        startSignedIn(watchdogSeconds);
+    }
     static void TearDownTestSuite() {
         delete app;
         app = nullptr;

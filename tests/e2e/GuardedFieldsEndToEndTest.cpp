@@ -303,9 +303,7 @@ report();
 class GuardedFieldsEndToEndTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
-        beginSuite(QStringLiteral("guarded"));
-        if (HasFatalFailure()) return;
-        startSignedIn(8);
+        beginSignedInSuite(QStringLiteral("guarded"), 8);
         pump(500);
     }
     void SetUp() override {

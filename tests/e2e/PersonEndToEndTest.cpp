@@ -67,9 +67,7 @@ bool activateLargestWindow(qint64 pid) {
 class PersonEndToEndTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
-        beginSuite(QStringLiteral("person"));
-        if (HasFatalFailure()) return;
-        startSignedIn(4);
+        beginSignedInSuite(QStringLiteral("person"), 4);
         // Signing in opens no window once onboarding is done; close any that did.
         pump(500);
     }
