@@ -7,7 +7,9 @@
 #
 # Desktops: openbox (no compositor, trayer as tray), xcompmgr and picom
 # (openbox with that compositor drawing shadows), xfce (xfwm4 with its
-# compositor, xfce4-panel with its notification area, xfce4-clipman), gnome
+# compositor, xfce4-panel with its notification area, xfce4-clipman), kde
+# (KDE Plasma on X11: kwin_x11 with its compositor, plasmashell with its
+# system tray and the clipboard manager it carries, klipper), gnome
 # (GNOME Shell on Xorg: mutter composites, no tray, as GNOME ships).
 # A desktop that cannot start here (not installed, or it does not come up)
 # is a skip: exit 77 with the reason, never the command's pass.
@@ -37,6 +39,7 @@ case "$desktop" in
   xcompmgr) needs openbox trayer xcompmgr ;;
   picom) needs openbox trayer picom ;;
   xfce) needs xfwm4 xfce4-panel xfce4-clipman ;;
+  kde) needs kwin_x11 plasmashell kded5 ;;
   gnome) needs gnome-shell ;;
   *) echo "desktop-session: unknown desktop $desktop" >&2; exit 2 ;;
 esac
@@ -62,6 +65,16 @@ unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 start_display "${QUILLORY_DESKTOP_SCREEN:-1600x1000x24}" || not_up xvfb
 start_session_services
+
+# Waits up to $2 seconds for the name $1 on the session bus.
+wait_for_name() {
+  for _ in $(seq 1 $(($2 * 10))); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 case "$desktop" in
   openbox | xcompmgr | picom)
@@ -105,6 +118,35 @@ case "$desktop" in
     "$ready" tray 30 2>/dev/null || not_up xfce4-panel
     start xfce4-clipman xfce4-clipman
     ;;
+  kde)
+    export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE XDG_SESSION_TYPE=x11 KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    [ -d /usr/share/plasma/shells/org.kde.plasma.desktop ] ||
+      skip "plasmashell has no desktop shell (plasma-desktop-data is not installed)"
+    # kded carries the StatusNotifierItem watcher the tray shows its icons
+    # from, as Plasma's own start-up runs it. Its first start in a fresh home
+    # runs every settings update script; those in Python get the system's
+    # interpreter, not one a PATH of this user's puts first.
+    start kded env PATH="/usr/bin:/bin:$PATH" kded5
+    start kwin kwin_x11 --replace
+    "$ready" wm compositor 60 2>/dev/null || not_up kwin
+    # plasmashell's first run lays out its stock panel (launcher, task
+    # manager, system tray, clock); its clipboard applet is klipper.
+    start plasmashell plasmashell --no-respawn
+    wait_for_name org.kde.klipper 90 || not_up plasmashell
+    wait_for_name org.kde.kded5 90 || not_up kded
+    dbus-send --session --print-reply --dest=org.kde.kded5 /kded org.kde.kded5.loadModule \
+      string:statusnotifierwatcher >/dev/null 2>&1 || not_up kded
+    # Up once its tray has told the watcher it shows icons.
+    tray=""
+    for _ in $(seq 1 600); do
+      tray=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:IsStatusNotifierHostRegistered 2>/dev/null | grep -o true)
+      [ -n "$tray" ] && break
+      sleep 0.1
+    done
+    [ -n "$tray" ] || not_up plasmashell
+    ;;
   gnome)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome XDG_SESSION_TYPE=x11
     # The shell asks the system bus for logind where systemd's seats are
@@ -112,8 +154,27 @@ case "$desktop" in
     start system-bus dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/system-bus"
     for _ in $(seq 1 100); do [ -S "$XDG_RUNTIME_DIR/system-bus" ] && break; sleep 0.05; done
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system-bus"
+    # No notification banners: the shell greets a root session with one,
+    # over whatever a test puts on the screen.
+    gsettings set org.gnome.desktop.notifications show-banners false 2>/dev/null
     start gnome-shell gnome-shell --x11 --replace
     "$ready" wm compositor 60 2>/dev/null || not_up gnome-shell
+    # The shell opens its overview once it has started, over every window:
+    # left as a person leaves it, once it came.
+    overview() {
+      gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Properties.$1 org.gnome.Shell OverviewActive ${2:+"$2"} 2>/dev/null
+    }
+    for _ in $(seq 1 300); do
+      overview Get | grep -q true && break
+      sleep 0.1
+    done
+    overview Set "<false>" >/dev/null
+    for _ in $(seq 1 100); do
+      overview Get | grep -q false && break
+      sleep 0.1
+    done
+    overview Get | grep -q false || not_up gnome-shell
     ;;
 esac
 

@@ -36,6 +36,11 @@ packages=(
   # compositors that draw shadows, and XFCE's window manager, panel and
   # clipboard manager
   xcompmgr picom xfwm4 xfce4-panel xfce4-clipman-plugin
+  # KDE Plasma on X11: KWin, plasmashell (its system tray and klipper), the
+  # desktop shell it lays out
+  kwin-x11 plasma-workspace plasma-desktop-data
+  # GNOME Shell on Xorg
+  gnome-shell
   # Wayland sessions (scripts/wayland-session.sh): sway and KWin headless with
   # XWayland, native Wayland Qt and GTK 4 targets, screenshots; the client
   # library, keymaps and the protocol descriptions the copy road is generated

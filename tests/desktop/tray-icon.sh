@@ -18,12 +18,23 @@ watcher() {
     org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null | grep -q true
 }
 registered() {
-  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+  # Each item is named by its bus name (well-known or unique) and maybe an
+  # object path: one whose bus connection is the app's process.
+  local item service
+  for item in $(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
     org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-    string:RegisteredStatusNotifierItems 2>/dev/null | grep -q "StatusNotifierItem-$pid-"
+    string:RegisteredStatusNotifierItems 2>/dev/null | sed -n 's/^ *string "\(.*\)"$/\1/p'); do
+    service=${item%%/*}
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.GetConnectionUnixProcessID "string:$service" 2>/dev/null |
+      grep -q "uint32 $pid\$" && return 0
+  done
+  return 1
 }
 docked() {
-  # A window of the app embedded in the tray: _XEMBED_INFO on a window of its own.
+  # A window of the app embedded in the tray: _XEMBED_INFO on a window of its
+  # own, while an XEmbed tray runs (Qt marks its other windows too).
+  "${QUILLORY_BUILD_DIR:-build}/tests/quillory-desktop-ready" tray 0 2>/dev/null || return 1
   for w in $(xdotool search --pid "$pid" 2>/dev/null); do
     xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q '=' && return 0
   done
