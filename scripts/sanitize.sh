@@ -1,34 +1,67 @@
 #!/usr/bin/env bash
 # Builds Quillory with AddressSanitizer and UndefinedBehaviorSanitizer in its
-# own build folder (build-sanitize), runs the unit tests under them, then runs
-# each fuzz target of the decoders for a bounded time, starting from the
-# corpus in fuzz/corpus (copied, so the repository's corpus stays as it is).
-#   QUILLORY_FUZZ_SECONDS   seconds per fuzz target (default 30; 0 skips fuzzing)
-#   QUILLORY_JOBS           build jobs; QUILLORY_TEST_JOBS ctest jobs
+# own build folder (build-sanitize), runs tests under them, then runs each
+# fuzz target of the decoders for a bounded time, starting from the corpus in
+# fuzz/corpus (copied, so the repository's corpus stays as it is).
+#   QUILLORY_SANITIZE_LABELS  test labels to run, e.g. 'unit|x11|a11y|e2e'
+#                             (default unit)
+#   ASAN_OPTIONS              detect_leaks=1 turns leak reports on
+#   QUILLORY_FUZZ_SECONDS     seconds per fuzz target (default 30; 0 skips fuzzing)
+#   QUILLORY_JOBS             build jobs; QUILLORY_TEST_JOBS ctest jobs
 # Extra arguments go to ctest (e.g. -R Cache). scripts/test.sh runs this when
-# CI=true or QUILLORY_SANITIZER_STAGES=1.
+# CI=true or QUILLORY_SANITIZER_STAGES=1; run by itself, it goes into the
+# private desktop session of scripts/test.sh first.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${QUILLORY_IN_SESSION:-}" != 1 ]; then
+  QUILLORY_SKIP_BUILD=1 exec bash "$root/scripts/test.sh" --run bash "$root/scripts/sanitize.sh" "$@"
+fi
 build=${QUILLORY_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 jobs=${QUILLORY_JOBS:-$(nproc)}
 seconds=${QUILLORY_FUZZ_SECONDS:-30}
+labels=${QUILLORY_SANITIZE_LABELS:-unit}
 
 # -O1 -g1: sanitizers' usual optimisation, and line tables for their reports
-# (a smaller, faster build than full debug information).
+# (a smaller, faster build than full debug information). Sanitized code runs
+# two to three times slower: every test gets three times its time limit.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
-  -DQUILLORY_SANITIZE=address,undefined -DQUILLORY_FUZZ=ON -DQUILLORY_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target quillory_unit_tests quillory_fuzz
+  -DQUILLORY_SANITIZE=address,undefined -DQUILLORY_FUZZ=ON -DQUILLORY_BUILD_BENCH=OFF \
+  -DQUILLORY_TEST_TIME_FACTOR=3 >/dev/null
+# The unit tests need only their own programs; the other labels need the app,
+# its helpers and the target applications: the whole tree.
+targets=(--target quillory_unit_tests quillory_fuzz)
+[ "$labels" = unit ] || targets=()
+cmake --build "$build" -j "$jobs" "${targets[@]}"
 
-# Any finding fails the run. Leak reports are off: Qt's plugins and font
-# caches keep allocations to the end of the process by design.
+# Any finding fails the run. Leak reports are off unless asked for; what
+# libraries keep to the end of the process by design is listed in
+# tests/sanitizer/leaks.supp.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/sanitizer/leaks.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The processes a test starts (the app, its helpers, target applications)
+# report into this folder; the test that started them fails on a report
+# (tests/support/TestMain.cpp). What a process outliving its test reports
+# is found below.
+reports="$build/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+export QUILLORY_SANITIZER_REPORTS=$reports
 
-echo "sanitize: unit tests under address,undefined"
-(cd "$build" && ctest --output-on-failure -L unit -j "${QUILLORY_TEST_JOBS:-$jobs}" "$@")
+echo "sanitize: tests labelled $labels under address,undefined ($ASAN_OPTIONS)"
+status=0
+(cd "$build" && ctest --output-on-failure -L "^($labels)\$" -j "${QUILLORY_TEST_JOBS:-$jobs}" "$@") || status=1
+while IFS= read -r -d '' report; do
+  echo "sanitize: a process that outlived its test reported (${report#"$reports"/}):" >&2
+  cat "$report" >&2
+  ! grep -q -E "ERROR: |runtime error" "$report" || status=1
+done < <(find "$reports" -type f -print0)
+[ $status = 0 ] || exit $status
 
 [ "$seconds" -gt 0 ] || exit 0
+# The fuzz targets run without leak detection.
+export ASAN_OPTIONS=${ASAN_OPTIONS//detect_leaks=1/detect_leaks=0}
 work=$(mktemp -d /tmp/quillory-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 status=0

@@ -4,8 +4,9 @@
 # gnome-keyring and the AT-SPI bus, all in temporary folders that are removed
 # afterwards. Extra arguments go to ctest (e.g. -L unit, -R Cache); with
 # --run, the rest of the line is run in the session instead of ctest
-# (e.g. --run build/bench/bench_e2e). In CI the sanitizer and fuzz stages
-# follow the tests (see scripts/sanitize.sh).
+# (e.g. --run build/bench/bench_e2e); QUILLORY_SKIP_BUILD=1 runs it without
+# building first. In CI the sanitizer and fuzz stages follow the tests (see
+# scripts/sanitize.sh).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,8 +17,10 @@ if [ "${QUILLORY_IN_SESSION:-}" != 1 ] && [ "${QUILLORY_SKIP_DEPS:-}" != 1 ]; th
   bash "$root/scripts/install-deps.sh"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs"
+if [ "${QUILLORY_SKIP_BUILD:-}" != 1 ] || [ "${1:-}" != "--run" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "$jobs"
+fi
 
 # When called again from inside the session, just run ctest.
 if [ "${QUILLORY_IN_SESSION:-}" = 1 ]; then
