@@ -38,21 +38,15 @@ QStringList names(const QList<QWidget*>& widgets) {
     return list;
 }
 
-class MemoriesKeyboardTest : public test::ShellTest {
+class MemoriesKeyboardTest : public test::ShellWindowTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
+        ShellWindowTest::SetUp();
         endpoint = std::make_unique<test::MemoriesEndpoint>(fixture);
         endpoint->set({{u"m-1"_s, u"Spelling"_s, u"Answer in British English."_s, true, u"2026-01-03T12:00:00Z"_s},
                        {u"m-2"_s, u"Tone"_s, u"Keep a friendly tone."_s, true, u"2026-01-02T12:00:00Z"_s},
                        {u"m-3"_s, u"Length"_s, u"Stay under two hundred words."_s, false, u"2026-01-01T12:00:00Z"_s}});
-        startWithoutSession();
-        shell = std::make_unique<MainShellView>(*history, MainShellView::Services{*auth, *account, *memories, {}},
-                                                shellPages());
-        shell->resize(1100, 720);
-        shell->show();
-        shell->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+        ASSERT_NO_FATAL_FAILURE(showShell());
         shell->select(MainSection::memories);
         ASSERT_TRUE(test::waitUntil([&] {
             page = shell->findChild<CVMemoriesView*>();
@@ -62,7 +56,7 @@ protected:
     void TearDown() override {
         shell.reset();
         endpoint.reset();
-        ShellTest::TearDown();
+        ShellWindowTest::TearDown();
     }
 
     MemoryRowView* row(const QString& id) const {
@@ -80,7 +74,6 @@ protected:
     }
 
     std::unique_ptr<test::MemoriesEndpoint> endpoint;
-    std::unique_ptr<MainShellView> shell;
     CVMemoriesView* page = nullptr;
 };
 

@@ -28,6 +28,8 @@
 #include "data/MemoriesStore.h"
 #include "design/Theme.h"
 #include "routes/FixtureRoutes.h"
+#include "shell/MainShellView.h"
+#include "shell/ShellPageFactories.h"
 
 namespace corvane::test {
 
@@ -101,6 +103,27 @@ protected:
     std::unique_ptr<AccountStore> account;
     std::unique_ptr<MemoriesStore> memories;
     std::unique_ptr<HistoryViewModel> history;
+};
+
+// The keyboard tests' start: the real shell with its pages, shown, active
+// and signed in through a token, for the keys to go to.
+class ShellWindowTest : public ShellTest {
+protected:
+    void showShell() {
+        startWithoutSession();
+        shell = std::make_unique<MainShellView>(*history, MainShellView::Services{*auth, *account, *memories, {}},
+                                                shellPages());
+        shell->resize(1100, 720);
+        shell->show();
+        shell->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+    }
+    void TearDown() override {
+        shell.reset();
+        ShellTest::TearDown();
+    }
+
+    std::unique_ptr<MainShellView> shell;
 };
 
 }  // namespace corvane::test
