@@ -8,6 +8,16 @@ function(quillory_library name)
   quillory_coverage(corvane_${name})
 endfunction()
 
+# Every test's time limit is multiplied by this (the sanitizer build runs
+# two to three times slower than the plain one).
+set(QUILLORY_TEST_TIME_FACTOR 1 CACHE STRING "Factor on every test's time limit")
+
+# quillory_time_limit(<out> <seconds>): a test's time limit in this build.
+function(quillory_time_limit out seconds)
+  math(EXPR limit "${seconds} * ${QUILLORY_TEST_TIME_FACTOR}")
+  set(${out} ${limit} PARENT_SCOPE)
+endfunction()
+
 # quillory_test(<name> LABELS ... SOURCES ... DEPENDS ...)
 # A GoogleTest executable whose tests CTest discovers one by one.
 function(quillory_test name)
@@ -22,6 +32,7 @@ function(quillory_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  quillory_time_limit(ARG_TIMEOUT ${ARG_TIMEOUT})
   # RESOURCE_LOCK: tests that need the keyboard focus of the shared X display
   # take the same lock so they never run at the same time. Keyring tests show
   # their windows on that display too, where a new window takes the keyboard
