@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The app on a desktop with no tray (run inside scripts/desktop-session.sh):
+# started as a person starts it, it opens its main window; closed with Alt+F4
+# as a person closes it, the app keeps running and its notice says how to get
+# the window back. A picture of the screen goes to $QUILLORY_GALLERY_DIR.
+set -uo pipefail
+app=${1:?path of quillory}
+work=$(mktemp -d /tmp/quillory-notray.XXXXXX)
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+export QT_LOGGING_RULES='com.corvane.*.info=true'
+"$app" >"$work/app.log" 2>&1 &
+pid=$!
+
+fail() {
+  echo "FAILED: $*"
+  cat "$work/app.log"
+  exit 1
+}
+# Waits up to $1 tenths of a second for the command that follows.
+within() {
+  local tenths=$1
+  shift
+  for _ in $(seq 1 "$tenths"); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the app ended"
+    sleep 0.1
+  done
+  return 1
+}
+logged() { grep -q "$1" "$work/app.log"; }
+window() { xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
+focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window '^Quillory$')" ]; }
+
+within 300 logged "Opening main window" || fail "the app opened no window"
+within 300 focused || fail "the main window never had the keyboard"
+xdotool keydown alt+F4
+sleep 0.15
+xdotool keyup alt+F4
+within 100 logged "Main window closed with no system tray" || fail "closing the window told nothing"
+notice() { [ -n "$(window 'Quillory is still running')" ]; }
+within 100 notice || fail "no notice on the screen"
+kill -0 "$pid" 2>/dev/null || fail "the app ended with its window"
+if [ -n "${QUILLORY_GALLERY_DIR:-}" ]; then
+  mkdir -p "$QUILLORY_GALLERY_DIR"
+  import -window root "$QUILLORY_GALLERY_DIR/${QUILLORY_DESKTOP:-desktop}-no-tray.png" 2>/dev/null || true
+fi
+echo "1 passed, 0 failed: no tray, the app still runs and says how to get its window back"
