@@ -360,6 +360,8 @@ void OverlayWindowController::hideOverlay() {
 
 void OverlayWindowController::releaseClosedPanel() {
     if (panel_->isVisible()) return;
+    // A panel has been drawn for real: no warm-up is needed any more.
+    warmedUp_ = true;
     // Deleted now, not later: the heap is trimmed right after.
     delete content_.data();
     delete resizeHandleOverlay_.data();
