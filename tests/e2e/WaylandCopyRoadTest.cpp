@@ -41,7 +41,9 @@ public:
     explicit GtkWaylandTarget(int version) : gtk_(QStringLiteral("quillory-wayland-target"), version) {}
     bool start() override {
         qputenv("GDK_BACKEND", "wayland");
-        const bool started = gtk_.start();
+        // GTK 4 draws through software GL here: on a busy machine its first
+        // window took 22 s.
+        const bool started = gtk_.start(60000);
         qunsetenv("GDK_BACKEND");
         return started;
     }
