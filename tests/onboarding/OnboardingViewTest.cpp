@@ -109,7 +109,7 @@ TEST_F(OnboardingViewTest, FooterOffersEachStepsWayBackAndForward) {
         EXPECT_EQ(footer->completeButton()->isVisibleTo(footer), e.complete) << raw;
         EXPECT_EQ(footer->forwardButton()->isVisibleTo(footer), !e.forward.isEmpty()) << raw;
         if (!e.forward.isEmpty()) {
-            EXPECT_EQ(footer->forwardTitle()->text(), e.forward) << raw;
+            EXPECT_EQ(footer->forwardTitle()->shownText(), e.forward) << raw;
             EXPECT_TRUE(footer->forwardButton()->isEnabled()) << raw;
         }
     }
