@@ -40,7 +40,7 @@ public:
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) {
             if (const QString name = widget()->accessibleName(); !name.isEmpty()) return name;
-            if (const auto* label = qobject_cast<const CVText*>(widget())) return label->text();
+            if (const auto* label = qobject_cast<const CVText*>(widget())) return label->shownText();
             if (const auto* badge = qobject_cast<const CVCapsuleBadge*>(widget()))
                 return badge->look(theme::currentScheme()).text;
             if (const auto* button = qobject_cast<const QAbstractButton*>(widget())) {

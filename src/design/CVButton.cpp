@@ -10,6 +10,7 @@
 
 #include "design/AnimatedValue.h"
 #include "design/BrandFont.h"
+#include "design/CVText.h"
 #include "design/FocusRing.h"
 #include "design/PointingHandCursor.h"
 #include "design/SymbolIcons.h"
@@ -100,6 +101,14 @@ void CVButton::setFixedFrame(const QSize& size) {
     fixedFrame_ = size;
     if (size.isValid() && !size.isEmpty()) setFixedSize(size);
     updateGeometry();
+}
+
+void CVButton::setLabelTitle(CVText* label, const QString& title) {
+    label->setShowsMnemonic(true);
+    label->setText(title);
+    // Not painted while the caller's widgets are the label; it gives the Alt key.
+    setText(title);
+    setAccessibleName(accessibility::withoutMnemonic(title));
 }
 
 QSize CVButton::labelSize() const {

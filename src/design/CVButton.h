@@ -12,6 +12,7 @@
 namespace corvane {
 
 class AnimatedValue;
+class CVText;
 class PointingHandCursor;
 
 // A button drawn by one of the app's button styles. Its label is a symbol
@@ -46,6 +47,10 @@ public:
     void setLabelAlignment(Qt::Alignment alignment);
     // A fixed frame (e.g. 28 by 28 icon buttons); an empty size fits the label.
     void setFixedFrame(const QSize& size);
+    // For a button whose label is the caller's widgets: `title` ("&Verify")
+    // shows in `label` with its letter underlined, Alt and that letter press
+    // the button, and a screen reader reads both as "Verify".
+    void setLabelTitle(CVText* label, const QString& title);
 
     bool isHovered() const { return hovered_; }
     CVButtonState visualState() const { return {isDown(), hovered_}; }

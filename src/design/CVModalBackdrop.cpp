@@ -14,6 +14,7 @@
 #include <QtMath>
 
 #include "design/CVSurface.h"
+#include "design/FadeOutSnapshot.h"
 #include "design/FocusRing.h"
 #include "design/Theme.h"
 
@@ -231,7 +232,11 @@ void CVModalBackdrop::hideEvent(QHideEvent*) { releaseKeyboard(); }
 
 void CVModalBackdrop::fadeOut() {
     releaseKeyboard();
-    fade(1.0, 0.0, [this] { deleteLater(); });
+    // Closed, the layer answers no key and no click any more: its Alt letters
+    // belong to the page again at once. A picture of it fades out instead.
+    FadeOutSnapshot::start(this, window(), kFadeMs);
+    hide();
+    deleteLater();
 }
 
 void CVModalBackdrop::fade(qreal from, qreal to, std::function<void()> done) {

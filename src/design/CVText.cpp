@@ -35,6 +35,16 @@ void CVText::setText(const QString& text) {
     if (announced_) announceIfShown();
 }
 
+QString CVText::shownText() const { return showsMnemonic_ ? accessibility::withoutMnemonic(text_) : text_; }
+
+void CVText::setShowsMnemonic(bool shows) {
+    if (showsMnemonic_ == shows) return;
+    showsMnemonic_ = shows;
+    updateGeometry();
+    update();
+    accessibility::notifyNameChanged(this);
+}
+
 bool CVText::event(QEvent* event) {
     // Shown on its own (not with its page or window): a new error or status.
     if (event->type() == QEvent::ShowToParent && announced_) announceIfShown();
@@ -43,7 +53,7 @@ bool CVText::event(QEvent* event) {
 
 void CVText::announceIfShown() {
     if (text_.isEmpty() || !window()->isVisible() || !isVisibleTo(window())) return;
-    accessibility::announce(this, text_);
+    accessibility::announce(this, shownText());
 }
 
 void CVText::setColorRole(ColorRole role) {
@@ -74,12 +84,12 @@ qreal CVText::lineHeight() const { return QFontMetricsF(font()).height(); }
 QStringList CVText::visibleLines(qreal width) const {
     const QFontMetricsF metrics(font());
     // One line: the text's first line only; breaks become blanks.
-    QString flat = text_;
+    QString flat = shownText();
     if (maxLines_ == 1) {
         flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
         return {metrics.elidedText(flat, Qt::ElideRight, width)};
     }
-    QString shown = text_;
+    QString shown = shownText();
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(shown, font());
     QTextOption option;
@@ -107,9 +117,10 @@ QStringList CVText::visibleLines(qreal width) const {
 
 QSize CVText::sizeHint() const {
     const QFontMetricsF metrics(font());
+    const QString shown = shownText();
     qreal width = 0;
-    for (const QString& line : text_.split(QLatin1Char('\n'))) width = std::max(width, metrics.horizontalAdvance(line));
-    if (maxLines_ == 1) width = metrics.horizontalAdvance(QString(text_).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    for (const QString& line : shown.split(QLatin1Char('\n'))) width = std::max(width, metrics.horizontalAdvance(line));
+    if (maxLines_ == 1) width = metrics.horizontalAdvance(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     const int w = static_cast<int>(std::ceil(width));
     if (maxLines_ == 1) return {w, static_cast<int>(std::ceil(lineHeight()))};
     // Wrapped text is as tall as it needs at the width it was given.
@@ -156,8 +167,15 @@ void CVText::paintEvent(QPaintEvent*) {
         if (alignment_ & Qt::AlignVCenter) y = (height() - total) / 2.0;
         else if (alignment_ & Qt::AlignBottom) y = height() - total;
     }
+    const int flags = (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine;
+    // A mnemonic shows underlined where the whole text fits on its line.
+    if (showsMnemonic_ && lines.size() == 1 && lines.constFirst() == QString(shownText()).replace(QLatin1Char('\n'), QLatin1Char(' '))) {
+        painter.drawText(QRectF(0, y, width(), h), flags | Qt::TextShowMnemonic,
+                         QString(text_).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return;
+    }
     for (const QString& line : lines) {
-        painter.drawText(QRectF(0, y, width(), h), (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        painter.drawText(QRectF(0, y, width(), h), flags, line);
         y += h + lineSpacing_;
     }
 }

@@ -23,6 +23,11 @@ public:
 
     QString text() const { return text_; }
     void setText(const QString& text);
+    // The text as shown and read: without the mnemonic mark when it shows one.
+    QString shownText() const;
+    // For the title of a button whose label this text is: "&Verify" shows
+    // "Verify" with the V underlined (Alt+V presses the button).
+    void setShowsMnemonic(bool shows);
     void setColorRole(ColorRole role);
     QColor color(ColorScheme scheme) const { return role_(scheme); }
     int maxLines() const { return maxLines_; }
@@ -57,6 +62,7 @@ private:
     qreal lineSpacing_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool announced_ = false;
+    bool showsMnemonic_ = false;
 };
 
 }  // namespace corvane

@@ -26,9 +26,10 @@ AccessibilityStepView::AccessibilityStepView(OnboardingViewModel& model, std::fu
     open_ = new LabelButton(glass::glassProminentButtonStyle(), LabelButton::largePadding(), 6, notGranted_);
     open_->labelRow()->addStretch(1);
     open_->labelRow()->addWidget(new SymbolView(QStringLiteral("gearshape"), 13, FontWeight::Medium, open_->labelRole()));
-    open_->labelRow()->addWidget(text(QStringLiteral("Open Settings…"), LabelButton::controlFont(), open_->labelRole()));
+    auto* openTitle = text(QString(), LabelButton::controlFont(), open_->labelRole());
+    open_->labelRow()->addWidget(openTitle);
     open_->labelRow()->addStretch(1);
-    open_->setAccessibleName(QStringLiteral("Open Settings…"));
+    open_->setLabelTitle(openTitle, QStringLiteral("Open &Settings…"));
     open_->setMaximumWidth(260);
     notGrantedColumn->addWidget(open_, 0, Qt::AlignHCenter);
     notGrantedColumn->addWidget(text(QStringLiteral("We re-check every second and continue on our own."), brandFont(11),

@@ -17,7 +17,7 @@ BusyButton::BusyButton(const QString& symbolName, const QString& title, const QS
     spinner_ = new CVSpinner(CVSpinner::inButton(14, Qt::white), this);
     spinner_->setFixedSize(14, 14);
     spinner_->hide();
-    title_ = new CVText(title, this);
+    title_ = new CVText(QString(), this);
     title_->setFont(scaledBrandFont(13, FontWeight::Semibold));
     title_->setColorRole(labelRole());
     labelRow()->addWidget(symbol_);
@@ -25,7 +25,7 @@ BusyButton::BusyButton(const QString& symbolName, const QString& title, const QS
     labelRow()->addWidget(title_);
     labelRow()->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(title);
+    setLabelTitle(title_, title);
 }
 
 void BusyButton::setBusy(bool busy) {
@@ -33,10 +33,9 @@ void BusyButton::setBusy(bool busy) {
     busy_ = busy;
     symbol_->setVisible(!busy);
     spinner_->setVisible(busy);
-    title_->setText(busy ? busyTitle_ : idleTitle_);
-    setAccessibleName(title_->text());
+    setLabelTitle(title_, busy ? busyTitle_ : idleTitle_);
 }
 
-QString BusyButton::title() const { return title_->text(); }
+QString BusyButton::title() const { return title_->shownText(); }
 
 }  // namespace corvane

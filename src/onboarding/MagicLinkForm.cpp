@@ -75,7 +75,7 @@ MagicLinkForm::MagicLinkForm(AuthClient& auth, QWidget* parent) : QWidget(parent
     emailField_->lineEdit()->setAccessibleName(QStringLiteral("Email address"));
     emailField_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
                                                  Qt::ImhNoPredictiveText);
-    send_ = new BusyButton(QStringLiteral("paperplane.fill"), QStringLiteral("Continue with email"),
+    send_ = new BusyButton(QStringLiteral("paperplane.fill"), QStringLiteral("Continue with &email"),
                            QStringLiteral("Sending…"), emailView_);
     emailColumn->addWidget(emailField_);
     emailColumn->addWidget(send_);
@@ -93,7 +93,7 @@ MagicLinkForm::MagicLinkForm(AuthClient& auth, QWidget* parent) : QWidget(parent
     codeField_ = new FormField(codeFont, QStringLiteral("123456"), codeView_);
     codeField_->lineEdit()->setAccessibleName(QStringLiteral("Sign-in code"));
     codeField_->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
-    verify_ = new BusyButton(QStringLiteral("checkmark.shield.fill"), QStringLiteral("Verify"),
+    verify_ = new BusyButton(QStringLiteral("checkmark.shield.fill"), QStringLiteral("&Verify"),
                              QStringLiteral("Verifying…"), codeView_);
     auto* links = new QWidget(codeView_);
     auto* linksRow = row(links, 14);

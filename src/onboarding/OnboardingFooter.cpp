@@ -18,10 +18,10 @@ namespace {
 // A prominent large button: a title and a trailing symbol (10 bold), 5 apart.
 LabelButton* prominent(const QString& title, const QString& symbol, CVText** titleOut, QWidget* parent) {
     auto* button = new LabelButton(glass::glassProminentButtonStyle(), LabelButton::largePadding(), 5, parent);
-    auto* label = text(title, LabelButton::controlFont(), button->labelRole());
+    auto* label = text(QString(), LabelButton::controlFont(), button->labelRole());
     button->labelRow()->addWidget(label);
     button->labelRow()->addWidget(new SymbolView(symbol, 10, FontWeight::Bold, button->labelRole()));
-    button->setAccessibleName(title);
+    button->setLabelTitle(label, title);
     if (titleOut) *titleOut = label;
     return button;
 }
@@ -48,8 +48,8 @@ OnboardingFooter::OnboardingFooter(QWidget* parent) : QWidget(parent) {
     skip_->setContentPadding(QMargins(0, 0, 4, 0));
     skip_->setFocusPolicy(Qt::StrongFocus);
 
-    forward_ = prominent(QStringLiteral("Continue"), QStringLiteral("chevron.right"), &forwardTitle_, this);
-    complete_ = prominent(QStringLiteral("Open Quillory"), QStringLiteral("arrow.right"), nullptr, this);
+    forward_ = prominent(QStringLiteral("&Continue"), QStringLiteral("chevron.right"), &forwardTitle_, this);
+    complete_ = prominent(QStringLiteral("&Open Quillory"), QStringLiteral("arrow.right"), nullptr, this);
 
     layout->addWidget(back_);
     layout->addWidget(timeHint_);
@@ -71,9 +71,7 @@ void OnboardingFooter::showStep(Step step, bool canContinue) {
     skip_->setVisible(step == Step::practice);
     forward_->setVisible(step != Step::done);
     complete_->setVisible(step == Step::done);
-    const QString title = step == Step::welcome ? QStringLiteral("Get started") : QStringLiteral("Continue");
-    forwardTitle_->setText(title);
-    forward_->setAccessibleName(title);
+    forward_->setLabelTitle(forwardTitle_, step == Step::welcome ? QStringLiteral("&Get started") : QStringLiteral("&Continue"));
     forward_->setEnabled(canContinue);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "design/AccessibleRoles.h"
 #include "design/BrandFont.h"
 #include "design/Shadow.h"
 #include "design/SymbolIcons.h"
@@ -23,17 +24,27 @@ constexpr qreal bottomPadding = 10;
 
 QFont titleFont() { return brandFont(12, FontWeight::Semibold); }
 
+// What a screen reader says of the rail: where the person is.
+QString spokenName(Step current) {
+    return QStringLiteral("Setup step %1 of %2: %3")
+        .arg(static_cast<int>(current) + 1)
+        .arg(OnboardingViewModel::stepCount)
+        .arg(OnboardingViewModel::railTitle(current));
+}
+
 }  // namespace
 
 OnboardingStepRail::OnboardingStepRail(QWidget* parent) : QWidget(parent) {
     setMaximumWidth(460);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Setup steps"));
+    accessibility::setRole(this, QAccessible::StaticText);
+    setAccessibleName(spokenName(current_));
 }
 
 void OnboardingStepRail::setCurrent(Step step) {
     if (current_ == step) return;
     current_ = step;
+    setAccessibleName(spokenName(step));
     update();
 }
 

@@ -190,7 +190,9 @@ void OnboardingView::focusNextAction() {
 void OnboardingView::focusNextActionNow() {
     if (!isVisible()) return;
     QWidget* target = nullptr;
-    if (auto* signIn = qobject_cast<SignInStepView*>(content_.data())) target = signIn->form()->emailField();
+    // Signed in already, the sign-in step shows no form: Continue is next.
+    auto* signIn = qobject_cast<SignInStepView*>(content_.data());
+    if (signIn && signIn->form()) target = signIn->form()->emailField();
     else if (model_->step() == Step::done) target = footer_->completeButton();
     else target = footer_->forwardButton();
     if (target && target->isEnabled()) focusRing::focusWithRing(target);

@@ -50,10 +50,10 @@ PracticeStepView::PracticeStepView(OnboardingViewModel& model, const QStringList
     sharpen_ = new LabelButton(glass::glassProminentButtonStyle(), LabelButton::largePadding(), 8, idle_);
     sharpen_->labelRow()->addStretch(1);
     sharpen_->labelRow()->addWidget(keyCapRow(keyCaps));
-    sharpen_->labelRow()->addWidget(text(QStringLiteral("Sharpen it"), brandFont(13, FontWeight::Semibold),
-                                         sharpen_->labelRole()));
+    auto* sharpenTitle = text(QString(), brandFont(13, FontWeight::Semibold), sharpen_->labelRole());
+    sharpen_->labelRow()->addWidget(sharpenTitle);
     sharpen_->labelRow()->addStretch(1);
-    sharpen_->setAccessibleName(QStringLiteral("Sharpen it"));
+    sharpen_->setLabelTitle(sharpenTitle, QStringLiteral("&Sharpen it"));
     sharpen_->setMaximumWidth(260);
     sharpen_->setMinimumWidth(std::min(260, sharpen_->sizeHint().width()));
     sharpen_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -128,11 +128,11 @@ void CVHomeView::buildHero(QWidget* parent) {
     copyLayout->setContentsMargins(0, 0, 0, 0);
     auto* pill = new RoundedPanel(9, QMargins(12, 8, 12, 8), [](ColorScheme s) { return theme::accent(s); }, {}, false,
                                   copyButton_);
-    copyLabel_ = text(u"Copy sample text"_s, brandFont(12, FontWeight::Semibold),
+    copyLabel_ = text(QString(), brandFont(12, FontWeight::Semibold),
                       [](ColorScheme) { return QColor(Qt::white); }, pill);
     pill->contentLayout()->addWidget(copyLabel_);
     copyLayout->addWidget(pill);
-    copyButton_->setAccessibleName(copyLabel_->text());
+    copyButton_->setLabelTitle(copyLabel_, u"&Copy sample text"_s);
     focusRing::paintAboveChildren(copyButton_, 9);
     connect(copyButton_, &QAbstractButton::clicked, this, &CVHomeView::copySampleText);
     buttons->addWidget(copyButton_, 0, Qt::AlignVCenter);
@@ -305,7 +305,7 @@ void CVHomeView::copySampleText() { copied_->copy(sampleText); }
 
 bool CVHomeView::copiedSample() const { return copied_->isCopied(); }
 
-QString CVHomeView::copyButtonText() const { return copyLabel_->text(); }
+QString CVHomeView::copyButtonText() const { return copyLabel_->shownText(); }
 
 CVButton* CVHomeView::recommendationCard() const { return recommendation_->isHidden() ? nullptr : recommendation_; }
 QString CVHomeView::recommendationTitle() const { return recommendation_->isHidden() ? QString() : recTitle_->text(); }
@@ -326,8 +326,7 @@ void CVHomeView::refresh() {
     badgeIcon_->setColorRole(badgeRole);
     badgeText_->setText(active ? u"Ready in any app"_s : u"Shortcut not active"_s);
     badgeText_->setColorRole(badgeRole);
-    copyLabel_->setText(copiedSample() ? u"Sample copied"_s : u"Copy sample text"_s);
-    copyButton_->setAccessibleName(copyLabel_->text());
+    copyButton_->setLabelTitle(copyLabel_, copiedSample() ? u"Sample &copied"_s : u"&Copy sample text"_s);
     copyButton_->updateGeometry();
 
     const auto rec = recommendation();

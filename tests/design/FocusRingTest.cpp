@@ -12,6 +12,7 @@
 #include "DesignTestSupport.h"
 #include "QtTestSupport.h"
 #include "design/CVButton.h"
+#include "design/CVText.h"
 #include "design/CVToggle.h"
 #include "design/FocusRing.h"
 
@@ -200,20 +201,51 @@ TEST(DisabledLook, AProminentFillFadesTowardsTheBackground) {
     }
 }
 
-// "&Sign In": Alt+S presses the button, the label shows without the mark and
-// a screen reader says "Sign In".
+// "&Sign In", on a button that draws its text and on one whose label is a
+// text view of its own: Alt+S presses the button, the label shows without the
+// mark, only an underline more, and a screen reader says "Sign In".
 TEST(Mnemonic, AltAndTheMarkedLetterPressTheButton) {
-    Host host(new CVButton(CVBorderedButtonStyle{}, QStringLiteral("&Sign In")));
-    ASSERT_TRUE(host.active);
-    const CVButton plain(CVBorderedButtonStyle{}, QStringLiteral("Sign In"));
-    EXPECT_EQ(host.control->sizeHint(), plain.sizeHint()) << "the mark takes no room";
-    QSignalSpy clicked(host.control, &QAbstractButton::clicked);
-    QTest::keyClick(&host.window, Qt::Key_S, Qt::AltModifier);
-    waitUntil([&] { return clicked.count() > 0; }, 2000);
-    EXPECT_EQ(clicked.count(), 1);
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(host.control);
-    ASSERT_NE(accessible, nullptr);
-    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Sign In"));
+    struct Kind {
+        const char* name;
+        std::function<CVButton*(const QString&)> make;
+    };
+    const Kind kinds[] = {
+        {"text button", [](const QString& title) { return new CVButton(CVBorderedButtonStyle{}, title); }},
+        {"button labelled by its own text view",
+         [](const QString& title) {
+             auto* b = new CVButton(CVBorderedProminentButtonStyle{});
+             auto* label = new CVText;
+             label->setColorRole([](ColorScheme) { return QColor(Qt::white); });
+             auto* row = new QHBoxLayout(b);
+             row->setContentsMargins(8, 4, 8, 4);
+             row->addWidget(label);
+             b->setLabelTitle(label, title);
+             return b;
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        Host host(kind.make(QStringLiteral("&Sign In")));
+        ASSERT_TRUE(host.active);
+        std::unique_ptr<CVButton> plain(kind.make(QStringLiteral("Sign In")));
+        EXPECT_EQ(host.control->sizeHint(), plain->sizeHint()) << "the mark takes no room";
+        plain->resize(host.control->size());
+        const QImage marked = renderOver(host.control, QColor(200, 200, 200));
+        const QImage unmarked = renderOver(plain.get(), QColor(200, 200, 200));
+        int top = marked.height(), bottom = -1;
+        for (int y = 0; y < marked.height(); ++y)
+            for (int x = 0; x < marked.width(); ++x)
+                if (marked.pixel(x, y) != unmarked.pixel(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+        ASSERT_GE(bottom, 0) << "no underline";
+        EXPECT_LE(bottom - top, 2) << "more than an underline differs: rows " << top << " to " << bottom;
+        QSignalSpy clicked(host.control, &QAbstractButton::clicked);
+        QTest::keyClick(&host.window, Qt::Key_S, Qt::AltModifier);
+        waitUntil([&] { return clicked.count() > 0; }, 2000);
+        EXPECT_EQ(clicked.count(), 1);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(host.control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Sign In"));
+    }
 }
 
 // A plain text button has no room around its label: the ring lies under the

@@ -109,7 +109,7 @@ TEST_F(OnboardingViewTest, FooterOffersEachStepsWayBackAndForward) {
         EXPECT_EQ(footer->completeButton()->isVisibleTo(footer), e.complete) << raw;
         EXPECT_EQ(footer->forwardButton()->isVisibleTo(footer), !e.forward.isEmpty()) << raw;
         if (!e.forward.isEmpty()) {
-            EXPECT_EQ(footer->forwardTitle()->text(), e.forward) << raw;
+            EXPECT_EQ(footer->forwardTitle()->shownText(), e.forward) << raw;
             EXPECT_TRUE(footer->forwardButton()->isEnabled()) << raw;
         }
     }
@@ -157,6 +157,9 @@ TEST_F(OnboardingViewTest, ContinueWaitsForTrustOnAccessAndForASessionOnSignIn) 
 TEST_F(OnboardingViewTest, AnExistingSessionShowsWhoIsSignedInAndWaitsForContinue) {
     signIn();
     auto view = makeView();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     view->model().setStep(Step::signIn);
     auto* step = content<SignInStepView>(*view);
     ASSERT_TRUE(step);
@@ -164,6 +167,8 @@ TEST_F(OnboardingViewTest, AnExistingSessionShowsWhoIsSignedInAndWaitsForContinu
     EXPECT_EQ(step->signedInLabel()->text(), u"Signed in as ada@example.com."_qs);
     EXPECT_EQ(view->model().step(), Step::signIn);
     EXPECT_TRUE(view->footer()->forwardButton()->isEnabled());
+    // With nothing to type, the focus goes to Continue.
+    EXPECT_TRUE(test::waitUntil([&] { return view->footer()->forwardButton()->hasFocus(); }));
 
     EXPECT_EQ(SignInStepView::signedInText(std::nullopt), u"Signed in as you."_qs);
     EXPECT_EQ(SignInStepView::signedInText(QString()), u"Signed in as you."_qs);

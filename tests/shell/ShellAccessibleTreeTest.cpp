@@ -174,10 +174,13 @@ TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
     };
     const QList<Case> cases = {
         {Step::welcome,
-         {{u"frame"_s, u"Quillory"_s}, {u"heading"_s, u"Welcome to Quillory"_s}, {u"push button"_s, u"Get started"_s}},
+         {{u"frame"_s, u"Quillory"_s},
+          {u"label"_s, u"Setup step 1 of 5: Welcome"_s},
+          {u"heading"_s, u"Welcome to Quillory"_s},
+          {u"push button"_s, u"Get started"_s}},
          [&]() -> QWidget* { return footer->forwardButton(); }},
         {Step::signIn,
-         {{u"text"_s, u"Email address"_s}},
+         {{u"label"_s, u"Setup step 3 of 5: Sign in"_s}, {u"text"_s, u"Email address"_s}},
          [&]() -> QWidget* {
              auto* form = firstRun->findChild<MagicLinkForm*>();
              return form ? static_cast<QWidget*>(form->emailField()) : nullptr;

@@ -1,10 +1,15 @@
 // The keyboard in the signed-in shell with its real pages: every control of
-// the window is reached with Tab and shows its focus ring, and each modal
-// layer (settings popup, history detail, memories sheet) holds the keyboard.
+// the window is reached with Tab and shows its focus ring, each modal layer
+// (settings popup, history detail, memories sheet) holds the keyboard, and
+// each screen's buttons, the first run's and sign-in's too, answer Alt and a
+// letter of their own.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMultiHash>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -13,8 +18,16 @@
 #include "data/HistoryClient.h"
 #include "design/CVButton.h"
 #include "design/CVModalBackdrop.h"
+#include "design/CVText.h"
 #include "design/CVToggle.h"
+#include "core/UserDefaults.h"
+#include "onboarding/BusyButton.h"
+#include "onboarding/MagicLinkForm.h"
+#include "onboarding/OnboardingFooter.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/PracticeStepView.h"
 #include "shell/MainShellView.h"
+#include "shell/RootView.h"
 #include "shell/widgets/NavRow.h"
 #include "pages/CVPromptEngineeringView.h"
 #include "pages/PromptOption.h"
@@ -25,21 +38,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class ShellKeyboardTest : public test::ShellTest {
+class ShellKeyboardTest : public test::ShellWindowTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        startWithoutSession();
-        shell = std::make_unique<MainShellView>(*history, MainShellView::Services{*auth, *account, *memories, {}},
-                                                shellPages());
-        shell->resize(1100, 720);
-        shell->show();
-        shell->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
-    }
-    void TearDown() override {
-        shell.reset();
-        ShellTest::TearDown();
+        ShellWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(showShell());
     }
 
     QWidget* focused() const { return QApplication::focusWidget(); }
@@ -47,7 +50,6 @@ protected:
         QWidget* target = focused() ? focused() : shell.get();
         QTest::keyClick(target, key, mods);
     }
-    std::unique_ptr<MainShellView> shell;
 };
 
 }  // namespace
@@ -163,13 +165,31 @@ TEST_F(ShellKeyboardTest, SpaceUnderTheSettingsPopupChangesNothingBelow) {
 
 namespace {
 
+// A push button (not an icon, a row or a link) whose label is widgets of its
+// own with one text among them: a filled pill, a title beside a symbol.
+bool labelledByItsOwnText(QAbstractButton* button) {
+    auto* pushButton = qobject_cast<CVButton*>(button);
+    if (!pushButton || !button->layout()) return false;
+    const CVButtonStyle& style = pushButton->buttonStyle();
+    if (!std::holds_alternative<CVProminentButtonStyle>(style) && !std::holds_alternative<CVBorderedProminentButtonStyle>(style) &&
+        !std::holds_alternative<CVBorderedButtonStyle>(style))
+        return false;
+    int texts = 0;
+    for (CVText* text : button->findChildren<CVText*>()) texts += text->isVisibleTo(button) && !text->text().isEmpty();
+    return texts == 1;
+}
+
 // The Alt letters of the text buttons a person can press in `root` now,
 // leaving out what a modal layer covers when `root` is the window.
 QMultiHash<QKeySequence, QString> mnemonics(QWidget* root, QStringList& withoutOne) {
     QMultiHash<QKeySequence, QString> letters;
     for (QWidget* w : test::usableControls(root)) {
         auto* button = qobject_cast<QAbstractButton*>(w);
-        if (!button || button->text().isEmpty()) continue;
+        if (!button) continue;
+        if (button->text().isEmpty()) {
+            if (labelledByItsOwnText(button)) withoutOne << button->accessibleName();
+            continue;
+        }
         // A chip that shows the value chosen in its menu, as a combo box does.
         if (button->inherits("corvane::MemoriesMenuChip")) continue;
         bool covered = false;
@@ -225,13 +245,120 @@ TEST_F(ShellKeyboardTest, EachScreensTextButtonsHaveTheirOwnMnemonic) {
     shell->select(MainSection::home);
     shell->openSettingsPopup();
     ASSERT_TRUE(test::waitUntil([&] { return shell->settingsLayer() && shell->settingsLayer()->isAncestorOf(focused()); }));
+    // Alt letters answer only in the window in front.
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
     press(Qt::Key_S, Qt::AltModifier);
     test::waitUntil([] { return false; }, 300);
     EXPECT_EQ(shell->selection(), MainSection::home);
     EXPECT_TRUE(shell->showSettings());
-    // Closed, the same keys reach home's button again.
+    // Closed, the same keys reach home's button again at once, while the
+    // popup is still fading out.
+    theme::setAnimationsEnabled(true);
     press(Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([&] { return !shell->showSettings(); }));
     press(Qt::Key_S, Qt::AltModifier);
+    theme::setAnimationsEnabled(false);
     EXPECT_TRUE(test::waitUntil([&] { return shell->selection() == MainSection::promptEngineering; }));
+}
+
+namespace {
+
+class FirstRunKeyboardTest : public test::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        // The sign-in form's code is asked of the fixture too.
+        qputenv("QUILLORY_AUTH_URL", fixture.baseUrl().toUtf8());
+    }
+    void TearDown() override {
+        root.reset();
+        UserDefaults::standard().remove(QString::fromLatin1(RootView::onboardingCompleteKey));
+        qunsetenv("QUILLORY_AUTH_URL");
+        ShellTest::TearDown();
+    }
+    bool showRoot(bool firstRun) {
+        if (firstRun) UserDefaults::standard().remove(QString::fromLatin1(RootView::onboardingCompleteKey));
+        else UserDefaults::standard().setBool(QString::fromLatin1(RootView::onboardingCompleteKey), true);
+        root = std::make_unique<RootView>();
+        root->resize(1100, 720);
+        root->show();
+        root->activateWindow();
+        return QTest::qWaitForWindowActive(root.get());
+    }
+    OnboardingView* firstRun() const { return qobject_cast<OnboardingView*>(root->currentPage()); }
+    OnboardingFooter* footer() const { return firstRun() ? firstRun()->findChild<OnboardingFooter*>() : nullptr; }
+    MagicLinkForm* form() const { return root->currentPage()->findChild<MagicLinkForm*>(); }
+    // Shows the first run's `step`; false when it does not come.
+    bool showStep(OnboardingViewModel::Step step) {
+        if (!root && !showRoot(true)) return false;
+        if (!firstRun()) return false;
+        firstRun()->model().setStep(step);
+        return test::waitUntil([&] { return firstRun()->model().step() == step; });
+    }
+
+    std::unique_ptr<RootView> root;
+};
+
+}  // namespace
+
+// The filled buttons whose label is a pill or a row of widgets of their own:
+// Alt and the underlined letter press them, a screen reader reads the title
+// without the mark, and no other button of the screen answers that letter.
+TEST_F(FirstRunKeyboardTest, FilledButtonsAnswerAltAndTheirLetter) {
+    using Step = OnboardingViewModel::Step;
+    struct Case {
+        const char* screen;
+        std::function<QAbstractButton*()> show;  // shows the screen, hands back the button
+        Qt::Key letter;
+        QString name;
+    };
+    // The form's send button, with an address to send to.
+    auto sendButton = [&](bool firstRunStep) -> QAbstractButton* {
+        if (firstRunStep ? !showStep(Step::signIn) : !showRoot(false)) return nullptr;
+        MagicLinkForm* f = form();
+        if (!f) return nullptr;
+        f->emailField()->setText(u"ada.lovelace@example.com"_s);
+        return f->sendButton();
+    };
+    const Case cases[] = {
+        {"first run, welcome", [&]() -> QAbstractButton* { return showStep(Step::welcome) ? footer()->forwardButton() : nullptr; },
+         Qt::Key_G, u"Get started"_s},
+        {"first run, sign-in step", [&] { return sendButton(true); }, Qt::Key_E, u"Continue with email"_s},
+        {"first run, practice", [&]() -> QAbstractButton* {
+             auto* step = showStep(Step::practice) ? firstRun()->findChild<PracticeStepView*>() : nullptr;
+             return step ? step->sharpenButton() : nullptr;
+         },
+         Qt::Key_S, u"Sharpen it"_s},
+        {"first run, practice", [&]() -> QAbstractButton* { return showStep(Step::practice) ? footer()->forwardButton() : nullptr; },
+         Qt::Key_C, u"Continue"_s},
+        {"first run, done", [&]() -> QAbstractButton* { return showStep(Step::done) ? footer()->completeButton() : nullptr; },
+         Qt::Key_O, u"Open Quillory"_s},
+        {"sign-in, e-mail", [&] { return sendButton(false); }, Qt::Key_E, u"Continue with email"_s},
+        {"sign-in, code", [&]() -> QAbstractButton* {
+             MagicLinkForm* f = form();
+             if (!f || !test::waitUntil([&] { return f->stage() == MagicLinkForm::Stage::code; }, 20000)) return nullptr;
+             f->codeField()->setText(u"000000"_s);  // a wrong code: pressing it signs nobody in
+             return f->verifyButton();
+         },
+         Qt::Key_V, u"Verify"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        QAbstractButton* button = c.show();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return button->isVisible() && button->isEnabled(); }));
+        QStringList withoutOne;
+        const auto letters = mnemonics(root.get(), withoutOne);
+        EXPECT_TRUE(withoutOne.isEmpty()) << "no mnemonic: " << withoutOne.join(u", "_s).toStdString();
+        const QKeySequence alt(Qt::AltModifier | c.letter);
+        EXPECT_EQ(letters.count(alt), 1) << alt.toString().toStdString() << " on "
+                                         << QStringList(letters.values(alt)).join(u", "_s).toStdString();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(root.get(), c.letter, Qt::AltModifier);
+        EXPECT_TRUE(test::waitUntil([&] { return clicked.count() == 1; })) << "Alt did not press " << c.name.toStdString();
+    }
 }
