@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "EventWaits.h"
 #include "ShellTestSupport.h"
 #include "data/HistoryClient.h"
 #include "design/CVButton.h"
@@ -156,7 +157,10 @@ TEST_F(ShellKeyboardTest, SpaceUnderTheSettingsPopupChangesNothingBelow) {
         QTest::keyClick(focused(), Qt::Key_Space);
         QTest::keyClick(focused(), Qt::Key_Tab);
     }
-    test::waitUntil([] { return false; }, 400);
+    // The keys are handled as they are sent; what they queue runs before this
+    // returns, and a change would be a save still on its way.
+    ASSERT_TRUE(test::roundTrip());
+    EXPECT_FALSE(account->isSaving()) << "no change went out";
     for (const auto& request : fixture.requests("/api/profiles_user")) EXPECT_NE(request.method, "PATCH");
     EXPECT_FALSE(option->isSelected());
 }
@@ -226,7 +230,7 @@ TEST_F(ShellKeyboardTest, EachScreensTextButtonsHaveTheirOwnMnemonic) {
     shell->openSettingsPopup();
     ASSERT_TRUE(test::waitUntil([&] { return shell->settingsLayer() && shell->settingsLayer()->isAncestorOf(focused()); }));
     press(Qt::Key_S, Qt::AltModifier);
-    test::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(test::roundTrip());
     EXPECT_EQ(shell->selection(), MainSection::home);
     EXPECT_TRUE(shell->showSettings());
     // Closed, the same keys reach home's button again.
