@@ -41,7 +41,8 @@ public:
     explicit GtkWaylandTarget(int version) : gtk_(QStringLiteral("quillory-wayland-target"), version) {}
     bool start() override {
         qputenv("GDK_BACKEND", "wayland");
-        const bool started = gtk_.start();
+        // GTK 4 takes long to come up on a busy machine.
+        const bool started = gtk_.start(60000);
         qunsetenv("GDK_BACKEND");
         return started;
     }
