@@ -1,6 +1,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EventWaits.h"
 #include "QtTestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/CVMainWindow.h"
@@ -63,7 +64,7 @@ TEST(AppDelegateTest, LinksThatAreNoUrlsAreRefusedWithOneLine) {
         SCOPED_TRACE(bad);
         LogCapture logs;
         delegate.handleGetURLEvent(QString::fromUtf8(bad));
-        test::waitUntil([] { return false; }, 20);
+        ASSERT_TRUE(test::roundTrip());
         const auto lines = logs.entries(QStringLiteral("app"));
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].level, Log::Level::Error);

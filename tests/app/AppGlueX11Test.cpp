@@ -94,6 +94,32 @@ void hold(const std::vector<quint32>& modifiers, quint32 keysym) {
     platform::X11Connection::sync();
 }
 
+// Whether another client holds the keyboard: a grab from a connection of
+// our own is refused while it does (and ends with that connection).
+bool keyboardHeldByAnother() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+    std::free(reply);
+    xcb_disconnect(c);
+    return held;
+}
+
+// The window that has the X input focus, as the server sees it now.
+xcb_window_t inputFocus() {
+    auto* c = platform::X11Connection::connection();
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : XCB_WINDOW_NONE;
+    std::free(reply);
+    return focus;
+}
+
 xcb_window_t activeWindow() {
     const auto app = platform::Workspace::frontmostApplication();
     return app ? app->window : XCB_WINDOW_NONE;
@@ -432,9 +458,8 @@ TEST_F(AppGlueX11Test, TheRecorderTakesTheKeyboardWhileItRecords) {
     auto startRecording = [&] {
         page.startRecording();
         EXPECT_TRUE(test::waitUntil([&] { return page.recorder()->hasFocus() && page.recorder()->isRecording(); }));
-        // The ungrab and the keyboard grab must reach the server before a press.
-        platform::X11Connection::sync();
-        test::waitUntil([] { return false; }, 200);
+        // The keyboard grab must be in place before a press.
+        EXPECT_TRUE(test::waitUntil(keyboardHeldByAnother)) << "the recorder holds the keyboard";
     };
 
     startRecording();
@@ -497,8 +522,8 @@ TEST_F(AppGlueX11Test, TheMainWindowAnswersTheTrayShortcuts) {
     MainShellView* shell = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (shell = window->findChild<MainShellView*>()) != nullptr; }));
     ASSERT_TRUE(test::waitUntil([&] { return window->isActiveWindow(); }));
-    platform::X11Connection::sync();
-    test::waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(test::waitUntil([&] { return inputFocus() == xcb_window_t(window->winId()); }))
+        << "the keys go to the main window";
 
     hold({XK_Control_L}, XK_comma);
     ASSERT_TRUE(test::waitUntil([&] { return shell->settingsPopup() && shell->settingsPopup()->isVisible(); }));

@@ -239,12 +239,12 @@ TEST_F(CaptureCoordinatorTest, APressWhileTheKeyringAnswersIsHeldUntilTheSession
         desk.session = c.signedIn;
         desk.sessionKnown = true;
         if (c.signedIn) {
-            ASSERT_TRUE(test::waitUntil([&] { return !desk.improves.empty(); }, 2000));
+            ASSERT_TRUE(test::waitUntil([&] { return !desk.improves.empty(); }));
             EXPECT_EQ(desk.improves.size(), 1u) << "the held press runs once";
             EXPECT_EQ(desk.improves.front().text, QStringLiteral("draft"));
             EXPECT_EQ(desk.mainWindowShown, 0);
         } else {
-            ASSERT_TRUE(test::waitUntil([&] { return desk.mainWindowShown > 0; }, 2000));
+            ASSERT_TRUE(test::waitUntil([&] { return desk.mainWindowShown > 0; }));
             settle();
             EXPECT_EQ(desk.mainWindowShown, 1);
             EXPECT_FALSE(coord.inFlight());
@@ -368,7 +368,7 @@ TEST_F(CaptureCoordinatorTest, QuittingPutsTheBorrowedClipboardBackFromEveryStat
         ASSERT_TRUE(desk.model);
         if (state != State::loading) {
             desk.improveAnswers.push_back(ImprovementClient::ImproveOutput{resultFor(QStringLiteral("copied words")), false});
-            ASSERT_TRUE(test::waitUntil([&] { return desk.model && desk.model->improveStage().is(Case::ready); }, 2000));
+            ASSERT_TRUE(test::waitUntil([&] { return desk.model && desk.model->improveStage().is(Case::ready); }));
         }
         if (state == State::justAccepted) desk.callbacks.onAccept(QStringLiteral("better words"));
         EXPECT_TRUE(desk.restores.empty());
@@ -662,7 +662,7 @@ TEST_F(CaptureCoordinatorTest, RetryAsksTheCapturedBrowserProcessForItsAddress) 
     // By now our own panel is in front.
     desktop.front = {QStringLiteral("quillory"), 999, 5};
     desktop.callbacks.onRetry();
-    ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 2; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 2; }));
     EXPECT_EQ(desktop.browserAskedOf, (std::vector<std::optional<qint64>>{4242, 4242}));
     EXPECT_EQ(desktop.improves[1].sourceURL, QStringLiteral("https://example.com/page"));
     desktop.callbacks.onCancel();
@@ -674,7 +674,7 @@ TEST_F(CaptureCoordinatorTest, CancelAcceptAndWatchdogAbortTheRequestInFlight) {
         SCOPED_TRACE(how);
         desktop.improves.clear();
         press();
-        ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 1; }, 2000));
+        ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 1; }));
         const CancelToken request = desktop.improves[0].cancel;
         EXPECT_FALSE(request.isCancelled());
         if (QLatin1String(how) == QLatin1String("cancel")) desktop.callbacks.onCancel();
@@ -706,7 +706,7 @@ TEST_F(CaptureCoordinatorTest, AttachmentsLeftForLaterAreReadOnceThePanelIsDrawn
     EXPECT_TRUE(desktop.improves.empty());
 
     desktop.holdFrame = false;
-    ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 1; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 1; }));
     EXPECT_LT(desktop.events.indexOf(QStringLiteral("overlay")), desktop.events.indexOf(QStringLiteral("walk")));
     EXPECT_EQ(desktop.improves[0].text, QStringLiteral("describe \uFFFC"));
     EXPECT_EQ(desktop.improves[0].attachments, found);
@@ -718,7 +718,7 @@ TEST_F(CaptureCoordinatorTest, AttachmentsLeftForLaterAreReadOnceThePanelIsDrawn
     desktop.callbacks.onImproveRequest();
     desktop.model->setImproveInstruction(QStringLiteral("shorter"));
     desktop.callbacks.onImproveSubmit();
-    ASSERT_TRUE(test::waitUntil([&] { return desktop.refines.size() == 1; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.refines.size() == 1; }));
     EXPECT_EQ(desktop.refines[0].attachments, found);
     desktop.callbacks.onCancel();
     settle();
@@ -756,7 +756,7 @@ TEST_F(CaptureCoordinatorTest, AttachmentsReadElsewhereSendTheRequestOnceReadWit
     // The panel's frame is still held: the request goes out on the walk alone,
     // with what the walk found.
     *walked = true;
-    ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 1; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return desktop.improves.size() == 1; }));
     EXPECT_EQ(desktop.improves[0].text, QStringLiteral("describe \uFFFC"));
     EXPECT_EQ(desktop.improves[0].attachments, found);
     desktop.callbacks.onCancel();
@@ -883,7 +883,7 @@ TEST_F(CaptureCoordinatorTest, AWriteThatDidNotHappenBringsTheRewriteBackWithIts
         ASSERT_TRUE(stageIs(Case::ready));
         desktop.callbacks.onAccept(QStringLiteral("better words"));
         clock.scheduler.advance(0.08);
-        ASSERT_TRUE(test::waitUntil([&] { return desktop.model && desktop.model->notice(); }, 2000));
+        ASSERT_TRUE(test::waitUntil([&] { return desktop.model && desktop.model->notice(); }));
         EXPECT_EQ(desktop.model->notice(), c.notice);
         EXPECT_EQ(desktop.model->improveStage().asReady()->result.improvedPrompt, QStringLiteral("better words"));
         EXPECT_EQ(desktop.writes.size(), 1u);
@@ -921,7 +921,7 @@ TEST_F(CaptureCoordinatorTest, TheRewriteShownAgainIsThePanelAsAcceptedAndImprov
         desktop.refines.clear();
         desktop.callbacks.onAccept(QStringLiteral("better words"));
         clock.scheduler.advance(0.08);
-        ASSERT_TRUE(test::waitUntil([&] { return desktop.model && desktop.model->notice(); }, 2000));
+        ASSERT_TRUE(test::waitUntil([&] { return desktop.model && desktop.model->notice(); }));
         OverlayViewModel& m = *desktop.model;
         EXPECT_EQ(m.notice(), r.readOnly ? readOnlyNotice : failedNotice);
         EXPECT_EQ(m.input(), QStringLiteral("some words"));
@@ -942,7 +942,7 @@ TEST_F(CaptureCoordinatorTest, TheRewriteShownAgainIsThePanelAsAcceptedAndImprov
         ASSERT_TRUE(m.improveStage().is(Case::refining));
         m.setImproveInstruction(QStringLiteral("shorter"));
         desktop.callbacks.onImproveSubmit();
-        ASSERT_TRUE(test::waitUntil([&] { return !desktop.refines.empty(); }, 2000));
+        ASSERT_TRUE(test::waitUntil([&] { return !desktop.refines.empty(); }));
         EXPECT_EQ(desktop.refines[0].original, QStringLiteral("some words"));
         EXPECT_EQ(desktop.refines[0].improved, QStringLiteral("better words"));
         EXPECT_EQ(desktop.refines[0].instructions, QStringLiteral("shorter"));

@@ -51,7 +51,7 @@ TEST(WindowManagerTest, CtrlWClosesTheMainWindow) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(test::waitUntil([&] { return !window->isVisible(); }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return !window->isVisible(); }));
     EXPECT_FALSE(manager.isMainWindowVisible());
     manager.showMainWindow();
     EXPECT_EQ(manager.mainWindow(), window);

@@ -17,6 +17,7 @@
 #include "platform/KeyboardMap.h"
 #include "platform/SyntheticKeys.h"
 #include "platform/X11Connection.h"
+#include "XEventBarrier.h"
 
 using namespace corvane;
 using platform::SyntheticKeys;
@@ -31,11 +32,8 @@ void pressCtrlAlt(quint32 keysym) {
     SyntheticKeys::sendChord({XK_Control_L, XK_Alt_L}, keysym);
 }
 
-// Lets queued presses arrive; anything that would run runs within this.
-void settle() {
-    platform::X11Connection::sync();
-    test::waitUntil([] { return false; }, 150);
-}
+// Every key sent so far has reached the app and been handled.
+void settle() { ASSERT_TRUE(test::passXEventBarrier()); }
 
 quint16 pointerState() {
     auto* c = platform::X11Connection::connection();

@@ -268,6 +268,7 @@ TEST_F(ImprovementCacheTest, AStoreNobodyAwaitsIsSeenByLaterLookupsAndReportsIts
     cache.store(result(QStringLiteral("A")), key(QStringLiteral("a")));
     EXPECT_EQ(reported, 0) << "reported before the write was tried";
     ASSERT_TRUE(test::waitUntil([&] { return reported > 0; }));
+    // A second report would come from the storing thread unannounced: only time passing shows none does.
     QTest::qWait(50);
     EXPECT_EQ(reported, 1);
     EXPECT_TRUE(onStoringThread);

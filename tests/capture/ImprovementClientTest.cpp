@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include <cmath>
 
 #include "FixtureService.h"
@@ -269,9 +274,17 @@ TEST_F(ImprovementClientTest, RefineIsSentEachTimeAndNeverCached) {
 }
 
 TEST_F(ImprovementClientTest, CancellingAbortsTheRequestAndKeepsNoLateAnswer) {
-    auto slow = FixtureService::json(200, FixtureService::cannedImprovement(QStringLiteral("late")));
-    slow.delaySeconds = 1.0;
-    fixture.scriptOnce("POST", "/api/improve", slow);
+    // The first answer is held until the test lets it go, so the cancelled
+    // request can only end by being aborted. Shared: the fixture's thread reads them.
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    fixture.handle("POST", "/api/improve", [held, calls, answered](const FixtureService::Request&) {
+        const bool first = calls->fetch_add(1) == 0;
+        for (int i = 0; first && *held && i < 6000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++*answered;
+        return FixtureService::json(200, FixtureService::cannedImprovement(QStringLiteral("late")));
+    });
     auto in = input(QStringLiteral("late"));
     const CancelToken cancel = in.cancel;
     std::optional<std::expected<ImprovementClient::ImproveOutput, ImprovementClient::Failure>> result;
@@ -279,14 +292,16 @@ TEST_F(ImprovementClientTest, CancellingAbortsTheRequestAndKeepsNoLateAnswer) {
     auto task = run();
     ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/api/improve") == 1; }));
     cancel.cancel();
-    // The answer would come a second later; the aborted request ends at once.
-    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 500));
+    // The answer is still held: the aborted request ends without it.
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(answered->load(), 0);
     ASSERT_FALSE(result->has_value());
     ASSERT_TRUE(std::holds_alternative<TransportError>(result->error()));
     EXPECT_TRUE(std::get<TransportError>(result->error()).isCancelled());
 
-    // Nothing was cached: the same text is fetched again.
-    test::waitUntil([] { return false; }, 1200);
+    // Nothing was cached, also once the late answer went out: the same text is fetched again.
+    *held = false;
+    ASSERT_TRUE(test::waitUntil([&] { return answered->load() == 1; }));
     auto again = test::await(client.improve(input(QStringLiteral("late"))));
     ASSERT_TRUE(again.has_value());
     EXPECT_FALSE(again->cached);

@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 
+#include "EventWaits.h"
 #include "QtTestSupport.h"
 #include "TargetAppProcess.h"
 #include "clipboard/HostileOwner.h"
@@ -113,6 +114,7 @@ TEST_F(PasteboardCaptureTest, CopyArrivesAfterTheUserLetsGoOfTheHotkey) {
     SyntheticKeys::press(XK_Alt_L);
     SyntheticKeys::press(XK_space);
     ASSERT_TRUE(test::waitUntil([&] { return capture != nullptr; }));
+    // The keys stay down for a while, as a person holds them: only time passing shows nothing is sent.
     test::waitUntil([] { return false; }, 200);
     EXPECT_FALSE(capture->finished) << "nothing is sent while the keys are held";
     SyntheticKeys::release(XK_space);
@@ -253,7 +255,7 @@ TEST_F(PasteboardCaptureTest, AClipboardThatNeverChangedKeepsItsOwner) {
     // the clipboard over would lose it when quillory quits.
     PasteboardSnapshot::restore(snapshot, 0.0);
     ASSERT_TRUE(test::waitUntil([] { return PasteboardSnapshot::pendingRestoreCount() == 0; }));
-    test::waitUntil([] { return false; }, 100);
+    ASSERT_TRUE(test::roundTrip());
     EXPECT_FALSE(platform::SelectionOwner::instance()->owns("CLIPBOARD"));
     EXPECT_EQ(targetReadsClipboard(target)[QStringLiteral("text/plain")], QByteArray("user's text"));
 }

@@ -516,52 +516,53 @@ TEST_F(ReplaceWriterTest, AnApplicationBusyOnTheBusIsWaitedForOnceThenCalledSile
     platform::AtspiSession::forgetUnresponsive();
 }
 
-TEST_F(ReplaceWriterTest, WritesAnsweredAsDoneButNeverAppliedArePastedInstead) {
+// Targets that stall a write, "one two three" with "two" selected and "2"
+// written. One answers the write as done but never applies it until a key
+// comes: the text is pasted instead. One applies the insert a moment after its
+// delete: that half-done text, read in between, is no failure while the edit
+// lands.
+TEST_F(ReplaceWriterTest, AStalledWriteEndsWithTheTextWritten) {
     struct Case {
         const char* name;
-        Source source;
-        QString expected;  // "one two three" with "two" selected, "2" written
+        QJsonObject (test::GtkTarget::*stall)();
+        std::optional<Source> source;  // as captured when empty
+        ReplaceOutcome outcome;
+        QString expected;
         QString keys;
+        QString logged;  // none when empty
+        QString notLogged;
     };
     const Case cases[] = {
-        {"selection", Source::selection, QStringLiteral("one 2 three"), QStringLiteral("ctrl+v")},
-        {"field value", Source::fieldValue, QStringLiteral("2"), QStringLiteral("ctrl+a ctrl+v")},
+        {"deaf, selection", &test::GtkTarget::deafUntilKey, Source::selection, ReplaceOutcome::viaPaste,
+         QStringLiteral("one 2 three"), QStringLiteral("ctrl+v"),
+         QStringLiteral("AX write not applied by the target; pasting instead"), QStringLiteral("Replaced via AX")},
+        {"deaf, field value", &test::GtkTarget::deafUntilKey, Source::fieldValue, ReplaceOutcome::viaPaste,
+         QStringLiteral("2"), QStringLiteral("ctrl+a ctrl+v"),
+         QStringLiteral("AX write not applied by the target; pasting instead"), QStringLiteral("Replaced via AX")},
+        {"insert after its delete", &test::GtkTarget::insertNextLate, std::nullopt, ReplaceOutcome::viaAccessibility,
+         QStringLiteral("one 2 three"), QString(), QString(), QStringLiteral("changed the text other than asked")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::GtkTarget target(QStringLiteral("deaf-test"));
+        test::GtkTarget target(QStringLiteral("stall-test"));
         platform::AccessibilityElement entry;
         std::optional<CapturedSelection> captured;
         ASSERT_NO_FATAL_FAILURE(selectTwoInEntry(target, entry, captured));
-        target.deafUntilKey();
+        (target.*c.stall)();
         target.takeKeys();
 
         LogCapture logs;
-        EXPECT_EQ(replace(QStringLiteral("2"), entry, c.source, captured->selectedRange), ReplaceOutcome::viaPaste);
-        EXPECT_TRUE(test::waitUntil([&] {
-            return target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString() == c.expected;
-        })) << target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString().toStdString();
-        EXPECT_EQ(target.takeKeys().join(u' '), c.keys);
-        EXPECT_TRUE(logs.contains(QStringLiteral("AX write not applied by the target; pasting instead")));
-        EXPECT_FALSE(logs.contains(QStringLiteral("Replaced via AX")));
+        const bool asCaptured = !c.source;
+        EXPECT_EQ(test::await(ReplaceWriter::replaceText(
+                      QStringLiteral("2"), entry, asCaptured ? captured->source : c.source, captured->selectedRange,
+                      asCaptured ? captured->textAtCapture : std::optional<QString>())),
+                  c.outcome);
+        const auto text = [&] { return target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(); };
+        // A write through AT-SPI is confirmed before it is reported; pasted keys land later.
+        if (c.outcome == ReplaceOutcome::viaPaste) EXPECT_TRUE(test::waitUntil([&] { return text() == c.expected; }));
+        EXPECT_EQ(text(), c.expected);
+        EXPECT_EQ(target.takeKeys().join(u' '), c.keys) << "nothing else typed";
+        if (!c.logged.isEmpty()) EXPECT_TRUE(logs.contains(c.logged));
+        EXPECT_FALSE(logs.contains(c.notLogged));
     }
-}
-
-// A toolkit that applies the replace's insert a moment after its delete is
-// read in between: that half-done text is no failure while the edit lands.
-TEST_F(ReplaceWriterTest, AnInsertLandingAfterItsDeleteIsConfirmed) {
-    test::GtkTarget target(QStringLiteral("late-test"));
-    platform::AccessibilityElement entry;
-    std::optional<CapturedSelection> captured;
-    ASSERT_NO_FATAL_FAILURE(selectTwoInEntry(target, entry, captured));
-    target.insertNextLate();
-    target.takeKeys();
-
-    LogCapture logs;
-    EXPECT_EQ(test::await(ReplaceWriter::replaceText(QStringLiteral("2"), entry, captured->source,
-                                                     captured->selectedRange, captured->textAtCapture)),
-              ReplaceOutcome::viaAccessibility);
-    EXPECT_EQ(target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(), QStringLiteral("one 2 three"));
-    EXPECT_TRUE(target.takeKeys().isEmpty()) << "nothing pasted";
-    EXPECT_FALSE(logs.contains(QStringLiteral("changed the text other than asked")));
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "DataTestSupport.h"
+#include "EventWaits.h"
 #include "QtTestSupport.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
@@ -465,14 +466,16 @@ TEST_F(MemoriesStoreTest, FollowingTheSessionShowsTheMirrorThenLoadsOncePerUser)
     waitIdle();
     // A refreshed token of the same user loads nothing again.
     fresh.followSession();
-    test::waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(test::roundTrip());
+    EXPECT_FALSE(fresh.isLoading()) << "a load on its way";
     EXPECT_EQ(fixture.count("/api/memories"), 1);
 
     // Signed out: nothing to load, nothing shown.
     user.clear();
     fresh.followSession();
     EXPECT_FALSE(fresh.composedPreviewForRequest());
-    test::waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(test::roundTrip());
+    EXPECT_FALSE(fresh.isLoading()) << "a load on its way";
     EXPECT_EQ(fixture.count("/api/memories"), 1);
 
     // The next user gets their own list.

@@ -45,7 +45,7 @@ TEST(Alert, KeysAnswerWithTheFocusedDefaultOrTheCancelButton) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&alert));
         EXPECT_EQ(alert.focusWidget(), keep);
         answer.act(alert);
-        ASSERT_TRUE(waitUntil([&] { return !alert.isVisible(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return !alert.isVisible(); }));
         ASSERT_NE(alert.clickedButton(), nullptr);
         EXPECT_EQ(alert.clickedButton()->text().toStdString(), answer.clicked);
         EXPECT_EQ(alert.result(), answer.result);

@@ -90,6 +90,7 @@ TEST(AppearancePortal, SystemFollowsTheDesktopLiveBothWays) {
     // A forced choice holds against the desktop.
     AppearancePreference::apply(AppearancePreference::Dark);
     portal.setScheme(2);
+    // A scheme kept shows nothing happening: only time passing shows the desktop's is not taken.
     QTest::qWait(300);
     EXPECT_EQ(Appearance::instance().scheme(), ColorScheme::Dark);
     AppearancePreference::apply(AppearancePreference::System);

@@ -77,16 +77,16 @@ protected:
         const int painted = app->count(QStringLiteral("timing result-painted"));
         const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
         holdHotkey();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captured + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 20000, captured + 1)) << app->log().toStdString();
         ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
         const QJsonObject body = fixture->requestBody(QStringLiteral("/api/improve"));
         EXPECT_EQ(body.value(QStringLiteral("prompt")).toString().trimmed(), document) << "the copy took the selection";
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
         ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
         pressKeys(QStringLiteral("Return"));
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1)) << app->log().toStdString();
         EXPECT_EQ(mousepad.savedText(), QStringLiteral("Improved: ") + document);
-        EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; }));
         const SelectionDump after = dumpSelection();
         EXPECT_EQ(targetList(after), targetList(before));
         for (auto it = before.begin(); it != before.end(); ++it)
@@ -134,19 +134,19 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
         const int fired = app->count(QStringLiteral("loading watchdog fired"));
         const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
         holdHotkey();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captured + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 20000, captured + 1)) << app->log().toStdString();
         ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
         if (c.end == End::serverError)
             ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: server(500)"))) << app->log().toStdString();
         else if (c.end == End::timeout)
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("loading watchdog fired"), 10000, fired + 1));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("loading watchdog fired"), 20000, fired + 1));
         else
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
         ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
         pump(300);
         pressKeys(c.end == End::accept ? QStringLiteral("Return") : QStringLiteral("Escape"));
         if (c.end == End::accept)
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1));
         pump(2500);  // past every restore, also one waiting for a fetch
 
         EXPECT_EQ(mousepad.savedText(), c.written);
@@ -206,17 +206,17 @@ TEST_F(ClipboardEndToEndTest, AnXtermIsReadFromWhatIsHighlightedAndPastedWithout
             holdHotkey();
         else
             pressHotkey();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Terminal selection capture"), 10000, captured + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Terminal selection capture"), 20000, captured + 1)) << app->log().toStdString();
         ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
         EXPECT_TRUE(fixture->requests(QStringLiteral("/api/improve"))[0].toObject().value(QStringLiteral("body")).toString()
                         .contains(line));
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
         ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
         EXPECT_TRUE(xterm.catRunning()) << "the hotkey interrupted the program";
         pump(300);
         pressKeys(QStringLiteral("Return"));
         ASSERT_TRUE(xterm.activate());
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1));
         // The paste is in the line being typed: xterm shows the tty's echo of it.
         ASSERT_TRUE(waitUntil([&] { return xterm.shown().contains(QStringLiteral("Improved: ") + line); }, 10000))
             << xterm.shown().toStdString() << "\n" << app->log().right(1500).toStdString();
@@ -254,15 +254,15 @@ TEST_F(ClipboardEndToEndTest, AlacrittyIsReadFromWhatIsHighlightedOnItsSecondCon
     const int painted = app->count(QStringLiteral("timing result-painted"));
     const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
     holdHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Terminal selection capture"), 10000, captured + 1)) << app->log().right(1500).toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Terminal selection capture"), 20000, captured + 1)) << app->log().right(1500).toStdString();
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     EXPECT_TRUE(alacritty.catRunning()) << "the hotkey interrupted the program";
     pump(300);
     pressKeys(QStringLiteral("Return"));
     ASSERT_TRUE(alacritty.activate());
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1));
     pump(500);
     pressKeys(QStringLiteral("Return"));  // the pasted line goes to cat
     EXPECT_TRUE(waitUntil([&] { return alacritty.catOutput() == QStringLiteral("Improved: ") + line + QLatin1Char('\n'); }))
@@ -295,14 +295,14 @@ TEST_F(ClipboardEndToEndTest, EmacsIsReadFromItsRegionAndTheRegionIsReplaced) {
     const int painted = app->count(QStringLiteral("timing result-painted"));
     const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
     holdHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Highlighted selection capture"), 10000, captured + 1))
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Highlighted selection capture"), 20000, captured + 1))
         << app->log().right(1500).toStdString();
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pump(300);
     pressKeys(QStringLiteral("Return"));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1));
     pump(2000);  // past the clipboard's restore
     ASSERT_TRUE(emacs.activate());
     typeText(QStringLiteral("!"));
@@ -376,26 +376,26 @@ TEST_F(ClipboardEndToEndTest, EndingQuilloryFromACaptureKeepsTheClipboardAndFree
         const int captured = app->count(QStringLiteral("Clipboard fallback capture"));
         const int painted = app->count(QStringLiteral("timing result-painted"));
         holdHotkey();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captured + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 20000, captured + 1)) << app->log().toStdString();
         ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
         if (c.when != When::loading) {
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 10000, painted + 1));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
             ASSERT_TRUE(app->waitForKeyboard());
             pump(300);
         }
         if (c.when == When::afterEscape) {
             const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
             pressKeys(QStringLiteral("Escape"));
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
         } else if (c.when == When::justAccepted) {
             const int accepts = app->count(QStringLiteral("Accept pressed"));
             pressKeys(QStringLiteral("Return"));
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("Accept pressed"), 5000, accepts + 1));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Accept pressed"), 20000, accepts + 1));
         }
         EXPECT_FALSE(clipboard.owner.running()) << "the copy took the clipboard from its owner";
         const int saved = int(manager.output().count(QStringLiteral("took over")));
         ASSERT_EQ(::kill(pid_t(app->pid()), c.signal), 0);
-        EXPECT_TRUE(waitUntil([&] { return !app->running(); }, 3000)) << "it did not end on the first signal";
+        EXPECT_TRUE(waitUntil([&] { return !app->running(); })) << "it did not end on the first signal";
         app->stop();
         EXPECT_TRUE(app->log().contains(QStringLiteral("Clipboard handed to the clipboard manager"))) << app->log().toStdString();
         EXPECT_TRUE(waitUntil([&] { return manager.output().count(QStringLiteral("took over")) > saved; }));

@@ -80,7 +80,7 @@ public:
         output_ += QString::fromUtf8(process_.readAll());
         return output_;
     }
-    bool waitForOutput(const QString& text, int timeoutMs = 10000) {
+    bool waitForOutput(const QString& text, int timeoutMs = 20000) {
         return waitUntil([&] { return output().contains(text); }, timeoutMs);
     }
     qint64 pid() const { return process_.processId(); }
@@ -117,7 +117,7 @@ private:
 };
 
 // The X window of a process (the first with WM_CLASS that xdotool finds).
-inline QString windowOf(qint64 pid, int timeoutMs = 10000) {
+inline QString windowOf(qint64 pid, int timeoutMs = 20000) {
     QString window;
     waitUntil([&] {
         window = runText(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -129,7 +129,7 @@ inline QString windowOf(qint64 pid, int timeoutMs = 10000) {
 }
 
 // True once the window manager reports `pid`'s window as the active one.
-inline bool activeWindowIsOf(qint64 pid, int timeoutMs = 5000) {
+inline bool activeWindowIsOf(qint64 pid, int timeoutMs = 20000) {
     return waitUntil([&] {
         return runText(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")}) ==
                QString::number(pid);

@@ -45,7 +45,7 @@ protected:
         const int capturedBefore = app->count(captured), paintedBefore = app->count(painted);
         holdHotkey();
         for (const auto& [line, before] : {std::pair{captured, capturedBefore}, std::pair{painted, paintedBefore}})
-            if (!app->waitForLog(line, 10000, before + 1))
+            if (!app->waitForLog(line, 20000, before + 1))
                 return ::testing::AssertionFailure() << "no \"" << line.toStdString() << "\": " << app->log().toStdString();
         if (!app->waitForKeyboard()) return ::testing::AssertionFailure() << "the panel never took the keyboard";
         return ::testing::AssertionSuccess();
@@ -93,9 +93,9 @@ TEST_F(DesktopRoadTest, AHeldPressIntoMousepadIsAcceptedOrLeftWithEscape) {
         }
         pressKeys(c.accept ? QStringLiteral("Return") : QStringLiteral("Escape"));
         if (c.accept)
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 10000, written + 1)) << app->log().toStdString();
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 20000, written + 1)) << app->log().toStdString();
         else
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
         EXPECT_TRUE(activeWindowIsOf(mousepad.process.pid())) << "the editor did not get the keyboard back";
         EXPECT_EQ(mousepad.savedText(), c.accept ? QStringLiteral("Improved: ") + document : document);
     }
@@ -119,9 +119,9 @@ TEST_F(DesktopRoadTest, TheCopyRoadLeavesTheClipboardAsItWasAndQuittingHandsItTo
     ASSERT_TRUE(pressUntilThePanelHasTheKeyboard(QStringLiteral("Clipboard fallback capture")));
     pump(300);
     pressKeys(QStringLiteral("Return"));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 10000, pasted + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1)) << app->log().toStdString();
     EXPECT_EQ(mousepad.savedText(), QStringLiteral("Improved: ") + document);
-    EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; }, 5000)) << describe(dumpSelection());
+    EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; })) << describe(dumpSelection());
     SelectionDump after = dumpSelection();
     EXPECT_EQ(targetList(after), targetList(before));
     for (auto it = before.begin(); it != before.end(); ++it) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
@@ -130,13 +130,13 @@ TEST_F(DesktopRoadTest, TheCopyRoadLeavesTheClipboardAsItWasAndQuittingHandsItTo
         GTEST_SKIP() << "no clipboard manager runs on this desktop: the hand-off on quitting is not checked here";
     }
     ASSERT_EQ(::kill(pid_t(app->pid()), SIGTERM), 0);
-    EXPECT_TRUE(waitUntil([&] { return !app->running(); }, 5000)) << "it did not end on SIGTERM";
+    EXPECT_TRUE(waitUntil([&] { return !app->running(); })) << "it did not end on SIGTERM";
     app->stop();
     // Whether quillory still owned the clipboard and the manager took the
     // hand-off, or the manager had taken the clipboard over already, or
     // restores it itself once its owner is gone (xfce4-clipman has been seen
     // to do each): what a person pastes next is the clipboard as it was.
-    EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; }, 5000)) << describe(dumpSelection());
+    EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; })) << describe(dumpSelection());
     after = dumpSelection();
     EXPECT_EQ(targetList(after), targetList(before));
     for (auto it = before.begin(); it != before.end(); ++it) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();

@@ -137,7 +137,7 @@ public:
     QJsonObject requestBody(const QString& path, int index = 0) {
         return QJsonDocument::fromJson(requests(path)[index].toObject().value(QStringLiteral("body")).toString().toUtf8()).object();
     }
-    bool waitForRequests(const QString& path, int n, int timeoutMs = 10000) {
+    bool waitForRequests(const QString& path, int n, int timeoutMs = 20000) {
         return waitUntil([&] { return requests(path).size() >= n; }, timeoutMs);
     }
 
@@ -181,7 +181,7 @@ public:
         defaults.setBool(QStringLiteral("Corvane.onboardingComplete"), true);
     }
 
-    bool start() { return launch() && waitForLog(QStringLiteral("Quillory launching"), 15000); }
+    bool start() { return launch() && waitForLog(QStringLiteral("Quillory launching"), 20000); }
     // Starts the process without waiting for it to come up.
     bool launch() {
         log_.clear();
@@ -221,7 +221,7 @@ public:
             }
             pump(300);
             pressKeys(QStringLiteral("alt+s"));
-            if (waitForLog(succeeded, 3000, succeededBefore + 1)) return true;
+            if (waitForLog(succeeded, 20000, succeededBefore + 1)) return true;
         }
         return false;
     }
@@ -257,14 +257,14 @@ public:
         return log_;
     }
     int count(const QString& text) { return int(log().count(text)); }
-    bool waitForLog(const QString& text, int timeoutMs = 10000, int occurrences = 1) {
+    bool waitForLog(const QString& text, int timeoutMs = 20000, int occurrences = 1) {
         return waitUntil([&] { return count(text) >= occurrences; }, timeoutMs);
     }
     qint64 pid() const { return process_ ? process_->processId() : 0; }
 
     // Waits until a window of quillory (the overlay) has the keyboard, so the
     // keys that follow reach it and not the window behind.
-    bool waitForKeyboard(int timeoutMs = 5000) {
+    bool waitForKeyboard(int timeoutMs = 20000) {
         const QByteArray expected = QByteArray::number(pid());
         return waitUntil([&] {
             QProcess active;

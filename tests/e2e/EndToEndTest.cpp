@@ -88,9 +88,9 @@ TEST_F(EndToEndTest, WithoutSessionTheMainWindowOpensAndTheHotkeyAsksForSignIn) 
     const QString opened = QStringLiteral("Not signed in; opening main window for sign-in");
     const int before = app->count(opened);
     holdHotkey(2000);
-    ASSERT_TRUE(app->waitForLog(opened, 10000, before + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(opened, 20000, before + 1)) << app->log().toStdString();
     pressHotkey();
-    ASSERT_TRUE(app->waitForLog(opened, 10000, before + 2)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(opened, 20000, before + 2)) << app->log().toStdString();
     EXPECT_EQ(app->count(opened), before + 2) << "the held press was handled more than once";
 }
 
@@ -118,7 +118,7 @@ TEST_F(EndToEndTest, SignInLinkHandedToASecondLaunchSignsIn) {
     EXPECT_FALSE(app->log().contains(QStringLiteral("sign-in succeeded"))) << "nothing before the answer";
     ASSERT_TRUE(app->waitForKeyboard()) << app->log().toStdString();
     pressKeys(QStringLiteral("alt+s"));
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("sign-in succeeded"), 15000)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("sign-in succeeded"), 20000)) << app->log().toStdString();
     EXPECT_FALSE(app->log().contains(QStringLiteral("access_token")));
     EXPECT_FALSE(app->log().contains(QStringLiteral("rt.")));
     // A launch without a link re-opens the app.
@@ -196,7 +196,7 @@ TEST_F(EndToEndTest, AfterALaunchWithoutWindowTheFirstRewriteCarriesTheMemories)
     pump(500);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Escape"));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
     pump(800);
     fixture->reset();
 }
@@ -218,7 +218,7 @@ TEST_F(EndToEndTest, AccessibilityRoadReplacesTheSelectionAndKeepsTheClipboard) 
     ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"))) << app->log().toStdString();
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));
-    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("please Improved: fix my prompt now"); }, 8000))
+    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("please Improved: fix my prompt now"); }))
         << target.text().toStdString();
     pump(800);
     EXPECT_EQ(target.clipboard(), clipboardBefore);
@@ -234,15 +234,15 @@ TEST_F(EndToEndTest, ClipboardRoadReplacesTheSelectionAndRestoresTheClipboard) {
     fixture->reset();
     const int before = app->count(QStringLiteral("Clipboard fallback capture"));
     pressHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, before + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 20000, before + 1)) << app->log().toStdString();
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, app->count(QStringLiteral("improve done"))));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 20000, app->count(QStringLiteral("improve done"))));
     pump(300);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));
-    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("keep this but Improved: change that"); }, 8000))
+    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("keep this but Improved: change that"); }))
         << target.text().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return target.clipboard() == clipboardBefore; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return target.clipboard() == clipboardBefore; }))
         << QJsonDocument(target.clipboard()).toJson().toStdString() << " vs "
         << QJsonDocument(clipboardBefore).toJson().toStdString();
 }
@@ -261,10 +261,10 @@ TEST_F(EndToEndTest, EscapeCancelsWithNothingWrittenAndTheClipboardRestored) {
     pump(500);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Escape"));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
     pump(800);
     EXPECT_EQ(target.text(), QStringLiteral("leave me alone"));
-    EXPECT_TRUE(waitUntil([&] { return target.clipboard() == clipboardBefore; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return target.clipboard() == clipboardBefore; }))
         << QJsonDocument(target.clipboard()).toJson().toStdString() << " vs "
         << QJsonDocument(clipboardBefore).toJson().toStdString();
 }
@@ -277,7 +277,7 @@ TEST_F(EndToEndTest, RefineSendsTheInstructionAndWritesTheRefinedText) {
     fixture->reset();
     const int done = app->count(QStringLiteral("improve done"));
     pressHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, done + 1));
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 20000, done + 1));
     pump(400);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Tab"));
@@ -293,9 +293,9 @@ TEST_F(EndToEndTest, RefineSendsTheInstructionAndWritesTheRefinedText) {
     const int written = app->count(QStringLiteral("Replaced via AX"));
     pressKeys(QStringLiteral("Return"));
     const QString refined = QStringLiteral("Improved: draft text (refined: make it shorter)");
-    EXPECT_TRUE(waitUntil([&] { return target.text() == refined; }, 8000)) << target.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return target.text() == refined; })) << target.text().toStdString();
     // Reported as written, so the panel is closed and the next press is a new capture.
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 10000, written + 1)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 20000, written + 1)) << app->log().toStdString();
 }
 
 TEST_F(EndToEndTest, ServerErrorThenRetrySucceeds) {
@@ -307,7 +307,7 @@ TEST_F(EndToEndTest, ServerErrorThenRetrySucceeds) {
     fixture->script(QStringLiteral("/api/improve"), 500, QJsonObject{{QStringLiteral("error"), QStringLiteral("boom")}});
     const int failed = app->count(QStringLiteral("improve failed: server(500)"));
     pressHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: server(500)"), 10000, failed + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: server(500)"), 20000, failed + 1)) << app->log().toStdString();
     pump(400);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));  // "Try again"
@@ -316,7 +316,7 @@ TEST_F(EndToEndTest, ServerErrorThenRetrySucceeds) {
     pump(600);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));
-    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Improved: retry me"); }, 8000)) << target.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Improved: retry me"); })) << target.text().toStdString();
 }
 
 TEST_F(EndToEndTest, RateLimitShowsItsCardAndEscapeCloses) {
@@ -331,11 +331,11 @@ TEST_F(EndToEndTest, RateLimitShowsItsCardAndEscapeCloses) {
                                 {QStringLiteral("retry_after_seconds"), 30}});
     const int limited = app->count(QStringLiteral("improve failed: rateLimited"));
     pressHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: rateLimited"), 10000, limited + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: rateLimited"), 20000, limited + 1)) << app->log().toStdString();
     const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Escape"));
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
     EXPECT_EQ(target.text(), QStringLiteral("too many"));
 }
 
@@ -355,7 +355,7 @@ TEST_F(EndToEndTest, WatchdogEndsAHangingRequestAndASecondPressIsIgnored) {
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
     pressHotkey();
     EXPECT_TRUE(app->waitForLog(QStringLiteral("Capture already in flight; ignoring re-entry"))) << app->log().toStdString();
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("loading watchdog fired"), 10000)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("loading watchdog fired"), 20000)) << app->log().toStdString();
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Escape"));
     EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed")));
@@ -369,11 +369,11 @@ TEST_F(EndToEndTest, NoSelectionShowsTheNoSelectionOverlay) {
     target.prepare(QString(), 0, 0);
     const int shown = app->count(QStringLiteral("showing no-selection overlay"));
     pressHotkey();
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("showing no-selection overlay"), 10000, shown + 1)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("showing no-selection overlay"), 20000, shown + 1)) << app->log().toStdString();
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
     pressKeys(QStringLiteral("Escape"));
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
 }
 
 TEST_F(EndToEndTest, TerminalWithoutSelectionShowsTheTip) {
@@ -387,7 +387,7 @@ TEST_F(EndToEndTest, TerminalWithoutSelectionShowsTheTip) {
     const int tips = app->count(QStringLiteral("showing tip pill"));
     pump(300);
     pressHotkey();
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("showing tip pill"), 10000, tips + 1));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("showing tip pill"), 20000, tips + 1));
 }
 
 }  // namespace

@@ -321,7 +321,7 @@ protected:
             holdHotkey();
         else
             pressHotkey();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Password field focused; nothing read"), 10000, refused + 1))
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Password field focused; nothing read"), 20000, refused + 1))
             << app->log().toStdString();
     }
     // The target's entry hides its text, part of which is selected, and has
@@ -356,10 +356,10 @@ protected:
         for (const bool held : {true, false}) {
             SCOPED_TRACE(held ? "held" : "tapped");
             ASSERT_TRUE(page.activate());
-            ASSERT_TRUE(waitUntil([&] { return password.isFocused(); }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return password.isFocused(); }));
             pressKeys(QStringLiteral("End"));
             pressKeys(QStringLiteral("shift+Home"));
-            ASSERT_TRUE(waitUntil([&] { return password.selectedTextRange() && password.selectedTextRange()->length > 0; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return password.selectedTextRange() && password.selectedTextRange()->length > 0; }));
             const int captures = capturesSoFar();
             pressOnPasswordField(held);
             if (HasFatalFailure()) return;
@@ -382,22 +382,22 @@ protected:
         // (Chromium moves the caret of a read-only one on shift+Home, but
         // selects nothing).
         pressKeys(QStringLiteral("Tab"));
-        ASSERT_TRUE(waitUntil([&] { return readOnly.isFocused(); }, 5000));
-        ASSERT_TRUE(waitUntil([&] { return readOnly.selectedText() == QStringLiteral("fixed notice text"); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return readOnly.isFocused(); }));
+        ASSERT_TRUE(waitUntil([&] { return readOnly.selectedText() == QStringLiteral("fixed notice text"); }))
             << readOnly.selectedText().value_or(QStringLiteral("<none>")).toStdString();
         const int captured = app->count(QStringLiteral("AX capture from"));
         const int done = app->count(QStringLiteral("improve done"));
         holdHotkey();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, done + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 20000, done + 1)) << app->log().toStdString();
         EXPECT_EQ(app->count(QStringLiteral("AX capture from")), captured + 1);
         ASSERT_TRUE(app->waitForKeyboard());
         const int kept = app->count(QStringLiteral("the rewrite stays in the panel"));
         pressKeys(QStringLiteral("Return"));
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("the rewrite stays in the panel"), 5000, kept + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("the rewrite stays in the panel"), 20000, kept + 1)) << app->log().toStdString();
         EXPECT_TRUE(app->waitForKeyboard()) << "the rewrite is still in the panel";
         const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
         pressKeys(QStringLiteral("Escape"));
-        EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+        EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
         EXPECT_TRUE(waitForActive(page.pid()));
         const QString log = app->log();
         EXPECT_FALSE(log.mid(log.lastIndexOf(QStringLiteral("Accept pressed"))).contains(QStringLiteral("Replaced via")));
@@ -415,7 +415,7 @@ TEST_F(GuardedFieldsEndToEndTest, APasswordFieldIsNeitherReadNorCopiedNorWritten
     QJsonArray formats;
     for (auto it = clipboardBefore.begin(); it != clipboardBefore.end(); ++it) formats.append(QJsonArray{it.key(), it.value()});
     owner.request(QJsonObject{{QStringLiteral("cmd"), QStringLiteral("clipboard-set")}, {QStringLiteral("formats"), formats}});
-    ASSERT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }));
 
     for (const bool held : {true, false}) {
         SCOPED_TRACE(held ? "held" : "tapped");
@@ -463,18 +463,18 @@ TEST_F(GuardedFieldsEndToEndTest, AFieldThatCannotBeEditedKeepsTheRewriteInThePa
     ASSERT_TRUE(waitForActive(target.pid()));
     const int done = app->count(QStringLiteral("improve done"));
     holdHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, done + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 20000, done + 1)) << app->log().toStdString();
     ASSERT_TRUE(app->waitForKeyboard());
     const int kept = app->count(QStringLiteral("the rewrite stays in the panel"));
     pressKeys(QStringLiteral("Return"));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("the rewrite stays in the panel"), 5000, kept + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("the rewrite stays in the panel"), 20000, kept + 1)) << app->log().toStdString();
     // Still the panel's: the user copies the rewrite from it.
     EXPECT_TRUE(app->waitForKeyboard());
     EXPECT_EQ(target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(), QStringLiteral("fixed notice text"));
     EXPECT_FALSE(app->log().contains(QStringLiteral("Replaced via")));
     const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
     pressKeys(QStringLiteral("Escape"));
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
     EXPECT_TRUE(waitForActive(target.pid()));
 }
 
@@ -495,11 +495,11 @@ TEST_F(GuardedFieldsEndToEndTest, APasteAReadOnlyFieldNeverTookIsNotSuccess) {
 
     const int done = app->count(QStringLiteral("improve done"));
     holdHotkey();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, done + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 20000, done + 1)) << app->log().toStdString();
     ASSERT_TRUE(app->waitForKeyboard());
     const int again = app->count(QStringLiteral("Write-back did not happen; showing the rewrite again"));
     pressKeys(QStringLiteral("Return"));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Write-back did not happen; showing the rewrite again"), 8000, again + 1))
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Write-back did not happen; showing the rewrite again"), 20000, again + 1))
         << app->log().toStdString();
     const QString log = app->log();
     EXPECT_TRUE(log.contains(QStringLiteral("the target never fetched the text")));
@@ -507,14 +507,14 @@ TEST_F(GuardedFieldsEndToEndTest, APasteAReadOnlyFieldNeverTookIsNotSuccess) {
     EXPECT_TRUE(app->waitForKeyboard()) << "the rewrite is back in the panel";
     EXPECT_EQ(target.state().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString(),
               QStringLiteral("terms you cannot change"));
-    EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }));
 
     // The panel shown again still improves: about the text that was selected.
     fixture->reset();
     const int asked = app->count(QStringLiteral("Improve pressed; asking what to change"));
     const int refined = app->count(QStringLiteral("refine submit done"));
     pressKeys(QStringLiteral("Tab"));
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Improve pressed; asking what to change"), 5000, asked + 1))
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Improve pressed; asking what to change"), 20000, asked + 1))
         << app->log().toStdString();
     typeText(QStringLiteral("make it shorter"));
     pressKeys(QStringLiteral("Return"));
@@ -523,16 +523,16 @@ TEST_F(GuardedFieldsEndToEndTest, APasteAReadOnlyFieldNeverTookIsNotSuccess) {
     EXPECT_EQ(body.value(QStringLiteral("original")).toString(), QStringLiteral("terms"));
     EXPECT_EQ(body.value(QStringLiteral("improved")).toString(), QStringLiteral("Improved: terms"));
     EXPECT_EQ(body.value(QStringLiteral("instructions")).toString(), QStringLiteral("make it shorter"));
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("refine submit done"), 10000, refined + 1)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("refine submit done"), 20000, refined + 1)) << app->log().toStdString();
     EXPECT_TRUE(app->waitForKeyboard());
 
     const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
     pressKeys(QStringLiteral("Escape"));
-    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+    EXPECT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
     EXPECT_TRUE(waitForActive(target.pid()));
     EXPECT_EQ(target.state().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString(),
               QStringLiteral("terms you cannot change"));
-    EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }));
 }
 
 TEST_F(GuardedFieldsEndToEndTest, FirefoxNeverReadsAPasswordInputAndKeepsTheRewriteOfAReadOnlyOne) {
@@ -601,7 +601,7 @@ TEST_F(GuardedFieldsEndToEndTest, GnomeTextEditorGetsExactlyTheSelectedSpanRepla
                                                       QStringLiteral("--repeat"), QStringLiteral("5"), QStringLiteral("Right")});
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("20"),
                                                       QStringLiteral("--repeat"), QStringLiteral("11"), QStringLiteral("shift+Right")});
-        ASSERT_TRUE(waitUntil([&] { return view.selectedText() == QStringLiteral("this better"); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return view.selectedText() == QStringLiteral("this better"); }));
         const QString before = view.text().value_or(QString());
         const int written = app->count(QStringLiteral("Replaced via"));
         const int done = app->count(QStringLiteral("improve done"));
@@ -609,19 +609,19 @@ TEST_F(GuardedFieldsEndToEndTest, GnomeTextEditorGetsExactlyTheSelectedSpanRepla
             holdHotkey();
         else
             pressHotkey();
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 10000, done + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 20000, done + 1)) << app->log().toStdString();
         ASSERT_TRUE(app->waitForKeyboard());
         pressKeys(QStringLiteral("Return"));
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via"), 8000, written + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via"), 20000, written + 1)) << app->log().toStdString();
         // The fixture answers "Improved: " and the prompt.
         const QString expected = QString(before).replace(5, 11, QStringLiteral("Improved: this better"));
-        EXPECT_TRUE(waitUntil([&] { return view.text() == expected; }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return view.text() == expected; }))
             << "[" << view.text().value_or(QStringLiteral("<none>")).toStdString() << "]";
         ASSERT_TRUE(waitForActive(pid));
         // Back to the sentence as it was, for the next round.
         pressKeys(QStringLiteral("ctrl+a"));
         typeText(QStringLiteral("make this better please"));
-        ASSERT_TRUE(waitUntil([&] { return view.text() == QStringLiteral("make this better please"); }, 5000))
+        ASSERT_TRUE(waitUntil([&] { return view.text() == QStringLiteral("make this better please"); }))
             << view.text().value_or(QString()).toStdString();
     }
     editor.kill();

@@ -111,7 +111,7 @@ TEST(LockedKeyringTest, TheAppStartsAnswersOtherLaunchesAndQuitsWhileTheKeyringP
     EXPECT_EQ(app.terminateAndWait(), 0) << "SIGTERM quits cleanly:\n" << app.log().toStdString();
     EXPECT_LT(ending.elapsed(), 3000) << "SIGTERM did not end the app promptly";
     for (qint64 helper : helpers)
-        EXPECT_TRUE(waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(helper)); }, 3000))
+        EXPECT_TRUE(waitUntil([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(helper)); }))
             << "the keychain helper " << helper << " outlived the app";
     // All of it happened while the keychain was still waiting for the prompt.
     EXPECT_FALSE(app.log().contains(QStringLiteral("No stored session on launch"))) << app.log().toStdString();

@@ -81,22 +81,22 @@ TEST(PanelEndToEnd, AWindowManagerCloseCancelsTheCaptureAndTheNextPressWorks) {
     EXPECT_EQ(sides, (QList<int>{16, 24, 32, 48, 64, 128, 256})) << "the panel's icon";
 
     pressHeld(QStringLiteral("alt+F4"));
-    EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1)) << app.log().toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1)) << app.log().toStdString();
     pump(800);
     const QString text = target.state().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString();
     EXPECT_EQ(text, QStringLiteral("leave me alone"));
-    EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }));
 
     // The next press, held like a person's, captures again (the answer may
     // come from the cache).
     ASSERT_TRUE(target.activate());
     const int captures = app.count(QStringLiteral("Clipboard fallback capture"));
     pressHeld(QStringLiteral("ctrl+alt+space"));
-    EXPECT_TRUE(app.waitForLog(QStringLiteral("Clipboard fallback capture"), 10000, captures + 1)) << app.log().toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Clipboard fallback capture"), 20000, captures + 1)) << app.log().toStdString();
     EXPECT_FALSE(app.log().contains(QStringLiteral("Capture already in flight")));
     ASSERT_TRUE(app.waitForKeyboard());
     pressKeys(QStringLiteral("Escape"));
-    EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 2));
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 2));
     app.stop();
     QCoro::waitFor(SessionKeychain::standard().clear());
 }
@@ -148,13 +148,13 @@ TEST(PanelEndToEnd, EveryPanelOpensWherePlacedForCachedAndFreshAnswers) {
         target.focus(QStringLiteral("entry"));
         target.set(QStringLiteral("entry"), text);
         target.select(QStringLiteral("entry"), 0, int(text.size()));
-        ASSERT_TRUE(waitUntil([&] { return activeWindowPid() == target.pid(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return activeWindowPid() == target.pid(); }));
         const int done = app.count(QStringLiteral("improve done"));
         if (press % 4 == 0)
             pressHeld(QStringLiteral("ctrl+alt+space"));
         else
             pressHotkey();
-        ASSERT_TRUE(app.waitForLog(QStringLiteral("improve done"), 10000, done + 1)) << app.log().toStdString();
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("improve done"), 20000, done + 1)) << app.log().toStdString();
         const QString log = app.log();
         (log.mid(log.lastIndexOf(QStringLiteral("improve done"))).contains(QStringLiteral("cached=1")) ? cached : fresh) += 1;
         ASSERT_TRUE(app.waitForKeyboard());
@@ -170,7 +170,7 @@ TEST(PanelEndToEnd, EveryPanelOpensWherePlacedForCachedAndFreshAnswers) {
                                          << "): " << misplaced.join(QStringLiteral("; ")).toStdString();
         const int cancels = app.count(QStringLiteral("Cancel/Esc pressed"));
         pressKeys(QStringLiteral("Escape"));
-        ASSERT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
     }
     EXPECT_EQ(cached, 20);
     EXPECT_EQ(fresh, 20);

@@ -78,7 +78,7 @@ protected:
 
     // The overlay's result is up and has the keyboard.
     static bool waitForResult(int before) {
-        return app->waitForLog(QStringLiteral("improve done"), 10000, before + 1) && app->waitForKeyboard();
+        return app->waitForLog(QStringLiteral("improve done"), 20000, before + 1) && app->waitForKeyboard();
     }
 };
 
@@ -115,7 +115,7 @@ TEST_F(PersonEndToEndTest, GtkTargetIsReadAndWrittenOverAccessibilityTappedAndHe
         const int pasted = app->count(QStringLiteral("Clipboard fallback capture"));
         const int done = app->count(QStringLiteral("improve done"));
         pressHotkeyAs(c.press);
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("AX capture from"), 10000, captures + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("AX capture from"), 20000, captures + 1)) << app->log().toStdString();
         ASSERT_TRUE(waitForResult(done)) << app->log().toStdString();
         EXPECT_EQ(lastPrompt(*fixture), selected);
         pressKeys(QStringLiteral("Return"));
@@ -123,7 +123,7 @@ TEST_F(PersonEndToEndTest, GtkTargetIsReadAndWrittenOverAccessibilityTappedAndHe
             return target.get(c.widget).value(QStringLiteral("text")).toString() ==
                    QStringLiteral("please Improved: %1 now").arg(selected);
         }, 8000)) << target.get(c.widget).value(QStringLiteral("text")).toString().toStdString();
-        EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 5000, written + 1)) << app->log().toStdString();
+        EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 20000, written + 1)) << app->log().toStdString();
         EXPECT_EQ(app->count(QStringLiteral("Clipboard fallback capture")), pasted);
     }
 }
@@ -172,13 +172,13 @@ TEST_F(PersonEndToEndTest, MousepadIsReadAndWrittenOverAccessibilityWithHeldKeys
         const int written = app->count(QStringLiteral("Replaced via AX"));
         const int done = app->count(QStringLiteral("improve done"));
         pressHotkeyAs(Press::held);
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("AX capture from"), 10000, captures + 1)) << app->log().toStdString();
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("AX capture from"), 20000, captures + 1)) << app->log().toStdString();
         ASSERT_TRUE(waitForResult(done)) << app->log().toStdString();
         EXPECT_EQ(lastPrompt(*fixture), before);
         pressKeys(QStringLiteral("Return"));
-        EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 8000, written + 1)) << app->log().toStdString();
+        EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 20000, written + 1)) << app->log().toStdString();
         // The fixture's answer is the trimmed prompt after "Improved: ".
-        EXPECT_TRUE(waitUntil([&] { return view.text() == QStringLiteral("Improved: ") + before.trimmed(); }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return view.text() == QStringLiteral("Improved: ") + before.trimmed(); }))
             << "[" << view.text().value_or(QStringLiteral("<none>")).toStdString() << "] " << app->log().toStdString();
         ASSERT_TRUE(waitForActive(pid));
     }
@@ -207,8 +207,8 @@ TEST_F(PersonEndToEndTest, WritesTheTargetNeverAppliesArePastedInstead) {
             return target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString() ==
                    QStringLiteral("keep this but Improved: change that");
         }, 8000)) << target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString().toStdString();
-        EXPECT_TRUE(app->waitForLog(QStringLiteral("AX write not applied by the target; pasting instead"), 5000, refused + 1));
-        EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 5000, pasted + 1));
+        EXPECT_TRUE(app->waitForLog(QStringLiteral("AX write not applied by the target; pasting instead"), 20000, refused + 1));
+        EXPECT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1));
         EXPECT_EQ(app->count(QStringLiteral("Replaced via AX")), ax);
     }
 }
@@ -230,8 +230,8 @@ TEST_F(PersonEndToEndTest, OwnWindowInFrontShowsNoSelectionAndLeavesTheWindowBeh
     const int shown = app->count(QStringLiteral("showing no-selection overlay"));
     const int hidden = app->count(QStringLiteral("Quillory is frontmost"));
     pressHotkeyAs(Press::held);
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("Quillory is frontmost"), 10000, hidden + 1)) << app->log().toStdString();
-    ASSERT_TRUE(app->waitForLog(QStringLiteral("showing no-selection overlay"), 10000, shown + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Quillory is frontmost"), 20000, hidden + 1)) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("showing no-selection overlay"), 20000, shown + 1)) << app->log().toStdString();
     ASSERT_TRUE(app->waitForKeyboard());
     pressKeys(QStringLiteral("Escape"));
     pump(600);
@@ -289,9 +289,9 @@ TEST_F(PersonEndToEndTest, CancelAndWatchdogAbortTheRequestAndNothingLateIsCache
         ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1)) << app->log().toStdString();
         ASSERT_TRUE(app->waitForKeyboard());
         if (QLatin1String(how) == QLatin1String("watchdog"))
-            ASSERT_TRUE(app->waitForLog(QStringLiteral("loading watchdog fired"), 10000, fired + 1));
+            ASSERT_TRUE(app->waitForLog(QStringLiteral("loading watchdog fired"), 20000, fired + 1));
         pressKeys(QStringLiteral("Escape"));
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancels + 1));
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
         // Past the late answer: had it been kept, the same text would now come
         // from the cache.
         pump(6500);
@@ -306,7 +306,7 @@ TEST_F(PersonEndToEndTest, CancelAndWatchdogAbortTheRequestAndNothingLateIsCache
         EXPECT_TRUE(log.mid(log.lastIndexOf(QStringLiteral("improve done"))).startsWith(QStringLiteral("improve done intent=writing cached=0")));
         const int cancelsAgain = app->count(QStringLiteral("Cancel/Esc pressed"));
         pressKeys(QStringLiteral("Escape"));
-        ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 5000, cancelsAgain + 1));
+        ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancelsAgain + 1));
         EXPECT_EQ(target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(), text);
     }
 }

@@ -182,7 +182,7 @@ TEST_P(WaylandCopyRoad, CopiesTheSelectionPastesOverItAndGivesTheUsersClipboardB
 
     // The restore waits for the target's fetch, then offers the snapshot again.
     PasteboardSnapshot::restore(std::move(snapshot), 0.0);
-    ASSERT_TRUE(test::waitUntil([] { return PasteboardSnapshot::pendingRestoreCount() == 0; }, 5000));
+    ASSERT_TRUE(test::waitUntil([] { return PasteboardSnapshot::pendingRestoreCount() == 0; }));
     // Another client sees the user's clipboard again once the change reaches it.
     test::ClipboardTypes seen;
     EXPECT_TRUE(test::personSeesUsersClipboard(*person_, seen));

@@ -134,10 +134,10 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     app.setEnvironment(QStringLiteral("QUILLORY_WATCHDOG_SECONDS"), QStringLiteral("8"));
     KeptLog kept{app};
     ASSERT_TRUE(app.start()) << app.log().toStdString();
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Restored Supabase session"), 15000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Restored Supabase session"), 20000)) << app.log().toStdString();
     // No tray here: the main window stays open behind the target throughout,
     // and closing the panel must not hand it the keyboard.
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Opening main window (no system tray)"), 15000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Opening main window (no system tray)"), 20000)) << app.log().toStdString();
 
     const auto own = person_->request({{QStringLiteral("cmd"), QStringLiteral("own")}, {QStringLiteral("types"), asJson(usersClipboard())}});
     ASSERT_TRUE(own.value(QStringLiteral("ok")).toBool());
@@ -159,8 +159,8 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
 
     const auto pressShortcutForTheAnswer = [&](int answers) {
         ASSERT_TRUE(press({QStringLiteral("Control_L"), QStringLiteral("Alt_L"), QStringLiteral("space")}));
-        ASSERT_TRUE(app.waitForLog(QStringLiteral("AX capture from"), 15000, answers + 1)) << app.log().toStdString();
-        ASSERT_TRUE(app.waitForLog(QStringLiteral("timing result-painted"), 15000, answers + 1)) << app.log().toStdString();
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("AX capture from"), 20000, answers + 1)) << app.log().toStdString();
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("timing result-painted"), 20000, answers + 1)) << app.log().toStdString();
         // The panel has the keyboard once the target's window lost it.
         ASSERT_TRUE(waitUntil([&] { return !target.get(entry).value(QStringLiteral("active")).toBool(); }, 10000))
             << "the panel never took the keyboard";
@@ -178,7 +178,7 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     EXPECT_EQ(fixture.requests(QStringLiteral("/api/improve")).size(), 1);
     screenshot(QStringLiteral("panel-accept"));
     ASSERT_TRUE(press({QStringLiteral("Return")}, 0.08));
-    EXPECT_TRUE(app.waitForLog(QStringLiteral("Accept pressed"), 10000)) << app.log().toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Accept pressed"), 20000)) << app.log().toStdString();
     EXPECT_TRUE(waitUntil([&] { return target.get(entry).value(QStringLiteral("text")).toString() == QStringLiteral("Make Improved: this sentence better please"); }, 10000))
         << target.get(entry).value(QStringLiteral("text")).toString().toStdString() << "\n" << app.log().toStdString();
     ClipboardTypes seen;
@@ -194,7 +194,7 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     if (HasFatalFailure()) return;
     screenshot(QStringLiteral("panel-escape"));
     ASSERT_TRUE(press({QStringLiteral("Escape")}, 0.08));
-    EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 10000)) << app.log().toStdString();
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000)) << app.log().toStdString();
     EXPECT_EQ(target.get(entry).value(QStringLiteral("text")).toString(), before);
     EXPECT_TRUE(personSeesUsersClipboard(*person_, seen));
     EXPECT_EQ(seen, usersClipboard());

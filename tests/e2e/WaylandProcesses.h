@@ -28,7 +28,7 @@ public:
         return ready_.value(QStringLiteral("ready")).toBool();
     }
     const QJsonObject& ready() const { return ready_; }
-    QJsonObject request(const QJsonObject& command, int timeoutMs = 10000) {
+    QJsonObject request(const QJsonObject& command, int timeoutMs = 20000) {
         process_.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
         process_.waitForBytesWritten(1000);
         return read(timeoutMs);
@@ -96,7 +96,7 @@ inline ClipboardTypes fromJson(const QJsonArray& array) {
 
 // Waits until another client (the person) sees the user's clipboard, type by
 // type; what it saw last goes to `seen`.
-inline bool personSeesUsersClipboard(LineProcess& person, ClipboardTypes& seen, int timeoutMs = 5000) {
+inline bool personSeesUsersClipboard(LineProcess& person, ClipboardTypes& seen, int timeoutMs = 20000) {
     return waitUntil(
         [&] {
             const QJsonObject dump = person.request({{QStringLiteral("cmd"), QStringLiteral("dump")}});

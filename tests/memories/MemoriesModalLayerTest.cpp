@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "EventWaits.h"
 #include "MemoriesTestSupport.h"
 #include "QtTestSupport.h"
 #include "account/AccessToken.h"
@@ -78,8 +79,9 @@ protected:
         ASSERT_EQ(store.custom().size(), list.size());
     }
     void settle() { ASSERT_TRUE(test::waitUntil([&] { return !store.isSaving(); })); }
+    // What the last click queued has run, and closed sheets are gone.
     void flush() {
-        test::waitUntil([] { return false; }, 50);
+        ASSERT_TRUE(test::roundTrip());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -271,12 +271,13 @@ TEST_F(MemoriesPageTest, SortMenuAndSearchFieldDriveTheRows) {
 TEST_F(MemoriesPageTest, ALongInstructionWrapsAndTheRowGrows) {
     shownWith({memory(u"1"_s, u"A"_s, u"Write for senior backend engineers and skip the basics. "_s.repeated(4))});
     page->resize(620, 900);
-    test::waitUntil([] { return false; }, 100);
-    ASSERT_EQ(page->rows().size(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return page->rows().size() == 1; }));
     auto* row = page->rows()[0];
     const auto texts = row->findChildren<CVText*>();
     auto* instruction = *std::find_if(texts.begin(), texts.end(),
                                       [](CVText* t) { return t->text().startsWith(u"Write for"_s); });
+    // The row is laid out again at the new width in the event loop's time.
+    test::waitUntil([&] { return instruction->height() >= instruction->heightForWidth(instruction->width()); });
     EXPECT_GT(instruction->visibleLines(instruction->width()).size(), 1);
     EXPECT_GE(instruction->height(), instruction->heightForWidth(instruction->width()));
 }

@@ -13,6 +13,7 @@
 #include "onboarding/OnboardingView.h"
 #include "platform/SyntheticKeys.h"
 #include "platform/X11Connection.h"
+#include "XEventBarrier.h"
 
 using namespace corvane;
 using Practice = OnboardingViewModel::Practice;
@@ -35,10 +36,8 @@ xcb_window_t inputFocus() {
     return focus;
 }
 
-void settle() {
-    platform::X11Connection::sync();
-    test::waitUntil([] { return false; }, 200);
-}
+// Every key sent so far has reached the app and been handled.
+void settle() { ASSERT_TRUE(test::passXEventBarrier()); }
 
 }  // namespace
 

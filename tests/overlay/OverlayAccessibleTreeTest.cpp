@@ -82,7 +82,7 @@ TEST_F(OverlayAccessibleTree, EachStageReadsAsAWindowWithNamedTextsAndButtons) {
             return n.role == QStringLiteral("frame") && n.name == QStringLiteral("Quillory Overlay") && n.showing;
         });
     };
-    EXPECT_TRUE(waitUntil([&] { return !panelShowing(); }, 5000)) << "the hidden panel is listed as showing";
+    EXPECT_TRUE(waitUntil([&] { return !panelShowing(); })) << "the hidden panel is listed as showing";
 }
 
 // Back, from the refine field, and "What changed?" are reachable by keys.
@@ -96,7 +96,7 @@ TEST_F(OverlayAccessibleTree, BackAndWhatChangedAnswerTheirMnemonics) {
     ASSERT_NE(disclosure, nullptr);
     QSignalSpy opened(disclosure, &QAbstractButton::clicked);
     QTest::keyClick(view()->window(), Qt::Key_W, Qt::AltModifier);
-    EXPECT_TRUE(waitUntil([&] { return opened.count() == 1; }, 2000)) << "Alt+W opens what changed";
+    EXPECT_TRUE(waitUntil([&] { return opened.count() == 1; })) << "Alt+W opens what changed";
 
     model->setImproveStage(Stage::refining());
     settle();
@@ -104,5 +104,5 @@ TEST_F(OverlayAccessibleTree, BackAndWhatChangedAnswerTheirMnemonics) {
     ASSERT_NE(back, nullptr);
     QSignalSpy pressed(back, &QAbstractButton::clicked);
     QTest::keyClick(view()->window(), Qt::Key_B, Qt::AltModifier);
-    EXPECT_TRUE(waitUntil([&] { return pressed.count() == 1; }, 2000)) << "Alt+B goes back";
+    EXPECT_TRUE(waitUntil([&] { return pressed.count() == 1; })) << "Alt+B goes back";
 }

@@ -159,6 +159,8 @@ TEST(OverlayX11, ReadyingShowsNothingAndTheNextPanelShowsAsEver) {
     // Hidden again, it has its usual shape back.
     const auto after = platform::WindowShape::boundingRegion(window);
     EXPECT_TRUE(after && after->contains(QPoint(320, int(overlay_geometry::topInset) + 40)));
+    // The window manager would move the keyboard in its own time and says
+    // nothing when it does not: only time passing shows it stays.
     QTest::qWait(300);
     EXPECT_EQ(frontmostWindow(), target.window());
     EXPECT_FALSE(controller.panel()->isVisible());
@@ -384,7 +386,7 @@ TEST(OverlayX11, PanelsStayOnEveryDesktop) {
     ASSERT_TRUE(test::waitUntil([&] {
         return platform::X11Connection::cardinal(platform::X11Connection::rootWindow(), desktopAtom, XCB_ATOM_CARDINAL) == 1u;
     })) << "the window manager did not switch desktops";
-    for (quint32 w : windows) EXPECT_TRUE(test::waitUntil([&] { return test::isViewable(w); }, 2000)) << w;
+    for (quint32 w : windows) EXPECT_TRUE(test::waitUntil([&] { return test::isViewable(w); })) << w;
     xdotool({QStringLiteral("set_desktop"), QStringLiteral("0")});
     test::waitUntil([&] {
         return platform::X11Connection::cardinal(platform::X11Connection::rootWindow(), desktopAtom, XCB_ATOM_CARDINAL) == 0u;

@@ -64,10 +64,16 @@ TEST(DesktopMotion, ReduceMotionFollowsTheDesktopWhileTheAppRuns) {
     EXPECT_FALSE(OverlayDesktop::current().reduceMotion());
     EXPECT_TRUE(portal.announceUntil(group, key, false, [] { return OverlayDesktop::current().reduceMotion(); }))
         << "animations turned off";
-    // Other settings change nothing.
+    // Other settings change nothing. The bus keeps one sender's signals in
+    // order: once a colour scheme sent after them is seen, they were handled.
+    Appearance::instance().setForcedScheme(std::nullopt);
+    Appearance::instance().install();
+    ASSERT_TRUE(portal.announceUntil(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), uint(2),
+                                     [] { return Appearance::instance().scheme() == ColorScheme::Light; }));
     portal.announce(group, QStringLiteral("color-scheme"), true);
     portal.announce(QStringLiteral("org.freedesktop.appearance"), key, true);
-    test::waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(portal.announceUntil(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), uint(1),
+                                     [] { return Appearance::instance().scheme() == ColorScheme::Dark; }));
     EXPECT_TRUE(OverlayDesktop::current().reduceMotion());
     EXPECT_TRUE(portal.announceUntil(group, key, true, [] { return !OverlayDesktop::current().reduceMotion(); }))
         << "animations back on";
@@ -97,6 +103,8 @@ TEST(DesktopMotion, TurningReduceMotionOnDuringARequestStopsTheOpenTitleAndIcon)
     EXPECT_EQ(view->stageIcon()->currentOpacity(), 1.0);
     int typed = 0;
     QObject::connect(title, &LoadingStatusTitle::announced, title, [&] { ++typed; });
+    // A title that does not type shows nothing happening: only time passing
+    // (many of its typing steps) can show it.
     test::waitUntil([] { return false; }, 300);
     EXPECT_EQ(title->visibleText(), QStringLiteral("Reading selection…")) << "and no more typing";
     EXPECT_EQ(typed, 0);

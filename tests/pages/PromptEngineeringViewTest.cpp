@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "EventWaits.h"
 #include "FixtureService.h"
 #include "PromptTestSupport.h"
 #include "QtTestSupport.h"
@@ -99,7 +100,9 @@ TEST_F(PromptPageTest, BeforeTheProfileLoadsNothingIsMarkedAndNoOptionTakesATap)
     }());
     build();
     ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/api/profiles_user") >= 1; }));
-    test::waitUntil([] { return false; }, 200);  // the failed refresh has been handled
+    // The failed answer is handled in the event loop's time, and leaves nothing
+    // to wait for: only time passing lets the checks see the state after it.
+    test::waitUntil([] { return false; }, 200);
 
     for (OutputStyle::Value style : OutputStyle::allCases) {
         auto* option = page->outputStyleOption(style);
@@ -115,7 +118,9 @@ TEST_F(PromptPageTest, BeforeTheProfileLoadsNothingIsMarkedAndNoOptionTakesATap)
     }
     EXPECT_TRUE(page->historyChecking()->isVisible());
     EXPECT_FALSE(page->historyToggle()->isVisible());
-    test::waitUntil([] { return false; }, 100);
+    // A change would be a save on its way by now.
+    ASSERT_TRUE(test::roundTrip());
+    EXPECT_FALSE(store->isSaving());
     EXPECT_EQ(fixture.count("/api/profiles_user"), 1) << "no change went out";
 }
 
@@ -130,6 +135,7 @@ TEST_F(PromptPageTest, ShowingThePageRefreshesOnceAndMarksTheStoresValues) {
 
     // Another visit: a new page, no second request.
     build();
+    // A second request would go out over the network: only time passing shows none does.
     test::waitUntil([] { return false; }, 200);
     EXPECT_EQ(fixture.count("/api/profiles_user"), 1);
 }
@@ -328,7 +334,7 @@ TEST_F(PromptPageTest, LongCaptionsAndErrorsWrapInsteadOfBeingCut) {
         }
         return std::nullopt;
     };
-    EXPECT_TRUE(test::waitUntil([&] { return !cut(); }, 2000)) << cut().value_or(QString()).toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return !cut(); })) << cut().value_or(QString()).toStdString();
     EXPECT_GT(page->modelOption(ModelTier::great)->height(), 78) << "the caption wraps, the tile grows";
     auto* error = page->shortcutErrorText();
     EXPECT_GT(error->visibleLines(error->width()).size(), 1);

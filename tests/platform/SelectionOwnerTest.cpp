@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -181,18 +182,25 @@ TEST_F(SelectionOwnerTest, AnswersSeveralTargetsAtOnceAndRefusesWhatItDoesNotHav
     xcb_disconnect(c);
 }
 
-// Runs `read` while a 10 ms timer counts the turns of the event loop; the
-// turns it saw and the seconds it took.
+// Runs `read` while a 10 ms timer marks the turns of the event loop; the
+// longest stretch without a turn and the seconds the read took. On a busy
+// machine the timer fires less often, but only a loop that stood still for
+// the wait, or a good part of it, leaves a stretch of half a second.
 template <typename T>
-std::tuple<T, int, double> readCountingTurns(QCoro::Task<T>&& read) {
-    int turns = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
-    ticker.start(10);
+std::tuple<T, double, double> readTimingTurns(QCoro::Task<T>&& read) {
     QElapsedTimer clock;
     clock.start();
+    qint64 lastTurn = 0;
+    qint64 longestStill = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStill = std::max(longestStill, clock.elapsed() - lastTurn);
+        lastTurn = clock.elapsed();
+    });
+    ticker.start(10);
     T result = test::await(std::move(read));
-    return {std::move(result), turns, clock.elapsed() / 1000.0};
+    longestStill = std::max(longestStill, clock.elapsed() - lastTurn);
+    return {std::move(result), longestStill / 1000.0, clock.elapsed() / 1000.0};
 }
 
 // An owner that never answers, or answers only after we gave up, or sends a
@@ -218,13 +226,13 @@ TEST_F(SelectionOwnerTest, HostileOwnersNeitherHoldTheEventLoopNorReachALaterRea
         test::HostileOwner next({QStringLiteral("late"), QStringLiteral("300"), QStringLiteral("the selected words")});
         ASSERT_TRUE(hostile.take());
 
-        auto [read, turns, seconds] = readCountingTurns(owner->read("CLIPBOARD"));
+        auto [read, still, seconds] = readTimingTurns(owner->read("CLIPBOARD"));
         EXPECT_FALSE(read.complete);
         std::vector<QByteArray> kept;
         for (const auto& t : read.contents) kept.push_back(t.target);
         EXPECT_EQ(kept, c.kept);
         EXPECT_LT(seconds, 3.0);
-        EXPECT_GT(turns, int(seconds * 100 / 3)) << "the event loop stood still for " << seconds << " s";
+        EXPECT_LT(still, 0.5) << "the event loop stood still for " << still << " of " << seconds << " s";
 
         ASSERT_TRUE(next.take());
         auto& clipboard = platform::Clipboard::instance();

@@ -50,6 +50,7 @@ TEST_F(AccountViewsSessionTest, AccountPageShowsTheProfileAndRefreshesOncePerSes
     page.hide();
     CVAccountView second(*auth, *account);
     second.show();
+    // A second request would leave over the network unseen: only time passing shows none does.
     QTest::qWait(100);
     EXPECT_EQ(fixture.count("/api/profiles_user"), 1);
 

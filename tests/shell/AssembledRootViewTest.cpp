@@ -154,7 +154,6 @@ protected:
         ASSERT_TRUE(sheet());
         QTest::mouseClick(sheet()->cancelButton(), Qt::LeftButton);
     }
-    void settle() { test::waitUntil([] { return false; }, 150); }
 
     FixtureService fixture;
     MemoriesPerUser memories{fixture};
@@ -309,7 +308,7 @@ TEST_F(AssembledRootViewTest, ThePromptPageShowsItsTilesWholeAtEveryWindowSize) 
                     if (auto found = cutOff(widget, content)) return found;
                 return std::nullopt;
             };
-            EXPECT_TRUE(test::waitUntil([&] { return !cut(); }, 3000)) << cut().value_or(QString()).toStdString();
+            EXPECT_TRUE(test::waitUntil([&] { return !cut(); })) << cut().value_or(QString()).toStdString();
             EXPECT_EQ(page->shortcutErrorText()->isVisible(), refused);
         }
     }

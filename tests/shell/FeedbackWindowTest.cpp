@@ -76,6 +76,7 @@ TEST_F(FeedbackWindowTest, BlankMessageCannotBeSent) {
     EXPECT_FALSE(controller.view()->sendButton()->isEnabled());
     controller.view()->send();
     EXPECT_EQ(controller.view()->phase(), FeedbackView::Phase::idle);
+    // A send would leave over the network unseen: only time passing shows none does.
     QTest::qWait(50);
     EXPECT_EQ(fixture.count("/api/feedback"), 0);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "EventWaits.h"
 #include "MemoriesTestSupport.h"
 #include "ShellTestSupport.h"
 #include "design/CVAlert.h"
@@ -190,7 +191,8 @@ TEST_F(MemoriesKeyboardTest, DeletingThroughTheAlertFocusesTheNeighbourOrAdd) {
             return w ? w->accessibleName().toStdString() + " " + w->metaObject()->className() : std::string("nothing");
         };
         ASSERT_TRUE(test::waitUntil([&] { return shell->focusWidget() == expected; })) << "focus on " << onWhat();
-        test::waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(test::waitUntil([&] { return !memories->isSaving() && test::animationsSettled(shell.get()); }));
+        ASSERT_TRUE(test::roundTrip());
         EXPECT_EQ(shell->focusWidget(), expected) << "focus on " << onWhat();
         EXPECT_TRUE(expected->isVisible());
         EXPECT_TRUE(focusRing::shows(expected));

@@ -93,7 +93,8 @@ protected:
     QStringList listOf(const QString& email) const { return {userOf(email) + u"-1"_s, userOf(email) + u"-2"_s}; }
     HistoryViewModel& model() { return root->historyModel(); }
     bool showsListOf(const QString& email) { return idsOf(model().items()) == listOf(email); }
-    // Lets queued work run without waiting for anything in particular.
+    // For checks that no request went out: one would leave over the network
+    // and the app shows no sign of it, so only time passing can show its absence.
     void settle() { test::waitUntil([] { return false; }, 150); }
 
     // Read by the fixture's thread, so they outlive it.

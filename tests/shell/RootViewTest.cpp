@@ -42,7 +42,7 @@ TEST(RootViewTest, TheScreenThatGoesFadesOutOverTheOneThatComes) {
     EXPECT_TRUE(leaving->isVisible());
     EXPECT_EQ(leaving->geometry(), firstRun) << "where the first run was, over the sign-in screen";
     EXPECT_TRUE(test::waitUntil([&] { return leaving && leaving->opacity() < 1; }));
-    EXPECT_TRUE(test::waitUntil([&] { return leaving.isNull(); }, 5000)) << "gone once faded";
+    EXPECT_TRUE(test::waitUntil([&] { return leaving.isNull(); })) << "gone once faded";
     UserDefaults::standard().remove(QString::fromLatin1(RootView::onboardingCompleteKey));
 }
 

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "EventWaits.h"
 #include "ShellTestSupport.h"
 #include "design/Appearance.h"
 #include "design/AppearancePreference.h"
@@ -175,7 +176,8 @@ TEST_F(SettingsPopupTest, AtTheSmallestWindowThePopupFitsCentredAndCutsNoText) {
         shell.show();
         shell.openSettings(SettingsSection::account);
         ASSERT_TRUE(test::waitUntil([&] { return shell.settingsPopup() && shell.settingsPopup()->isVisible(); }));
-        test::waitUntil([] { return false; }, 100);
+        // Laid out at this size, and done moving in.
+        ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(&shell); }) && test::roundTrip());
         SettingsPopup* popup = shell.settingsPopup();
         const QRectF panel = popup->shapeRect().translated(popup->mapTo(&shell, QPoint()));
         // The whole panel inside the window, centred across it.

@@ -2,12 +2,14 @@
 // button has a name, icon-only ones included, with the sidebar collapsed and
 // with each modal layer open, and on every step of the first run and the
 // sign-in screen.
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <atomic>
 #include <thread>
 #include <unistd.h>
 
+#include "EventWaits.h"
 #include "ShellTestSupport.h"
 #include "data/HistoryClient.h"
 #include "core/UserDefaults.h"
@@ -32,35 +34,49 @@ struct Found {
     QString name;
 };
 
-// Walks this process's accessible tree on a thread of its own while the
-// event loop answers the bus on this one.
-QList<Found> readButtons() {
-    QList<Found> found;
-    std::atomic<bool> done = false;
-    std::thread reader([&] {
-        if (platform::AtspiSession::ensure()) {
-            platform::AtspiSession::setCallTimeout(3000);
-            const auto app = platform::AccessibilityElement::applicationOfProcess(getpid());
-            int budget = 5000;
-            if (app)
-                app.findDescendant(
-                    [&](const platform::AccessibilityElement& e) {
-                        const QString role = e.roleName().value_or(QString());
-                        if (role == u"push button"_s || role == u"toggle button"_s || role == u"check box"_s)
-                            found.append({role, e.name().value_or(QString())});
-                        return false;
-                    },
-                    budget);
-        }
-        done = true;
-    });
-    test::waitUntil([&] { return done.load(); }, 60000);
-    reader.join();
-    return found;
-}
-
 bool has(const QList<Found>& found, const QString& name) {
     return std::any_of(found.begin(), found.end(), [&](const Found& f) { return f.name == name; });
+}
+
+// Walks this process's accessible tree on a thread of its own while the
+// event loop answers the bus on this one. A name the bus did not answer in
+// time is no empty name: such a walk is made again. With `expected`, walks
+// again until the bus shows each of those names, as it does once the screen
+// it publishes has caught up with the one shown (or until the deadline).
+QList<Found> readButtons(const QStringList& expected = {}) {
+    QList<Found> found;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        found.clear();
+        std::atomic<bool> done = false;
+        bool unanswered = false;
+        std::thread reader([&] {
+            if (platform::AtspiSession::ensure()) {
+                platform::AtspiSession::setCallTimeout(3000);
+                const auto app = platform::AccessibilityElement::applicationOfProcess(getpid());
+                int budget = 5000;
+                if (app)
+                    app.findDescendant(
+                        [&](const platform::AccessibilityElement& e) {
+                            const QString role = e.roleName().value_or(QString());
+                            if (role != u"push button"_s && role != u"toggle button"_s && role != u"check box"_s)
+                                return false;
+                            const auto name = e.name();
+                            if (!name) unanswered = true;
+                            found.append({role, name.value_or(QString())});
+                            return false;
+                        },
+                        budget);
+            }
+            done = true;
+        });
+        test::waitUntil([&] { return done.load(); }, 60000);
+        reader.join();
+        const bool complete = std::all_of(expected.begin(), expected.end(), [&](const QString& name) { return has(found, name); });
+        if ((!unanswered && !found.isEmpty() && complete) || clock.elapsed() > 30000) break;
+    }
+    return found;
 }
 
 void expectAllNamed(const QList<Found>& found) {
@@ -80,7 +96,6 @@ TEST_F(ShellAccessibleNamesTest, EveryButtonHasANameAScreenReaderCanSay) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
     shell.toggleSidebar();
     ASSERT_TRUE(test::waitUntil([&] { return shell.sidebarCollapsed(); }));
-    test::waitUntil([] { return false; }, 300);
 
     const auto item = *HistoryClient::Item::fromJson(test::routes::cannedHistoryItem(u"rewrite-1"_s));
     struct Screen {
@@ -102,8 +117,8 @@ TEST_F(ShellAccessibleNamesTest, EveryButtonHasANameAScreenReaderCanSay) {
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
         screen.show();
-        test::waitUntil([] { return false; }, 400);
-        const QList<Found> found = readButtons();
+        ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(&shell); }));
+        const QList<Found> found = readButtons(screen.expected);
         ASSERT_FALSE(found.isEmpty()) << "nothing on the accessibility bus";
         expectAllNamed(found);
         for (const QString& name : screen.expected) EXPECT_TRUE(has(found, name)) << name.toStdString();
@@ -124,13 +139,14 @@ TEST(FirstRunAccessibleNamesTest, EveryButtonOfTheFirstRunAndTheSignInScreenHasA
     for (Step step : {Step::welcome, Step::accessibility, Step::signIn, Step::practice, Step::done}) {
         SCOPED_TRACE(static_cast<int>(step));
         firstRun->model().setStep(step);
-        test::waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(&root); }));
         const QList<Found> found = readButtons();
         ASSERT_FALSE(found.isEmpty());
         expectAllNamed(found);
     }
     root.completeOnboarding();
-    test::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(test::waitUntil([&] { return root.currentPage() != firstRun; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(&root); }));
     const QList<Found> signIn = readButtons();
     ASSERT_FALSE(signIn.isEmpty());
     expectAllNamed(signIn);

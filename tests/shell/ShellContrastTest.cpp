@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "Contrast.h"
+#include "EventWaits.h"
 #include "MemoriesTestSupport.h"
 #include "ShellTestSupport.h"
 #include "core/UserDefaults.h"
@@ -143,7 +144,7 @@ TEST_F(ShellContrastTest, EveryTextReadsAgainstWhatIsBehindItInBothSchemes) {
         };
         for (const Screen& screen : screens) {
             screen.show();
-            test::waitUntil([] { return false; }, 300);
+            ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(&shell); })) << screen.name;
             read(&shell, scheme, readings);
         }
         shell.setMemoriesShowAdd(false);
@@ -158,7 +159,7 @@ TEST_F(ShellContrastTest, EveryTextReadsAgainstWhatIsBehindItInBothSchemes) {
             ASSERT_NE(firstRun, nullptr);
             for (auto step : {OnboardingViewModel::Step::welcome, OnboardingViewModel::Step::signIn}) {
                 firstRun->model().setStep(step);
-                test::waitUntil([] { return false; }, 300);
+                ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(&root); }));
                 read(&root, scheme, readings);
             }
         }

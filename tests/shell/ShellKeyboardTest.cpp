@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "EventWaits.h"
 #include "ShellTestSupport.h"
 #include "data/HistoryClient.h"
 #include "design/CVButton.h"
@@ -158,7 +159,10 @@ TEST_F(ShellKeyboardTest, SpaceUnderTheSettingsPopupChangesNothingBelow) {
         QTest::keyClick(focused(), Qt::Key_Space);
         QTest::keyClick(focused(), Qt::Key_Tab);
     }
-    test::waitUntil([] { return false; }, 400);
+    // The keys are handled as they are sent; what they queue runs before this
+    // returns, and a change would be a save still on its way.
+    ASSERT_TRUE(test::roundTrip());
+    EXPECT_FALSE(account->isSaving()) << "no change went out";
     for (const auto& request : fixture.requests("/api/profiles_user")) EXPECT_NE(request.method, "PATCH");
     EXPECT_FALSE(option->isSelected());
 }
@@ -249,7 +253,7 @@ TEST_F(ShellKeyboardTest, EachScreensTextButtonsHaveTheirOwnMnemonic) {
     shell->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
     press(Qt::Key_S, Qt::AltModifier);
-    test::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(test::roundTrip());
     EXPECT_EQ(shell->selection(), MainSection::home);
     EXPECT_TRUE(shell->showSettings());
     // Closed, the same keys reach home's button again at once, while the

@@ -2,6 +2,7 @@
 // fill shows behind the page and its top corners stay round.
 #include <QTest>
 
+#include "EventWaits.h"
 #include "ShellTestSupport.h"
 #include "design/Appearance.h"
 #include "shell/MainShellView.h"
@@ -17,6 +18,11 @@ struct Probe {
     QColor corner;  // just inside the panel's top-left corner, outside its curve
     QColor fill;    // inside the panel, left of the page's content
 };
+
+// The page laid out and done moving in.
+bool shown(MainShellView& shell) {
+    return test::waitUntil([&] { return test::animationsSettled(&shell); }) && test::roundTrip();
+}
 
 Probe probe(MainShellView& shell) {
     QWidget* panel = shell.currentPage()->parentWidget();
@@ -34,14 +40,15 @@ TEST_F(ShellPanelTest, EveryPageShowsThePanelFillAndRoundCorners) {
         MainShellView shell(*history, {*auth, *account, *memories, {}}, shellPages());
         shell.resize(1100, 720);
         shell.show();
-        test::waitUntil([] { return false; }, 200);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+        ASSERT_TRUE(shown(shell));
         const Probe home = probe(shell);
         // The home page is known to show the panel: its corner is not its fill.
         ASSERT_NE(home.corner, home.fill);
         for (MainSection section : {MainSection::history, MainSection::insights, MainSection::promptEngineering,
                                     MainSection::memories}) {
             shell.select(section);
-            test::waitUntil([] { return false; }, 100);
+            ASSERT_TRUE(shown(shell));
             const Probe page = probe(shell);
             EXPECT_EQ(page.corner, home.corner) << int(section);
             EXPECT_EQ(page.fill, home.fill) << int(section);
