@@ -413,17 +413,36 @@ QCoro::Task<SelectionRead> SelectionOwner::read(QByteArray selection, double tim
     co_return result;
 }
 
+// Events are handled in bounded batches. An owner that writes each piece of
+// an incremental transfer the moment we take the last one keeps the queue
+// full (every piece read is a round trip that queues the next notice), so an
+// unbounded loop would hold the event loop, and with it the read's own
+// deadline, for as long as the owner cares to send.
+namespace {
+constexpr auto batchTime = std::chrono::milliseconds(8);
+}
+
 void SelectionOwner::processQueuedEvents() {
+    const auto until = std::chrono::steady_clock::now() + batchTime;
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
         handle(event);
         std::free(event);
+        if (std::chrono::steady_clock::now() >= until) {
+            QMetaObject::invokeMethod(this, &SelectionOwner::processEvents, Qt::QueuedConnection);
+            return;
+        }
     }
 }
 
 void SelectionOwner::processEvents() {
+    const auto until = std::chrono::steady_clock::now() + batchTime;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
         handle(event);
         std::free(event);
+        if (std::chrono::steady_clock::now() >= until) {
+            QMetaObject::invokeMethod(this, &SelectionOwner::processEvents, Qt::QueuedConnection);
+            break;
+        }
     }
     xcb_flush(c_);
 }
