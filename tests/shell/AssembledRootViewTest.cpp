@@ -192,7 +192,9 @@ TEST_F(AssembledRootViewTest, SignInTwoMemoriesSignOutAndTheNextUserStartsClean)
     // The layer fades out with its sheet before it goes.
     ASSERT_TRUE(closing) << "the layer does not vanish at once";
     EXPECT_TRUE(closing->isVisible());
-    EXPECT_TRUE(test::waitUntil([&] { return closing.isNull(); })) << "gone once faded";
+    // Deleted later, as the main loop deletes it: the wait lets deferred
+    // deletions run, which a bare processEvents() does not.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 20000)) << "gone once faded";
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
     saveSheet(u"Keep it short."_s, u"Add"_s);
     ASSERT_TRUE(test::waitUntil([&] { return memories.of(routes::fixtureUserId(ada)).size() == 2; }));
