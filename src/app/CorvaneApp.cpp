@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
@@ -27,6 +26,7 @@
 #include "capture/HotkeyBinding.h"
 #include "capture/MainHotkeyAccess.h"
 #include "design/Appearance.h"
+#include "design/CVAlert.h"
 #include "core/AppBus.h"
 #include "core/Task.h"
 #include "design/UpdaterService.h"
@@ -137,17 +137,15 @@ void CorvaneApp::tellWhereTheAppWent() {
         stillRunningNotice_->raise();
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Quillory is still running"),
-                                QStringLiteral("Quillory is still running"));
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("This desktop has no system tray, so Quillory shows no icon. Select text in any "
-                                           "app and press %1 to sharpen it. To open this window again, start Quillory "
-                                           "again from your applications.")
-                                .arg(HotkeyBinding::load().displayString()));
+    auto* box = new CVAlert(
+        QStringLiteral("Quillory is still running"),
+        QStringLiteral("This desktop has no system tray, so Quillory shows no icon. Select text in any app and press %1 "
+                       "to sharpen it. To open this window again, start Quillory again from your applications.")
+            .arg(HotkeyBinding::load().displayString()));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    auto* quitButton = box->addButton(QStringLiteral("Quit Quillory"), QMessageBox::DestructiveRole);
-    connect(quitButton, &QPushButton::clicked, this, [this] { quit(); });
+    box->setDefaultButton(box->addButton(QStringLiteral("OK"), CVAlert::Role::normal));
+    auto* quitButton = box->addButton(QStringLiteral("Quit Quillory"), CVAlert::Role::destructive);
+    connect(quitButton, &QAbstractButton::clicked, this, [this] { quit(); });
     stillRunningNotice_ = box;
     log_.info(QStringLiteral("Main window closed with no system tray; showing how to get it back"));
     box->show();

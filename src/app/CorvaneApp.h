@@ -14,12 +14,12 @@
 class QImage;
 
 class QMenu;
-class QMessageBox;
 class QSystemTrayIcon;
 
 namespace corvane {
 
 class AppDelegate;
+class CVAlert;
 class MenuBarContent;
 class SingleInstance;
 
@@ -69,7 +69,7 @@ private:
     MenuBarContent* content_ = nullptr;
     QColor trayTint_;
     std::function<bool()> trustCheck_;
-    QPointer<QMessageBox> stillRunningNotice_;
+    QPointer<CVAlert> stillRunningNotice_;
     Log log_{"app"};
 };
 

@@ -65,9 +65,13 @@ CVButton* CVAlert::addButton(const QString& text, Role role) {
     button->setContentPadding(QMargins(8, 2, 8, 2));
     if (role == Role::destructive) button->setForeground(theme::systemRed);
     if (role == Role::cancel) cancel_ = button;
-    buttons_.append(button);
     // Right to left in the order added, as the desktop lays out dialog buttons.
+    // Tab and a screen reader go left to right, as the row reads: the new
+    // button, now leftmost, comes before the ones added earlier.
     buttonRow_->insertWidget(1, button);
+    if (!buttons_.isEmpty()) button->stackUnder(buttons_.last());
+    buttons_.append(button);
+    for (qsizetype i = buttons_.size() - 1; i > 0; --i) setTabOrder(buttons_[i], buttons_[i - 1]);
     connect(button, &QAbstractButton::clicked, this, [this, button] {
         clicked_ = button;
         done(button == cancel_ ? QDialog::Rejected : QDialog::Accepted);

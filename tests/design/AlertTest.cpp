@@ -1,5 +1,9 @@
 // The design system's alert window: its keys and its answer.
+#include <QAccessible>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include "DesignTestSupport.h"
 #include "QtTestSupport.h"
@@ -9,6 +13,7 @@
 
 using namespace corvane;
 using namespace corvane::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 struct Answer {
@@ -85,4 +90,45 @@ TEST(Alert, LongTextsWrapInsideTheAlertsWidth) {
         }
         alert.close();
     }
+}
+
+// The buttons sit right to left in the order they were added; Tab and a
+// screen reader meet them left to right, as the row reads.
+TEST(Alert, TabAndAScreenReaderMeetTheButtonsInTheOrderTheyShow) {
+    CVAlert alert(QStringLiteral("Delete this memory?"), QStringLiteral("It goes from every rewrite."));
+    alert.addButton(QStringLiteral("Delete"), CVAlert::Role::destructive);
+    alert.addButton(QStringLiteral("Cancel"), CVAlert::Role::cancel);
+    alert.addButton(QStringLiteral("Keep"), CVAlert::Role::normal);
+    alert.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&alert));
+
+    QList<CVButton*> shown = alert.buttons();
+    std::sort(shown.begin(), shown.end(), [](CVButton* a, CVButton* b) { return a->x() < b->x(); });
+    QStringList onScreen;
+    for (CVButton* button : shown) onScreen << button->text();
+    EXPECT_EQ(onScreen.join(u", "_s).toStdString(), "Keep, Cancel, Delete");
+
+    QStringList read;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&alert);
+    ASSERT_NE(window, nullptr);
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (!child) continue;
+            if (child->role() == QAccessible::PushButton) read << child->text(QAccessible::Name);
+            else walk(child);
+        }
+    };
+    walk(window);
+    EXPECT_EQ(read.join(u", "_s).toStdString(), onScreen.join(u", "_s).toStdString()) << "the order a screen reader reads";
+
+    QStringList tabbed;
+    shown.first()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < shown.size(); ++i) {
+        tabbed << qobject_cast<CVButton*>(alert.focusWidget())->text();
+        QTest::keyClick(alert.focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(tabbed.join(u", "_s).toStdString(), onScreen.join(u", "_s).toStdString()) << "the order Tab goes";
+    EXPECT_EQ(qobject_cast<CVButton*>(alert.focusWidget()), shown.first()) << "and round again";
+    alert.close();
 }
