@@ -1,6 +1,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,11 @@ namespace {
 constexpr quint32 keyJ = 38, keyK = 40, keyL = 37;
 constexpr quint32 ctrlAlt = 0x1800;
 
+// A person's chord: never within one tick of the server's millisecond clock
+// after the last key was let go, since a press stamped with its release's
+// time is how plain X marks a repeat of a held key.
 void pressCtrlAlt(quint32 keysym) {
+    QTest::qWait(20);
     SyntheticKeys::sendChord({XK_Control_L, XK_Alt_L}, keysym);
 }
 
