@@ -94,7 +94,11 @@ TEST(DesktopHotkeyRepeatsTest, SyntheticKeysWaitUntilPlasmaSaysTheShortcutIsLetG
         DesktopHotkey hotkey(desktop, QStringLiteral("/usr/bin/quillory-capture"));
         hotkey.press();
         std::optional<bool> up;
-        auto waiting = [&]() -> QCoro::Task<> { up = co_await platform::SyntheticKeys::waitForUserKeysUp(20.0); }();
+        // The answer goes through a parameter: a coroutine lambda's captures
+        // die with the closure, which is gone before the wait ends.
+        auto waiting = [](std::optional<bool>* answer) -> QCoro::Task<> {
+            *answer = co_await platform::SyntheticKeys::waitForUserKeysUp(20.0);
+        }(&up);
         if (desktop == platform::WaylandDesktop::kde) {
             test::waitUntil([] { return false; }, 300);
             EXPECT_FALSE(up.has_value()) << "synthetic keys went out while the shortcut was held";
