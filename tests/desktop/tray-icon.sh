@@ -5,13 +5,7 @@
 # whichever Qt finds offered; a picture of the screen goes to
 # $QUILLORY_GALLERY_DIR.
 set -uo pipefail
-app=${1:?path of quillory}
-work=$(mktemp -d /tmp/quillory-tray.XXXXXX)
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
-export QT_LOGGING_RULES='com.corvane.*.info=true'
-"$app" >"$work/app.log" 2>&1 &
-pid=$!
+source "$(dirname "$0")/start-app.sh" "${1:-}" tray
 
 watcher() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
