@@ -24,14 +24,29 @@ within() {
 }
 logged() { grep -q "$1" "$work/app.log"; }
 window() { xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window '^Quillory$')" ]; }
 
 within 300 logged "Opening main window" || fail "the app opened no window"
 within 300 focused || fail "the main window never had the keyboard"
-xdotool keydown alt+F4
-sleep 0.15
-xdotool keyup alt+F4
+main=$(window '^Quillory$')
+close_window() {
+  xdotool keydown alt+F4
+  sleep 0.15
+  xdotool keyup alt+F4
+}
+close_window
+# Under load, GNOME Shell at times hands a window's first Alt+F4 to the
+# window itself (the app receives the keys; no grab is held, and the press
+# after works): a person whose window stayed presses again.
+if ! within 50 logged "Main window closed with no system tray"; then
+  viewable "$main" || fail "the window went without the notice"
+  echo "The first Alt+F4 did not reach the window manager; pressing again"
+  close_window
+fi
 within 100 logged "Main window closed with no system tray" || fail "closing the window told nothing"
+gone() { ! viewable "$main"; }
+within 30 gone || fail "the main window is still on the screen"
 notice() { [ -n "$(window 'Quillory is still running')" ]; }
 within 100 notice || fail "no notice on the screen"
 kill -0 "$pid" 2>/dev/null || fail "the app ended with its window"
