@@ -103,7 +103,10 @@ MemoryEditorSheet* CVMemoriesModalLayer::makeAddSheet() {
     QPointer<MemoriesStore> store = store_;
     config.onSave = [store](const QString& text, bool enabled) {
         const QString label = labelFromInstruction(text);
-        startTask([store, label, text, enabled]() -> QCoro::Task<> {
+        // The new memory reaches the page while the sheet is still up, so the
+        // page knows it came from here and gives its row the focus; the sheet
+        // closes right after, taking its add button's place in the focus.
+        startTaskNow([store, label, text, enabled]() -> QCoro::Task<> {
             if (store) co_await store->add(label, text, enabled);
         });
     };

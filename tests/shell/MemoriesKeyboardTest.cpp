@@ -126,27 +126,54 @@ TEST_F(MemoriesKeyboardTest, CancellingTheAlertGivesTheFocusBackToDelete) {
     EXPECT_EQ(ids().size(), 3);
 }
 
-// A memory saved from the add sheet: its new row takes the focus.
+// A memory saved from the add sheet: its new row takes the focus, with its
+// ring, whether it joins a list or is the first one, added from the empty
+// state whose "Add" goes away with it.
 TEST_F(MemoriesKeyboardTest, AddingAMemoryFocusesItsNewRow) {
-    page->addButton()->setFocus(Qt::TabFocusReason);
-    press(Qt::Key_Return);
-    MemoryEditorSheet* sheet = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        sheet = shell->memoriesLayer() ? shell->memoriesLayer()->findChild<MemoryEditorSheet*>() : nullptr;
-        return sheet && focused() == sheet->editor();
-    }));
-    QTest::keyClicks(sheet->editor(), u"Use metric units."_s);
-    sheet->primaryButton()->setFocus(Qt::TabFocusReason);
-    press(Qt::Key_Return);
+    struct Case {
+        const char* name;
+        bool firstMemory;
+    };
+    const Case cases[] = {
+        {"to a list, from the toolbar's add", false},
+        {"the first one, from the empty state's add", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.firstMemory) {
+            endpoint->set({});
+            QCoro::waitFor(memories->load());
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return ids().size() == (c.firstMemory ? 0 : 3) && !memories->isSaving(); }));
+        QWidget* add = c.firstMemory ? static_cast<QWidget*>(page->emptyAddButton()) : page->addButton();
+        ASSERT_TRUE(test::waitUntil([&] { return add->isVisible(); }));
+        add->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        MemoryEditorSheet* sheet = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            sheet = shell->memoriesLayer() ? shell->memoriesLayer()->findChild<MemoryEditorSheet*>() : nullptr;
+            return sheet && focused() == sheet->editor();
+        }));
+        QTest::keyClicks(sheet->editor(), u"Use metric units."_s);
+        sheet->primaryButton()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
 
-    ASSERT_TRUE(test::waitUntil([&] { return ids().size() == 4 && !memories->isSaving(); }));
-    MemoryRowView* added = nullptr;
-    for (MemoryRowView* r : page->rows())
-        if (r->memory().instruction == u"Use metric units."_s) added = r;
-    ASSERT_NE(added, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return focused() == added->editButton(); }))
-        << "focus on " << (focused() ? focused()->accessibleName().toStdString() : std::string("nothing"));
-    EXPECT_TRUE(focusRing::shows(added->editButton()));
+        const qsizetype count = c.firstMemory ? 1 : 4;
+        ASSERT_TRUE(test::waitUntil([&] { return ids().size() == count && !memories->isSaving(); }));
+        MemoryRowView* added = nullptr;
+        for (MemoryRowView* r : page->rows())
+            if (r->memory().instruction == u"Use metric units."_s) added = r;
+        ASSERT_NE(added, nullptr);
+        const auto onWhat = [&] {
+            return focused() ? focused()->accessibleName().toStdString() : std::string("nothing");
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return focused() == added->editButton(); })) << "focus on " << onWhat();
+        // Still there once the save's last redraw is done.
+        ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(shell.get()); }));
+        ASSERT_TRUE(test::roundTrip());
+        EXPECT_EQ(focused(), added->editButton()) << "focus on " << onWhat();
+        EXPECT_TRUE(focusRing::shows(added->editButton()));
+    }
 }
 
 // Delete in the alert: the focus lands on the row now in the deleted one's

@@ -4,6 +4,7 @@
 // named fields and memory controls.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "AccessibleTreeReader.h"
@@ -17,6 +18,7 @@
 #include "onboarding/OnboardingFooter.h"
 #include "onboarding/OnboardingView.h"
 #include "memories/CVMemoriesView.h"
+#include "memories/MemoryEditorSheet.h"
 #include "memories/MemoryRowView.h"
 #include "shell/MainShellView.h"
 #include "shell/RootView.h"
@@ -47,6 +49,16 @@ void expectNodes(const QList<test::AccessibleNode>& nodes, const QList<Expected>
 }
 
 class ShellAccessibleTreeTest : public test::ShellTest {};
+
+// Shows `root` in front as the main window; its first run, else null.
+OnboardingView* showFirstRun(RootView& root) {
+    root.setWindowTitle(u"Quillory"_s);
+    root.resize(1100, 720);
+    root.show();
+    root.activateWindow();
+    if (!QTest::qWaitForWindowActive(&root)) return nullptr;
+    return qobject_cast<OnboardingView*>(root.currentPage());
+}
 
 }  // namespace
 
@@ -156,12 +168,7 @@ TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
     const QString completeKey = QString::fromLatin1(RootView::onboardingCompleteKey);
     UserDefaults::standard().remove(completeKey);
     RootView root;
-    root.setWindowTitle(u"Quillory"_s);
-    root.resize(1100, 720);
-    root.show();
-    root.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
-    auto* firstRun = qobject_cast<OnboardingView*>(root.currentPage());
+    OnboardingView* firstRun = showFirstRun(root);
     ASSERT_NE(firstRun, nullptr);
     auto* footer = firstRun->findChild<OnboardingFooter*>();
     ASSERT_NE(footer, nullptr);
@@ -207,35 +214,75 @@ TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
     UserDefaults::standard().remove(completeKey);
 }
 
-// A memory deleted through its alert: the screen reader is told the focus is
-// on the edit button of the row now in its place.
-TEST_F(ShellAccessibleTreeTest, AfterADeleteTheNextRowsEditHasTheFocus) {
+// A memory deleted through its alert, or the first one added from the empty
+// state: the screen reader is told the focus is on the edit button of the
+// row where the next action is (the one now in the deleted one's place, or
+// the new one).
+TEST_F(ShellAccessibleTreeTest, AfterADeleteOrTheFirstAddARowsEditHasTheFocus) {
     ASSERT_TRUE(test::accessibleBridgeOn);
+    using Memories = QList<MemoriesClient::CustomMemory>;
+    struct Case {
+        const char* name;
+        Memories start;
+        std::function<void(MainShellView&, CVMemoriesView*)> act;
+        qsizetype rowsAfter;
+        QString focusedEdit;
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, mods);
+    };
+    const QList<Case> cases = {
+        {"the first add: the new row",
+         {},
+         [&](MainShellView& shell, CVMemoriesView* page) {
+             ASSERT_TRUE(test::waitUntil([&] { return page->emptyAddButton()->isVisible(); }));
+             page->emptyAddButton()->setFocus(Qt::TabFocusReason);
+             press(Qt::Key_Return);
+             MemoryEditorSheet* sheet = nullptr;
+             ASSERT_TRUE(test::waitUntil([&] {
+                 sheet = shell.memoriesLayer() ? shell.memoriesLayer()->findChild<MemoryEditorSheet*>() : nullptr;
+                 return sheet && QApplication::focusWidget() == static_cast<QWidget*>(sheet->editor());
+             }));
+             QTest::keyClicks(sheet->editor(), u"Use metric units."_s);
+             sheet->primaryButton()->setFocus(Qt::TabFocusReason);
+             press(Qt::Key_Return);
+         },
+         1, u"Edit memory: Use metric units."_s},
+        {"a delete: the next row",
+         {{u"m-1"_s, u"Spelling"_s, u"Answer in British English."_s, true, u"2026-01-02T12:00:00Z"_s},
+          {u"m-2"_s, u"Length"_s, u"Stay under two hundred words."_s, true, u"2026-01-01T12:00:00Z"_s}},
+         [&](MainShellView&, CVMemoriesView* page) {
+             page->rows().constFirst()->deleteButton()->setFocus(Qt::TabFocusReason);
+             press(Qt::Key_Return);
+             ASSERT_TRUE(test::waitUntil([&] { return page->deleteDialog() && page->deleteDialog()->isActiveWindow(); }));
+             press(Qt::Key_D, Qt::AltModifier);
+         },
+         1, u"Edit memory: Stay under two hundred words."_s},
+    };
     test::MemoriesEndpoint endpoint{fixture};
-    endpoint.set({{u"m-1"_s, u"Spelling"_s, u"Answer in British English."_s, true, u"2026-01-02T12:00:00Z"_s},
-                  {u"m-2"_s, u"Length"_s, u"Stay under two hundred words."_s, true, u"2026-01-01T12:00:00Z"_s}});
-    startWithoutSession();
-    MainShellView shell(*history, {*auth, *account, *memories, {}}, shellPages());
-    shell.resize(1100, 720);
-    shell.show();
-    shell.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
-    shell.select(MainSection::memories);
-    CVMemoriesView* page = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        page = shell.findChild<CVMemoriesView*>();
-        return page && page->isVisible() && page->rows().size() == 2 && !memories->isSaving();
-    }, 20000));
-    page->rows().constFirst()->deleteButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] { return page->deleteDialog() && page->deleteDialog()->isActiveWindow(); }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return page->rows().size() == 1 && !memories->isSaving(); }));
-    const QString next = u"Edit memory: Stay under two hundred words."_s;
-    QList<test::AccessibleNode> nodes;
-    EXPECT_TRUE(test::waitUntil([&] {
-        nodes = test::readAccessibleTree();
-        const test::AccessibleNode* edit = test::findNode(nodes, u"push button"_s, next);
-        return edit && edit->focused;
-    }, 20000)) << test::describeTree(nodes).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        endpoint.set(c.start);
+        startWithoutSession();
+        MainShellView shell(*history, {*auth, *account, *memories, {}}, shellPages());
+        shell.resize(1100, 720);
+        shell.show();
+        shell.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+        shell.select(MainSection::memories);
+        CVMemoriesView* page = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            page = shell.findChild<CVMemoriesView*>();
+            return page && page->isVisible() && page->rows().size() == c.start.size() && !memories->isLoading() &&
+                   !memories->isSaving();
+        }, 20000));
+        ASSERT_NO_FATAL_FAILURE(c.act(shell, page));
+        ASSERT_TRUE(test::waitUntil([&] { return page->rows().size() == c.rowsAfter && !memories->isSaving(); }));
+        QList<test::AccessibleNode> nodes;
+        EXPECT_TRUE(test::waitUntil([&] {
+            nodes = test::readAccessibleTree();
+            const test::AccessibleNode* edit = test::findNode(nodes, u"push button"_s, c.focusedEdit);
+            return edit && edit->focused;
+        }, 20000)) << test::describeTree(nodes).toStdString();
+    }
 }
