@@ -20,6 +20,7 @@
 #include "design/CVText.h"
 #include "design/CVWindowBackground.h"
 #include "design/EmailNames.h"
+#include "design/FocusRing.h"
 #include "design/Theme.h"
 #include "shell/settings/AccountTexts.h"
 #include "shell/settings/CVAccountView.h"
@@ -334,6 +335,21 @@ void MainShellView::setMemoriesEditing(std::optional<MemoriesClient::CustomMemor
     if (memory == memoriesEditing_) return;
     memoriesEditing_ = std::move(memory);
     updateMemoriesLayer();
+}
+
+void MainShellView::focusPage(bool ring) {
+    QWidget* target = nullptr;
+    if (page_)
+        for (QWidget* w = page_->nextInFocusChain(); w && w != page_; w = w->nextInFocusChain()) {
+            if (page_->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+                !w->focusProxy()) {
+                target = w;
+                break;
+            }
+        }
+    if (!target) target = sectionRows_.value(int(sidebarSections().indexOf(selection_)));
+    if (!target) return;
+    ring ? focusRing::focusWithRing(target) : target->setFocus(Qt::OtherFocusReason);
 }
 
 Binding<bool> MainShellView::memoriesShowAddBinding() {

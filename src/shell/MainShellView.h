@@ -97,6 +97,10 @@ public:
     void setShowAccountMenu(bool shown);
     void setMemoriesShowAdd(bool shown);
     void setMemoriesEditing(std::optional<MemoriesClient::CustomMemory> memory);
+    // Puts the keyboard focus where the page starts: its first control in
+    // its Tab order, or the section's own row when it has none; with the
+    // ring when `ring` (the keyboard brought the person here).
+    void focusPage(bool ring);
 
     // The name in the account popover: the store's name trimmed, else the
     // one made from the e-mail address.

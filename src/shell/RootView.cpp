@@ -9,6 +9,7 @@
 #include "core/UserDefaults.h"
 #include "data/HistoryViewModel.h"
 #include "design/FadeOutSnapshot.h"
+#include "design/FocusRing.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/SignInView.h"
 #include "shell/MainShellView.h"
@@ -95,9 +96,16 @@ void RootView::update(bool animated) {
     shown_ = true;
     QWidget* outgoing = changed ? stack_->currentWidget() : nullptr;
     QWidget* incoming = page(next);
+    // The focus on the screen that goes (the first run's "Open Quillory")
+    // goes on to where the shell's page starts, not to the next control the
+    // stack happens to find; the ring shows there if it showed before.
+    QWidget* focused = window()->focusWidget();
+    const bool focusLeaves = outgoing && outgoing != incoming && focused && outgoing->isAncestorOf(focused);
+    const bool ring = focusLeaves && focusRing::showsInItsWindow(focused);
     // The screen that goes fades out (0.3 s) over the one that comes in.
     if (animated && outgoing && outgoing != incoming && isVisible()) FadeOutSnapshot::start(outgoing, this, 300);
     stack_->setCurrentWidget(incoming);
+    if (auto* shell = qobject_cast<MainShellView*>(incoming); shell && focusLeaves) shell->focusPage(ring);
     // The sign-in screen and the shell live for one stretch each: the next
     // sign-out shows an empty form on the showcase's first slide, the next
     // sign-in a fresh shell (its section, popovers and sheets back to their

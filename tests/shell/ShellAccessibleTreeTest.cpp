@@ -20,6 +20,7 @@
 #include "memories/CVMemoriesView.h"
 #include "memories/MemoryEditorSheet.h"
 #include "memories/MemoryRowView.h"
+#include "pages/CVHomeView.h"
 #include "shell/MainShellView.h"
 #include "shell/RootView.h"
 #include "shell/ShellPageFactories.h"
@@ -211,6 +212,49 @@ TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
             20000);
         expectNodes(nodes, c.expected);
     }
+    UserDefaults::standard().remove(completeKey);
+}
+
+// "Open Quillory" pressed from the keyboard at the end of the first run: the
+// shell opens on home with the focus, ring showing, on the page's first
+// control rather than on the sidebar's toggle, and the screen reader is told.
+TEST_F(ShellAccessibleTreeTest, TheFirstRunsEndFocusesHomesFirstControl) {
+    ASSERT_TRUE(test::accessibleBridgeOn);
+    const QString completeKey = QString::fromLatin1(RootView::onboardingCompleteKey);
+    UserDefaults::standard().remove(completeKey);
+    startSignedIn(u"ada.lovelace@example.com"_s);
+    RootView root(*auth, [this] {
+        HistoryViewModel::Services services{[]() -> std::optional<QString> { return u"user"_s; },
+                                            [](CancelToken) -> QCoro::Task<std::expected<bool, QString>> {
+                                                co_return true;
+                                            }};
+        return std::make_unique<HistoryViewModel>(std::move(services), defaults);
+    });
+    OnboardingView* firstRun = showFirstRun(root);
+    ASSERT_NE(firstRun, nullptr);
+    firstRun->model().setStep(OnboardingViewModel::Step::done);
+    QAbstractButton* open = firstRun->findChild<OnboardingFooter*>()->completeButton();
+    ASSERT_TRUE(test::waitUntil([&] { return open->hasFocus(); }));
+    QTest::keyClick(open, Qt::Key_Return);
+
+    CVHomeView* home = nullptr;
+    const auto onWhat = [] {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->accessibleName().toStdString() + " " + w->metaObject()->className() : std::string("nothing");
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* shell = qobject_cast<MainShellView*>(root.currentPage());
+        home = shell ? qobject_cast<CVHomeView*>(shell->currentPage()) : nullptr;
+        return home && home->copyButton()->hasFocus();
+    })) << "focus on " << onWhat();
+    EXPECT_TRUE(focusRing::shows(home->copyButton()));
+    QList<test::AccessibleNode> nodes;
+    EXPECT_TRUE(test::waitUntil([&] {
+        nodes = test::readAccessibleTree();
+        const test::AccessibleNode* copy = test::findNode(nodes, u"push button"_s, u"Copy sample text"_s);
+        return copy && copy->focused;
+    }, 20000)) << test::describeTree(nodes).toStdString();
+    EXPECT_EQ(home->copyButton(), QApplication::focusWidget()) << "focus on " << onWhat();
     UserDefaults::standard().remove(completeKey);
 }
 
