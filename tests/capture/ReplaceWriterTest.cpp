@@ -363,14 +363,18 @@ TEST_F(ReplaceWriterTest, AWindowComingBackIsReadFromItsEarlierFocusReport) {
     }
     ASSERT_TRUE(reportedByOther());
 
+    // Back in front, the target answers about its field again: under load it
+    // may still be busy with coming back, and a read then finds nothing.
     ASSERT_TRUE(app.activate());
     ASSERT_TRUE(test::waitUntil([&] {
         const auto front = platform::Workspace::frontmostApplication();
-        return front && front->pid == app.pid() && field.isFocused();
+        return front && front->pid == app.pid() && field.isFocused() && field.selectedText() == QStringLiteral("fix me");
     }, 20000));
     LogCapture logs;
     const auto captured = captureAccessibilitySelection();
-    ASSERT_TRUE(captured.has_value());
+    ASSERT_TRUE(captured.has_value()) << "last focus report: " << tracker.lastReported().roleName().value_or(QStringLiteral("?")).toStdString()
+                                      << " of pid " << tracker.lastReported().processId().value_or(0) << "\n"
+                                      << logs.allText().toStdString();
     EXPECT_EQ(captured->text, QStringLiteral("fix me"));
     EXPECT_TRUE(captured->elementRef == field);
     EXPECT_FALSE(logs.contains(QStringLiteral("walking its tree")));

@@ -13,17 +13,20 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <atspi/atspi.h>
 #include <unistd.h>
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "AccessibleLookup.h"
 #include "EndToEndProcesses.h"
 #include "EndToEndSuite.h"
 #include "GtkTarget.h"
 #include "TargetAppProcess.h"
 #include "platform/AccessibilityElement.h"
+#include "platform/AccessibilityFocusTracker.h"
 
 namespace corvane::test {
 namespace {
@@ -325,13 +328,29 @@ protected:
             << app->log().toStdString();
     }
     // The target's entry hides its text, part of which is selected, and has
-    // the focus in front; no keys seen so far.
+    // the focus in front; no keys seen so far. The target reports its focus
+    // on the accessibility bus: one only just started may not know of the
+    // app's listener yet and report nothing, and the app then finds no
+    // focus to ask about. Moving its focus away and back reports it again.
     static void focusPasswordEntry(GtkTarget& target) {
+        auto& tracker = platform::AccessibilityFocusTracker::shared();
+        ASSERT_TRUE(tracker.start());
+        auto reported = [&] {
+            const auto pid = tracker.lastReported().processId();
+            return pid && *pid == target.pid();
+        };
         target.focus(QStringLiteral("entry"));
+        for (int attempt = 0; attempt < 20 && !waitUntil(reported, 1000); ++attempt) {
+            target.focus(QStringLiteral("view"));
+            target.focus(QStringLiteral("entry"));
+        }
+        ASSERT_TRUE(reported()) << "the target never reported its focus";
         target.set(QStringLiteral("entry"), QStringLiteral("hunter2 correct horse"));
         target.hideEntryText();
         target.select(QStringLiteral("entry"), 0, 7);
         ASSERT_TRUE(waitForActive(target.pid()));
+        const platform::AccessibilityElement entry = findAccessible(target.pid(), QStringLiteral("entry-field"), 20000);
+        ASSERT_TRUE(waitUntil([&] { return entry.isFocused() && entry.role() == ATSPI_ROLE_PASSWORD_TEXT; }));
         target.takeKeys();
     }
     // guardedPage in a browser: a password input is neither read, copied nor
@@ -436,16 +455,24 @@ TEST_F(GuardedFieldsEndToEndTest, APasswordFieldIsNeitherReadNorCopiedNorWritten
 
 // An application busy when the hotkey is tapped lets the first accessibility
 // call to it run into the timeout; the press waits for it once more rather
-// than sending copy keys blindly into what may be a password field.
+// than sending copy keys blindly into what may be a password field. The
+// target stays busy until the app has given up on the first call and begun
+// to wait again; then it answers.
 TEST_F(GuardedFieldsEndToEndTest, APasswordFieldOfAnApplicationSlowToAnswerGetsNoKeys) {
     GtkTarget target(QStringLiteral("guarded-password-busy"));
     ASSERT_TRUE(target.start());
     ASSERT_NO_FATAL_FAILURE(focusPasswordEntry(target));
     const int slow = app->count(QStringLiteral("did not answer in time"));
-    target.stallAfterReply(2000);
-    pressOnPasswordField(false);
-    if (HasFatalFailure()) return;
-    EXPECT_GT(app->count(QStringLiteral("did not answer in time")), slow) << "the press came after the target was busy";
+    const int waits = app->count(QStringLiteral("slow on the accessibility bus; waiting once more"));
+    const int refused = app->count(QStringLiteral("Password field focused; nothing read"));
+    ASSERT_TRUE(target.holdAfterReply().value(QStringLiteral("text")).isString());
+    pressHotkey();
+    const bool waitedAgain = app->waitForLog(QStringLiteral("slow on the accessibility bus; waiting once more"), 20000, waits + 1);
+    ASSERT_TRUE(target.release()) << "the target did not come back";
+    ASSERT_TRUE(waitedAgain) << app->log().toStdString();
+    EXPECT_GT(app->count(QStringLiteral("did not answer in time")), slow);
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Password field focused; nothing read"), 20000, refused + 1))
+        << app->log().toStdString();
     EXPECT_TRUE(waitForActive(target.pid()));
     EXPECT_EQ(target.takeKeys(), QStringList()) << "no copy chord may reach a password field";
     EXPECT_TRUE(fixture->requests(QStringLiteral("/api/improve")).isEmpty());

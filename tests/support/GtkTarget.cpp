@@ -111,6 +111,16 @@ QJsonObject GtkTarget::stallAfterReply(int milliseconds) {
     return command({{QStringLiteral("cmd"), QStringLiteral("stall")}, {QStringLiteral("ms"), milliseconds}});
 }
 
+QJsonObject GtkTarget::holdAfterReply() {
+    return command({{QStringLiteral("cmd"), QStringLiteral("hold")}});
+}
+
+bool GtkTarget::release(int timeoutMs) {
+    return command({{QStringLiteral("cmd"), QStringLiteral("release")}}, timeoutMs)
+        .value(QStringLiteral("released"))
+        .toBool();
+}
+
 QStringList GtkTarget::takeKeys() {
     const QJsonObject reply = command({{QStringLiteral("cmd"), QStringLiteral("keys")}});
     QStringList out;

@@ -47,6 +47,11 @@ public:
     // The window's main loop blocks for `milliseconds` once this is answered:
     // no accessibility answers, and keys wait (a busy application).
     QJsonObject stallAfterReply(int milliseconds);
+    // The same block, held until release(): the test says when the
+    // application answers again.
+    QJsonObject holdAfterReply();
+    // Ends the hold; true once the window's main loop runs again.
+    bool release(int timeoutMs = 20000);
     // Keys the widgets saw since the last call ("ctrl+v", "ctrl+a", ...).
     QStringList takeKeys();
 

@@ -91,7 +91,7 @@ bool TargetAppProcess::activate() {
             if (!front || front->window != window_) return false;
             return state().value(QStringLiteral("active")).toBool();
         },
-        5000);
+        20000);
 }
 
 }  // namespace corvane::test

@@ -4,7 +4,7 @@ JSON lines on stdin; every command is answered with one JSON line on stdout.
 
 Offsets are characters (code points), as GTK counts them.
 Commands: set, select, caret, focus, get, keys, labels, nest, lock, deaf,
-late, password, stall, quit.
+late, password, stall, hold, quit.
 "lock" makes the entry read-only until the next key press reaches it, so
 writes through accessibility are refused while typed keys still work.
 "deaf" keeps the entry editable but drops every edit that neither a command
@@ -17,7 +17,12 @@ first, as a slow toolkit does.
 "stall" blocks the main loop for `ms` milliseconds right after answering, as
 a busy application does: accessibility calls get no answer meanwhile, and
 keys wait until it is over.
+"hold" blocks the main loop the same way right after answering, until the
+next line arrives on stdin; that line is answered with {"released": true}
+once the loop runs again. The test decides when a busy application comes
+back.
 """
+import json
 import sys
 import time
 
@@ -72,6 +77,12 @@ class Target(TargetWindow):
 
     def quit(self):
         Gtk.main_quit()
+
+    def hold(self):
+        # Whatever the line says, it ends the hold; end of input ends it too.
+        sys.stdin.readline()
+        sys.stdout.write(json.dumps({"released": True}) + "\n")
+        sys.stdout.flush()
 
     def focused(self, name):
         return self.widget(name).has_focus()
@@ -148,6 +159,8 @@ class Target(TargetWindow):
             self.entry.set_visibility(False)
         elif op == "stall":
             self.after_reply = lambda: time.sleep(cmd["ms"] / 1000)
+        elif op == "hold":
+            self.after_reply = self.hold
 
 
 def main():
