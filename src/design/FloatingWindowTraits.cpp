@@ -99,7 +99,7 @@ void FloatingWindowTraits::updateShape() {
         const QSize whole = window_->size() * window_->devicePixelRatioF();
         const QMargins extents(drawn.left(), drawn.top(), whole.width() - drawn.right() - 1, whole.height() - drawn.bottom() - 1);
         if (extents != appliedExtents_ || id != extentsOf_) {
-            platform::setClientFrameExtents(id, extents);
+            if (platform::clientFrameExtentsWanted()) platform::setClientFrameExtents(id, extents);
             appliedExtents_ = extents;
             extentsOf_ = id;
         }

@@ -146,6 +146,18 @@ bool setClientFrameExtents(quint32 window, const QMargins& extents) {
     return true;
 }
 
+bool clientFrameExtentsWanted() {
+    if (!X11Connection::isAvailable()) return true;
+    const xcb_window_t root = X11Connection::rootWindow();
+    const auto check = X11Connection::cardinal(root, X11Connection::atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (!check || *check == XCB_WINDOW_NONE) return true;
+    const auto name = X11Connection::property(*check, X11Connection::atom("_NET_WM_NAME"), X11Connection::atom("UTF8_STRING"));
+    if (!name) return true;
+    // Mutter names itself "GNOME Shell" under the shell, "Mutter" alone.
+    const QByteArray wm = name->trimmed();
+    return wm != "KWin" && wm != "GNOME Shell" && !wm.startsWith("Mutter");
+}
+
 bool restateFullOpacity(quint32 window) {
     xcb_connection_t* c = X11Connection::connection();
     const xcb_atom_t property = X11Connection::atom("_NET_WM_WINDOW_OPACITY");

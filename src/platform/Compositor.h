@@ -29,6 +29,15 @@ bool requestBlurBehind(quint32 window, const std::optional<QRegion>& region);
 // the whole rectangle. False without X11.
 bool setClientFrameExtents(quint32 window, const QMargins& extents);
 
+// False under a window manager that takes _GTK_FRAME_EXTENTS as the frame it
+// must keep in place (KWin, Mutter): when the extents change it keeps the
+// part inside them where it was and moves and resizes the window around it,
+// whatever size and position the window asked for. A window whose drawn part
+// grows or shrinks there ends up cut to a strip. Those window managers draw
+// no shadow around an undecorated window with alpha, so nothing needs the
+// extents there. True elsewhere, and without a window manager.
+bool clientFrameExtentsWanted();
+
 // Says again, once `window` is on the screen, that it is a wholly opaque
 // window (_NET_WM_WINDOW_OPACITY at its full value, which the window manager
 // copies to its frame). xcompmgr works out a window's shadow when the window

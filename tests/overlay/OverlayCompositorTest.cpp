@@ -76,7 +76,7 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
         fillOver[dark] = with.pixelColor(fillPoint);
         controller.hideOverlay();
         ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(quint32(controller.panel()->winId())); }));
-        const QImage without = screenAfterChange(with, grabbed);
+        const QImage without = screenWithoutWindow(screenBefore, with, grabbed);
         if (const QString path = galleryPath(QStringLiteral("overlay-%1").arg(QLatin1String(look(dark)))); !path.isEmpty())
             with.save(path);
 
@@ -111,7 +111,7 @@ TEST_F(OverlayCompositor, OnlyThePillIsDrawn) {
         const QPainterPath pill = overlay_style::capsule(tip.pill()->shownPillRect()).translated(pillAt);
         tip.dismiss();
         ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(quint32(tip.panel()->winId())); }));
-        const QImage without = screenAfterChange(with, grabbed);
+        const QImage without = screenWithoutWindow(screenBefore, with, grabbed);
         if (const QString path = galleryPath(QStringLiteral("tip-%1").arg(QLatin1String(look(dark)))); !path.isEmpty())
             with.save(path);
         const Difference outside = differenceOutside(without, with, touched(pill));

@@ -128,12 +128,17 @@ inline QImage settledScreen(const QRect& area, int rounds = 60) {
     return last;
 }
 
+// `area` of `screen`, a picture of the whole screen.
+inline QImage partOfScreen(const QImage& screen, const QRect& area) {
+    const qreal ratio = screenRatio();
+    return screen.copy(QRect(area.topLeft() * ratio, area.size() * ratio));
+}
+
 // Waits until `area` of the screen is no longer as it was in `before` (the
 // whole screen): the compositor draws a window when it gets to it, not when
 // the window is exposed, and on a busy machine that can take seconds.
 inline bool waitUntilDrawn(const QImage& before, const QRect& area) {
-    const qreal ratio = screenRatio();
-    const QImage pageOnly = before.copy(QRect(area.topLeft() * ratio, area.size() * ratio));
+    const QImage pageOnly = partOfScreen(before, area);
     return waitUntil([&] { return grabScreen(area) != pageOnly; }, 20000);
 }
 
@@ -142,6 +147,17 @@ inline bool waitUntilDrawn(const QImage& before, const QRect& area) {
 inline QImage screenAfterChange(const QImage& shown, const QRect& area) {
     waitUntil([&] { return grabScreen(area) != shown; }, 20000);
     return settledScreen(area);
+}
+
+// The screen in `area` once a window shown over it has gone: as it was in
+// `before` (the whole screen, taken before the window came), which is what
+// is waited for, since a compositor that fades the window out can stand
+// still for a moment halfway on a busy machine. Where the screen never
+// comes back to that, the screen once it has changed from `shown` and settled.
+inline QImage screenWithoutWindow(const QImage& before, const QImage& shown, const QRect& area) {
+    const QImage pageOnly = partOfScreen(before, area);
+    if (waitUntil([&] { return grabScreen(area) == pageOnly; }, 20000)) return pageOnly;
+    return screenAfterChange(shown, area);
 }
 
 }  // namespace corvane::test
