@@ -19,6 +19,7 @@ namespace {
 const char* const roleProperty = "corvaneAccessibleRole";
 const char* const checkedProperty = "corvaneAccessibleChecked";
 const char* const selectedProperty = "corvaneAccessibleSelected";
+const char* const expandedProperty = "corvaneAccessibleExpanded";
 
 QHash<QByteArray, std::function<QAccessibleInterface*(QObject*)>>& registered() {
     static QHash<QByteArray, std::function<QAccessibleInterface*(QObject*)>> makers;
@@ -65,6 +66,10 @@ public:
         if (const QVariant selected = widget()->property(selectedProperty); selected.isValid()) {
             s.selectable = true;
             s.selected = selected.toBool();
+        }
+        if (const QVariant expanded = widget()->property(expandedProperty); expanded.isValid()) {
+            s.expandable = true;
+            s.expanded = expanded.toBool();
         }
         if (button && button->isDown()) s.pressed = true;
         // A button that stays in (a chip that is on) is a pressed toggle button.
@@ -156,6 +161,13 @@ void setSelected(QWidget* widget, bool selected) {
     QAccessible::State changed;
     changed.selected = true;
     setState(widget, selectedProperty, selected, changed);
+}
+
+void setExpanded(QWidget* widget, bool expanded) {
+    if (!widget->property(roleProperty).isValid()) setRole(widget, QAccessible::Button);
+    QAccessible::State changed;
+    changed.expanded = true;
+    setState(widget, expandedProperty, expanded, changed);
 }
 
 void registerInterface(const char* className, std::function<QAccessibleInterface*(QObject*)> make) {

@@ -37,6 +37,10 @@ void setChecked(QWidget* widget, bool checked);
 // sidebar row shows). Tells a listening screen reader about changes.
 void setSelected(QWidget* widget, bool selected);
 
+// Expanded state of a control that shows or hides more below it (a
+// disclosure). Tells a listening screen reader about changes.
+void setExpanded(QWidget* widget, bool expanded);
+
 // The accessible interface for objects of class `className` (as moc names
 // it, "corvane::SegmentedControl"), for widgets whose parts are painted.
 void registerInterface(const char* className, std::function<QAccessibleInterface*(QObject*)> make);

@@ -18,6 +18,9 @@ namespace {
 class DisclosureButton : public QAbstractButton {
 public:
     explicit DisclosureButton(QWidget* parent) : QAbstractButton(parent) {
+        // Before the text: setting it makes the accessible interface, which
+        // must be the one that tells whether the list is open.
+        accessibility::setExpanded(this, false);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("See what changed and why"));
@@ -133,6 +136,7 @@ void ExplanationDisclosure::setOpen(bool open, bool animated) {
         chevron_.stop();
         button->chevronAngle = angle;
     }
+    accessibility::setExpanded(toggle_, open);
     toggle_->setAccessibleName(open ? QStringLiteral("Hide what changed") : QStringLiteral("Show what changed"));
     toggle_->update();
     list_->setVisible(open);

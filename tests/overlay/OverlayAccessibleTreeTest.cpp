@@ -106,3 +106,34 @@ TEST_F(OverlayAccessibleTree, BackAndWhatChangedAnswerTheirMnemonics) {
     QTest::keyClick(view()->window(), Qt::Key_B, Qt::AltModifier);
     EXPECT_TRUE(waitUntil([&] { return pressed.count() == 1; })) << "Alt+B goes back";
 }
+
+// "What changed?" is a disclosure: a screen reader hears whether the list
+// under it is open, before and after it is pressed.
+TEST_F(OverlayAccessibleTree, WhatChangedSaysWhetherItsListIsOpen) {
+    ASSERT_TRUE(accessibleBridgeOn);
+    OverlayViewModel* model = show();
+    model->setImproveStage(Stage::ready(result(explanation()), false));
+    settle();
+    const auto disclosure = [](const QString& name) -> std::optional<AccessibleNode> {
+        for (const AccessibleNode& n : readAccessibleTree())
+            if (n.role == QStringLiteral("push button") && n.name == name && n.showing) return n;
+        return std::nullopt;
+    };
+    std::optional<AccessibleNode> closed;
+    waitUntil([&] { return (closed = disclosure(QStringLiteral("Show what changed"))).has_value(); }, 20000);
+    ASSERT_TRUE(closed) << describeTree(readAccessibleTree()).toStdString();
+    EXPECT_TRUE(closed->expandable);
+    EXPECT_FALSE(closed->expanded);
+
+    QAbstractButton* button = nullptr;
+    for (auto* b : view()->findChildren<QAbstractButton*>())
+        if (b->text().contains(QStringLiteral("What changed"))) button = b;
+    ASSERT_NE(button, nullptr);
+    button->click();
+    settle();
+    std::optional<AccessibleNode> open;
+    waitUntil([&] { return (open = disclosure(QStringLiteral("Hide what changed"))) && open->expanded; }, 20000);
+    ASSERT_TRUE(open) << describeTree(readAccessibleTree()).toStdString();
+    EXPECT_TRUE(open->expandable);
+    EXPECT_TRUE(open->expanded);
+}

@@ -35,6 +35,8 @@ struct AccessibleNode {
     bool focused = false;
     bool enabled = true;
     bool showing = false;
+    bool expandable = false;
+    bool expanded = false;
 };
 
 inline QList<AccessibleNode> readAccessibleTree(int budget = 4000) {
@@ -57,6 +59,8 @@ inline QList<AccessibleNode> readAccessibleTree(int budget = 4000) {
                         node.focused = e.hasState(ATSPI_STATE_FOCUSED);
                         node.enabled = e.hasState(ATSPI_STATE_ENABLED);
                         node.showing = e.hasState(ATSPI_STATE_SHOWING);
+                        node.expandable = e.hasState(ATSPI_STATE_EXPANDABLE);
+                        node.expanded = e.hasState(ATSPI_STATE_EXPANDED);
                         nodes.append(node);
                         return false;
                     },

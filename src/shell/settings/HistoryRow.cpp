@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/IntentText.h"
+#include "design/AccessibleRoles.h"
 #include "design/Appearance.h"
 #include "design/BrandFont.h"
 #include "design/CVButton.h"
@@ -88,6 +89,7 @@ HistoryRow::HistoryRow(HistoryClient::Item item, bool expanded, std::function<vo
     age->setColorRole(CVText::secondaryStyle());
     top->addWidget(age);
     chevron_ = new CVButton(CVHoverButtonStyle{6, false}, this);
+    accessibility::setExpanded(chevron_, expanded_);
     chevron_->setSymbol(expanded_ ? u"chevron.up"_s : u"chevron.down"_s);
     chevron_->setFont(systemFont(11, FontWeight::Semibold));
     chevron_->setForeground(CVButton::ColorRole([](ColorScheme s) { return secondary(s); }));
