@@ -252,9 +252,16 @@ void MainShellView::buildPopovers() {
 
 void MainShellView::select(MainSection section) {
     if (section == selection_) return;
+    // A control of the page that goes (a home card that leads to another
+    // page) hands the focus on to where the new page starts, not to the next
+    // control Qt finds; the ring shows there if it showed before.
+    QWidget* focused = window()->focusWidget();
+    const bool focusLeaves = page_ && focused && page_->isAncestorOf(focused);
+    const bool ring = focusLeaves && focusRing::showsInItsWindow(focused);
     selection_ = section;
     updateSidebar();
     rebuildPage();
+    if (focusLeaves) focusPage(ring);
 }
 
 void MainShellView::openSettings(SettingsSection section) {

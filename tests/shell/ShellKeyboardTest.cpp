@@ -90,6 +90,33 @@ TEST_F(ShellKeyboardTest, ReturnPressesTheFocusedSidebarRow) {
     EXPECT_TRUE(test::waitUntil([&] { return shell->sidebarCollapsed(); }));
 }
 
+// A home card that leads to another page hands the focus on to where that
+// page starts, with its ring, never to the sidebar's toggle.
+TEST_F(ShellKeyboardTest, AHomeLinkToAnotherPageTakesTheFocusThere) {
+    struct Case {
+        QString name;
+        MainSection section;
+    };
+    const QList<Case> cases = {{u"Customize shortcut"_s, MainSection::promptEngineering},
+                               {u"Memories, "_s, MainSection::memories}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        shell->select(MainSection::home);
+        QAbstractButton* link = nullptr;
+        for (auto* b : shell->currentPage()->findChildren<QAbstractButton*>())
+            if (QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name).startsWith(c.name)) link = b;
+        ASSERT_NE(link, nullptr);
+        link->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return shell->selection() == c.section; }));
+        QWidget* now = focused();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(shell->currentPage()->isAncestorOf(now))
+            << "focus on " << QAccessible::queryAccessibleInterface(now)->text(QAccessible::Name).toStdString();
+        EXPECT_NE(now, shell->sidebarToggle());
+    }
+}
+
 TEST_F(ShellKeyboardTest, EachModalLayerHoldsTheKeyboardAndEscapeClosesIt) {
     const auto item = *HistoryClient::Item::fromJson(test::routes::cannedHistoryItem(u"rewrite-1"_s));
     struct Layer {
