@@ -18,10 +18,8 @@ constexpr const char* promptEngineerTransformId = "builtin.prompt-engineer";
 constexpr const char* smartContextKey = "Corvane.smartContextEnabled";
 
 QString passwordTip() { return QStringLiteral("Quillory never reads password fields"); }
-QString unreadableTip() {
-    return QStringLiteral("Quillory can't read this app: on this desktop only apps that share their text with "
-                          "accessibility can be read");
-}
+// One line in the pill; the README says which applications can be read there.
+QString unreadableTip() { return QStringLiteral("Quillory can't read this app on this desktop"); }
 QString readOnlyNotice() { return QStringLiteral("This field can't be edited · Copy the text from here · Esc to close"); }
 QString passwordNotice() { return QStringLiteral("Password fields are never written · Copy the text from here · Esc to close"); }
 QString unwrittenNotice() { return QStringLiteral("The text could not be written there · Copy it from here · Esc to close"); }

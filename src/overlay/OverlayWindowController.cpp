@@ -74,7 +74,10 @@ OverlayWindowController::OverlayWindowController(QObject* parent)
     traits_->setVisibleArea([this] { return showingUnseen_ ? QPainterPath() : visibleSlabPath(); });
 }
 
-OverlayWindowController::~OverlayWindowController() { delete panel_; }
+OverlayWindowController::~OverlayWindowController() {
+    strayMapGuard_.reset();
+    delete panel_;
+}
 
 OverlayView* OverlayWindowController::hostingView() const { return hostingView_; }
 ResizeHandleOverlay* OverlayWindowController::resizeHandleOverlay() const { return resizeHandleOverlay_; }
@@ -334,6 +337,8 @@ void OverlayWindowController::showOnceUnseen() {
         traits_->updateShape();
         return;
     }
+    if (!strayMapGuard_)
+        strayMapGuard_ = std::make_unique<platform::StrayMapGuard>(quint32(panel_->winId()), [this] { return !panel_->isVisible(); });
     const bool quietly = panel_->testAttribute(Qt::WA_ShowWithoutActivating);
     panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
     suppressMoveTracking_ = true;

@@ -6,6 +6,7 @@
 #include <QRect>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "overlay/OverlaySlabLayout.h"
@@ -14,6 +15,9 @@
 namespace corvane {
 
 class FloatingWindowTraits;
+namespace platform {
+class StrayMapGuard;
+}
 class OverlayPanel;
 class OverlayView;
 class ResizeHandleOverlay;
@@ -111,6 +115,9 @@ private:
     bool warmedUp_ = false;
     // True during the show that nothing can see: the window is shaped to nothing.
     bool showingUnseen_ = false;
+    // Keeps the window withdrawn while it is hidden, whatever the window
+    // manager makes of a show and hide in one go.
+    std::unique_ptr<platform::StrayMapGuard> strayMapGuard_;
     bool userMoving_ = false;  // the drag handle was pressed since the panel showed
     FloatingWindowTraits* traits_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/WindowHints.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 
 #include <cstring>
@@ -108,6 +109,36 @@ bool WindowHints::clearTransientFor(quint32 window) {
     xcb_delete_property(c, window, XCB_ATOM_WM_TRANSIENT_FOR);
     xcb_flush(c);
     return true;
+}
+
+StrayMapGuard::StrayMapGuard(quint32 window, std::function<bool()> hidden) : window_(window), hidden_(std::move(hidden)) {
+    if (window_ && X11Connection::isAvailable()) QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+StrayMapGuard::~StrayMapGuard() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool StrayMapGuard::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
+    const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+    if (mapped->window != window_ || !hidden_()) return false;
+    auto* c = X11Connection::connection();
+    xcb_unmap_window(c, window_);
+    // Withdrawn, as ICCCM asks: a synthetic UnmapNotify to the root.
+    xcb_unmap_notify_event_t withdrawn;
+    std::memset(&withdrawn, 0, sizeof withdrawn);
+    withdrawn.response_type = XCB_UNMAP_NOTIFY;
+    withdrawn.event = X11Connection::rootWindow();
+    withdrawn.window = window_;
+    withdrawn.from_configure = 0;
+    xcb_send_event(c, 0, X11Connection::rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&withdrawn));
+    xcb_flush(c);
+    return false;
 }
 
 }  // namespace corvane::platform

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace corvane::platform {
@@ -31,6 +33,25 @@ public:
     // transient to its owner (KWin) then give it to our main window. False
     // without X11.
     static bool clearTransientFor(quint32 window);
+};
+
+// Withdraws `window` again each time the window manager maps it while
+// `hidden()` says it is hidden. A window shown and hidden at once, before the
+// window manager took it in, is mapped by some window managers all the same
+// (xfwm4): it then stays on the screen, unseen, a window a click on our other
+// windows can give the keyboard to. Does nothing without X11.
+class StrayMapGuard final : public QAbstractNativeEventFilter {
+public:
+    StrayMapGuard(quint32 window, std::function<bool()> hidden);
+    ~StrayMapGuard() override;
+    StrayMapGuard(const StrayMapGuard&) = delete;
+    StrayMapGuard& operator=(const StrayMapGuard&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+private:
+    quint32 window_;
+    std::function<bool()> hidden_;
 };
 
 }  // namespace corvane::platform

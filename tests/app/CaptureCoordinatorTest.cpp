@@ -11,6 +11,8 @@
 #include "core/Scheduler.h"
 #include "core/UserDefaults.h"
 #include "overlay/OverlayStageText.h"
+#include "overlay/TipPillView.h"
+#include "overlay/TipWindowController.h"
 
 using namespace corvane;
 using Coordinator = CaptureCoordinator;
@@ -136,7 +138,13 @@ struct FakeDesktop {
         env.waitForOverlayFrame = [this, alive = alive]() -> QCoro::Task<> {
             while (*alive && holdFrame) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
         };
-        env.showTip = [this](const QString& icon, const QString& message) { tip = std::make_pair(icon, message); };
+        env.showTip = [this](const QString& icon, const QString& message) {
+            tip = std::make_pair(icon, message);
+            // Every tip reads whole in the app's pill, not cut short.
+            TipWindowController shown;
+            shown.showTip(icon, message);
+            EXPECT_EQ(shown.pill()->shownMessage(), message);
+        };
         env.replaceText = [this](QString text, std::shared_ptr<void> target,
                                  std::optional<QString>) -> QCoro::Task<Coordinator::ReplaceOutcome> {
             writes.emplace_back(text, target);
@@ -977,8 +985,7 @@ TEST_F(CaptureCoordinatorTest, WhereNoCopyRoadReachesTheUserIsToldInsteadOfNothi
     pressWayland();
     ASSERT_TRUE(desktop.tip.has_value());
     EXPECT_EQ(desktop.tip->first, QStringLiteral("accessibility"));
-    EXPECT_EQ(desktop.tip->second, QStringLiteral("Quillory can't read this app: on this desktop only apps that "
-                                                  "share their text with accessibility can be read"));
+    EXPECT_EQ(desktop.tip->second, QStringLiteral("Quillory can't read this app on this desktop"));
     EXPECT_FALSE(desktop.events.contains(QStringLiteral("copy")));
     EXPECT_FALSE(desktop.events.contains(QStringLiteral("snapshot")));
     EXPECT_FALSE(wayland.inFlight());

@@ -214,10 +214,12 @@ public:
             // A window manager that keeps new windows from taking the focus
             // (xfwm4 under load) leaves the question unfocused: a person
             // then clicks it, which activating it stands for.
-            if (!waitForKeyboard(10000)) {
+            // The question itself, not the main window below it.
+            const QString question = QStringLiteral("Sign in");
+            if (!waitForKeyboard(10000, question)) {
                 QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Sign in"),
                                                               QStringLiteral("windowactivate")});
-                if (!waitForKeyboard()) return false;
+                if (!waitForKeyboard(20000, question)) return false;
             }
             pump(300);
             pressKeys(QStringLiteral("alt+s"));
@@ -262,14 +264,18 @@ public:
     }
     qint64 pid() const { return process_ ? process_->processId() : 0; }
 
-    // Waits until a window of quillory (the overlay) has the keyboard, so the
-    // keys that follow reach it and not the window behind.
-    bool waitForKeyboard(int timeoutMs = 20000) {
+    // Waits until a window of quillory (the overlay, or the one whose title
+    // starts with `titled`) has the keyboard, so the keys that follow reach
+    // it and not the window behind.
+    bool waitForKeyboard(int timeoutMs = 20000, const QString& titled = {}) {
         const QByteArray expected = QByteArray::number(pid());
         return waitUntil([&] {
             QProcess active;
-            active.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
-            return active.waitForFinished(2000) && active.readAllStandardOutput().trimmed() == expected;
+            active.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid"),
+                                                     QStringLiteral("getwindowname")});
+            if (!active.waitForFinished(2000)) return false;
+            const QList<QByteArray> lines = active.readAllStandardOutput().split('\n');
+            return lines.size() >= 2 && lines[0].trimmed() == expected && QString::fromUtf8(lines[1]).startsWith(titled);
         }, timeoutMs);
     }
 

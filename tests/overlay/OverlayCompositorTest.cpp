@@ -176,4 +176,29 @@ TEST_F(OverlayCompositor, WhereBlurIsOfferedTheSlabAsksForItAndOnlyThenLetsThePa
     controller.hideOverlay();
 }
 
+// Readied at start, the panel's window goes through a show and a hide. The
+// window manager takes it in and lets it go again: no window of ours stays
+// mapped and unseen, where a click on the main window could hand it the
+// keyboard (xfwm4 kept one that was hidden before it had mapped it).
+TEST_F(OverlayCompositor, ReadyingLeavesNoWindowOnTheScreen) {
+    // A race with the window manager: a few fresh panels, as a few launches.
+    for (int launch = 0; launch < 3; ++launch) {
+        SCOPED_TRACE(launch);
+        OverlayWindowController controller;
+        controller.prepare();
+        const quint32 window = quint32(controller.panel()->winId());
+        controller.warmUp();
+        EXPECT_FALSE(controller.isShown());
+        ASSERT_TRUE(test::waitUntil([&] { return !controller.panel()->isVisible(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(window); }, 5000)) << "the window manager kept it mapped";
+        // And the first panel still shows.
+        controller.showOverlay(
+            new OverlayViewModel(QStringLiteral("text")), [](const QString&) {}, [&controller] { controller.hideOverlay(); },
+            [] {}, [] {}, [] {});
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+        EXPECT_TRUE(test::waitUntil([&] { return test::isViewable(window); }));
+        controller.hideOverlay();
+    }
+}
+
 }  // namespace
