@@ -39,8 +39,9 @@ packages=(
   # KDE Plasma on X11: KWin, plasmashell (its system tray and klipper), the
   # desktop shell it lays out
   kwin-x11 plasma-workspace plasma-desktop-data
-  # GNOME Shell on Xorg
-  gnome-shell
+  # GNOME Shell on Xorg, and on Wayland with PipeWire (its remote desktop
+  # keyboard)
+  gnome-shell pipewire-bin
   # Wayland sessions (scripts/wayland-session.sh): sway and KWin headless with
   # XWayland, native Wayland Qt and GTK 4 targets, screenshots; the client
   # library, keymaps and the protocol descriptions the copy road is generated

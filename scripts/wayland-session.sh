@@ -6,8 +6,9 @@
 #
 # Compositors: sway (wlroots' headless backend, pixman renderer), kwin
 # (kwin_wayland --virtual) and gnome (gnome-shell --headless with a virtual
-# monitor, a private system bus of its own, and GNOME's media-keys service,
-# which runs custom keybindings). All run XWayland. The session has what a desktop
+# monitor, a private system bus of its own, PipeWire, without which Mutter
+# offers no remote desktop session, and GNOME's media-keys service, which runs
+# custom keybindings). All run XWayland. The session has what a desktop
 # session has: a private D-Bus session bus, an unlocked keyring and the AT-SPI
 # bus (scripts/session-services.sh), in folders of its own that are removed
 # afterwards.
@@ -54,7 +55,7 @@ needs() {
 case "$compositor" in
   sway) needs sway swaymsg Xwayland ;;
   kwin) needs kwin_wayland Xwayland ;;
-  gnome) needs gnome-shell Xwayland dbus-daemon ;;
+  gnome) needs gnome-shell Xwayland dbus-daemon pipewire ;;
   *) echo "wayland-session: unknown compositor $compositor" >&2; exit 2 ;;
 esac
 needs dbus-launch gnome-keyring-daemon
@@ -171,6 +172,15 @@ EOF
 EOF
     start system-bus dbus-daemon --nofork --config-file="$session/system-bus.conf"
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$session/system_bus"
+    # Mutter offers its remote desktop (a keyboard for other programs) only
+    # when it reaches PipeWire as it starts.
+    start pipewire pipewire
+    for _ in $(seq 1 200); do
+      [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
+      kill -0 "${pids[-1]}" 2>/dev/null || break
+      sleep 0.05
+    done
+    [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || not_up pipewire
     start gnome-shell gnome-shell --headless --wayland --virtual-monitor "${width}x${height}" \
       --wayland-display quillory-wayland
     # No hook to run: the displays are read from the socket and the log.
@@ -185,6 +195,16 @@ EOF
     XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
     [ -n "$XAUTHORITY" ] || not_up gnome-shell
     export XAUTHORITY
+    # GNOME Shell starts on its overview, where no window has the keyboard: it
+    # is closed once it is up, as a person leaves it before working.
+    shell_overview() {
+      gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.freedesktop.DBus.Properties."$@" 2>/dev/null
+    }
+    for _ in $(seq 1 200); do
+      shell_overview Get org.gnome.Shell OverviewActive | grep -q true && break
+      sleep 0.05
+    done
+    shell_overview Set org.gnome.Shell OverviewActive '<false>' >/dev/null
     printf 'WAYLAND_DISPLAY=quillory-wayland\nDISPLAY=%s\nSWAYSOCK=\n' "$x11" >"$ready"
     # Custom keybindings are run by GNOME's media-keys service.
     if [ -x /usr/libexec/gsd-media-keys ]; then

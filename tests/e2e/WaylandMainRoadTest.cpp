@@ -1,13 +1,19 @@
 // The whole main road on a Wayland session (scripts/wayland-session.sh), as a
 // person goes it: the real quillory, signed in against the fixture service,
-// the desktop's own shortcut (a sway binding running quillory-capture, or the
-// one quillory gives KWin's global shortcuts), and a native Wayland GTK 3
-// window in front. The hotkey is held through the compositor's virtual
-// keyboard, the panel's answer is accepted with Return (and a second one
-// dismissed with Escape), and another client of the compositor owns the
-// user's clipboard throughout and must find it as it was, type by type.
+// the desktop's own shortcut (a sway binding running quillory-capture, the
+// one quillory gives KWin's global shortcuts, or GNOME's custom keybinding
+// quillory wrote), and a native Wayland GTK 3 window in front. The hotkey is
+// held through the compositor's virtual keyboard (on GNOME a remote desktop
+// session of Mutter's), the panel's answer is accepted with Return (and a
+// second one dismissed with Escape), and another client owns the user's
+// clipboard throughout and must find it as it was, type by type: a client of
+// the compositor's data control, or on GNOME, which has none, an X client on
+// XWayland, which bridges the clipboard both ways.
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -20,6 +26,8 @@
 #include "WaylandProcesses.h"
 #include "account/SessionKeychain.h"
 #include "account/StoredSession.h"
+#include "platform/GnomeKeybinding.h"
+#include "platform/WaylandDesktop.h"
 
 namespace corvane::test {
 namespace {
@@ -34,8 +42,8 @@ protected:
             skipReason_ = "the person's helper did not start";
         else if (!person_->ready().value(QStringLiteral("keyboard")).toBool())
             skipReason_ = "the compositor gives no keyboard to a client";
-        else if (!person_->ready().value(QStringLiteral("dataControl")).toBool())
-            skipReason_ = "the compositor offers no data control";
+        else if (person_->ready().value(QStringLiteral("clipboard")).toString().isEmpty())
+            skipReason_ = "the compositor offers no data control and there is no XWayland to see the clipboard from";
     }
     static void TearDownTestSuite() {
         delete person_;
@@ -73,11 +81,27 @@ StoredSession signedInSession() {
     return session;
 }
 
+bool onGnome() { return qgetenv("QUILLORY_WAYLAND_SESSION") == "gnome"; }
+
+// GNOME Shell takes screenshots only for its own tools, which it knows by the
+// name they hold on the session bus.
+void gnomeScreenshot(const QString& path) {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("quillory-screenshot"));
+    bus.registerService(QStringLiteral("org.gnome.Screenshot"));
+    QDBusMessage shot = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
+                                                       QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
+    shot.setArguments({false, false, path});
+    bus.call(shot, QDBus::Block, 10000);
+    bus.unregisterService(QStringLiteral("org.gnome.Screenshot"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("quillory-screenshot"));
+}
+
 // The whole output as the compositor shows it, and its windows as sway
 // lays them out, kept with the session's logs.
 void screenshot(const QString& name) {
     if (screenshotFolder.isEmpty()) return;
     const QString base = screenshotFolder + QLatin1Char('/') + name;
+    if (onGnome()) return gnomeScreenshot(base + QStringLiteral(".png"));
     QProcess::execute(QStringLiteral("grim"), {base + QStringLiteral(".png")});
     if (!qEnvironmentVariableIsSet("SWAYSOCK")) return;
     QProcess tree;
@@ -125,6 +149,13 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     ASSERT_TRUE(fixture.start());
     ASSERT_TRUE(QCoro::waitFor(SessionKeychain::standard().save(signedInSession())))
         << "the session's keyring did not keep the signed-in session";
+    if (onGnome()) {
+        // The keybinding quillory wrote to GNOME's settings when the person
+        // set its shortcut, running the forwarder installed beside it.
+        const QString forwarder = QFileInfo(QStringLiteral(QUILLORY_APP_PATH)).absolutePath() + QStringLiteral("/quillory-capture");
+        ASSERT_TRUE(platform::gnome_keybinding::write(
+            {QStringLiteral("Quillory"), platform::shellQuoted(forwarder), QStringLiteral("<Control><Alt>space")}));
+    }
 
     QuilloryProcess app(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
     app.markFirstRunDone();
@@ -132,12 +163,23 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     // where quillory-capture, started by sway, looks for the running app.
     app.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
     app.setEnvironment(QStringLiteral("QUILLORY_WATCHDOG_SECONDS"), QStringLiteral("8"));
+    if (onGnome()) {
+        // GNOME's settings are the user's: quillory reads its keybinding from
+        // the same place as GNOME Shell does.
+        // (The test's own settings folder is one of its own.)
+        const QString settings = screenshotFolder + QStringLiteral("/home/.config/dconf");
+        QDir().mkpath(settings);
+        QDir().mkpath(dir.path() + QStringLiteral("/app/config"));
+        ASSERT_TRUE(QFile::link(settings, dir.path() + QStringLiteral("/app/config/dconf")));
+    }
     KeptLog kept{app};
     ASSERT_TRUE(app.start()) << app.log().toStdString();
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Restored Supabase session"), 20000)) << app.log().toStdString();
     // No tray here: the main window stays open behind the target throughout,
     // and closing the panel must not hand it the keyboard.
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Opening main window (no system tray)"), 20000)) << app.log().toStdString();
+    // The desktop holds the shortcut for quillory, and quillory knows it.
+    EXPECT_EQ(app.count(QStringLiteral("not active")), 0) << app.log().toStdString();
 
     const auto own = person_->request({{QStringLiteral("cmd"), QStringLiteral("own")}, {QStringLiteral("types"), asJson(usersClipboard())}});
     ASSERT_TRUE(own.value(QStringLiteral("ok")).toBool());
@@ -154,7 +196,9 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
         return state.value(QStringLiteral("focused")).toBool() && state.value(QStringLiteral("active")).toBool();
     };
     target.set(entry, QStringLiteral("Make this sentence better please"));
-    ASSERT_TRUE(waitUntil(focused, 20000)) << QJsonDocument(target.get(entry)).toJson().toStdString();
+    const bool targetFocused = waitUntil(focused, 20000);
+    screenshot(QStringLiteral("target"));
+    ASSERT_TRUE(targetFocused) << QJsonDocument(target.get(entry)).toJson().toStdString();
     target.select(entry, 5, 18);
 
     const auto pressShortcutForTheAnswer = [&](int answers) {
@@ -199,6 +243,41 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     EXPECT_TRUE(personSeesUsersClipboard(*person_, seen));
     EXPECT_EQ(seen, usersClipboard());
     EXPECT_EQ(app.count(QStringLiteral("Replaced via AX")), 1) << app.log().toStdString();
+
+    if (onGnome()) {
+        // GNOME gives no other program the clipboard or the keys of a native
+        // window: an application not on the accessibility bus cannot be read,
+        // and the person is told so instead of seeing nothing happen. A Qt 6
+        // application joins that bus only for a screen reader.
+        QProcessEnvironment hiddenEnvironment = waylandEnvironment();
+        hiddenEnvironment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        LineProcess hidden;
+        ASSERT_TRUE(hidden.start(QStringLiteral(QUILLORY_TARGET_APP_PATH), {}, hiddenEnvironment));
+        const auto hiddenState = [&] { return hidden.request({{QStringLiteral("cmd"), QStringLiteral("state")}}); };
+        const QString unread = QStringLiteral("Text no one else can read");
+        hidden.request({{QStringLiteral("cmd"), QStringLiteral("set")}, {QStringLiteral("field"), QStringLiteral("single")},
+                        {QStringLiteral("text"), unread}});
+        ASSERT_TRUE(waitUntil([&] { return hiddenState().value(QStringLiteral("active")).toBool(); }, 20000))
+            << QJsonDocument(hiddenState()).toJson(QJsonDocument::Compact).toStdString();
+        hidden.request({{QStringLiteral("cmd"), QStringLiteral("select")}, {QStringLiteral("field"), QStringLiteral("single")},
+                        {QStringLiteral("start"), 0}, {QStringLiteral("length"), 4}});
+        ASSERT_TRUE(press({QStringLiteral("Control_L"), QStringLiteral("Alt_L"), QStringLiteral("space")}));
+        EXPECT_TRUE(app.waitForLog(QStringLiteral("Application in front is not on the accessibility bus and cannot be copied from"), 20000))
+            << app.log().toStdString();
+        // The tip is on the screen: quillory's window of that name is mapped.
+        const auto tipShown = [] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                     QStringLiteral("^Quillory Tip$")});
+            return search.waitForFinished(5000) && !search.readAllStandardOutput().trimmed().isEmpty();
+        };
+        EXPECT_TRUE(waitUntil(tipShown, 10000)) << "no tip came up";
+        screenshot(QStringLiteral("unreadable-tip"));
+        EXPECT_EQ(hiddenState().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString(), unread);
+        EXPECT_EQ(fixture.requests(QStringLiteral("/api/improve")).size(), 2);
+        EXPECT_TRUE(personSeesUsersClipboard(*person_, seen));
+        EXPECT_EQ(seen, usersClipboard());
+    }
 
     // No X grab was made: the presses came through the desktop's shortcut.
     EXPECT_EQ(app.count(QStringLiteral("Registered hotkey")), 0);
