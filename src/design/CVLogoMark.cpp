@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QWindow>
 #include <QSvgRenderer>
+#include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 #include "design/DesignResources.h"
 
@@ -43,7 +45,10 @@ namespace {
 
 // Draws the tile at whatever size is asked, when it is first asked: the app
 // sits in the tray for hours without a window, and a window takes its icon
-// when it is made. Each size is kept once drawn, for the next window.
+// when it is made. Each size drawn is kept for the other windows asking in
+// the same turn of the event loop (all of them when the icon is set), then
+// let go: the sizes a window manager is offered come to about 360 KB, and
+// the server keeps its own copy with each window.
 class LogoIconEngine final : public QIconEngine {
 public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
@@ -51,7 +56,7 @@ public:
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         const quint64 key = (quint64(quint32(size.width())) << 32) | quint32(size.height());
-        if (const auto drawn = drawn_.constFind(key); drawn != drawn_.cend()) return *drawn;
+        if (const auto drawn = drawn_->constFind(key); drawn != drawn_->cend()) return *drawn;
         QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         if (size.isEmpty()) return pixmap;
@@ -59,7 +64,12 @@ public:
             QPainter painter(&pixmap);
             paint(&painter, QRect(QPoint(0, 0), size), mode, state);
         }
-        drawn_.insert(key, pixmap);
+        if (drawn_->isEmpty()) {
+            QTimer::singleShot(0, qApp, [drawn = std::weak_ptr<QHash<quint64, QPixmap>>(drawn_)] {
+                if (const auto held = drawn.lock()) held->clear();
+            });
+        }
+        drawn_->insert(key, pixmap);
         return pixmap;
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
@@ -71,7 +81,7 @@ public:
     QString key() const override { return QStringLiteral("CVLogoMark"); }
 
 private:
-    QHash<quint64, QPixmap> drawn_;
+    std::shared_ptr<QHash<quint64, QPixmap>> drawn_ = std::make_shared<QHash<quint64, QPixmap>>();
 };
 
 // Watches the app's events until a window is first shown.

@@ -370,6 +370,11 @@ void OverlayWindowController::releaseClosedPanel() {
     // Deleted now, not later: the heap is trimmed right after.
     delete content_.data();
     delete resizeHandleOverlay_.data();
+    // The closed panel's pixels (shared with the X server, several hundred
+    // KB) are not kept while the app rests: the next show paints the whole
+    // window anyway, into a store made to its size.
+    if (QBackingStore* store = panel_->backingStore(); store && store->size().width() > 1)
+        store->resize(QSize(1, 1));
 }
 
 void OverlayWindowController::applySlabHeight(double h) {

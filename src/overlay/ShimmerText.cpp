@@ -62,11 +62,33 @@ QSize ShimmerText::sizeHint() const { return QSize(200, heightForWidth(200)); }
 void ShimmerText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QLinearGradient gradient(0, 0, width(), 0);
-    gradient.setStops(stops(bandPosition(Scheduler::current().wallTime()), overlay_style::secondary(), overlay_style::primary()));
-    p.setPen(QPen(QBrush(gradient), 1));
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, elided(width()));
+    const QColor secondary = overlay_style::secondary(), primary = overlay_style::primary();
+    const QGradientStops band = stops(bandPosition(Scheduler::current().wallTime()), secondary, primary);
+    const double w = width();
+    const double rise = band[1].first * w, peak = band[2].first * w, fall = band[3].first * w;
+    // The painter keeps every set of gradient stops it is handed (up to 60
+    // colour tables of 12 KB, for the life of the process), and the band's
+    // stops differ in each frame. Drawn instead as its two ramps, each with
+    // the same two stops moved into place and clipped to its side of the
+    // peak: the same colours, and two tables in all.
+    // A ramp of no width leaves its whole side outside the band.
+    auto ramp = [&secondary](double from, double to, const QColor& start, const QColor& end) {
+        if (to - from < 1e-3) return QBrush(secondary);
+        QLinearGradient gradient(from, 0, to, 0);
+        gradient.setStops({{0, start}, {1, end}});
+        return QBrush(gradient);
+    };
+    const QString shown = elided(width());
+    const int split = int(std::lround(peak));
+    const QRect sides[] = {QRect(0, 0, split, height()), QRect(split, 0, width() - split, height())};
+    const QBrush brushes[] = {ramp(rise, peak, secondary, primary), ramp(peak, fall, primary, secondary)};
+    for (int i = 0; i < 2; ++i) {
+        if (sides[i].isEmpty()) continue;
+        p.setClipRect(sides[i]);
+        p.setPen(QPen(brushes[i], 1));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
+    }
 }
 
 void ShimmerText::showEvent(QShowEvent*) { ticker_.start(); }

@@ -222,3 +222,14 @@ TEST(LogoMark, TheAppsIconIsDrawnOnlyOnceAWindowShows) {
         EXPECT_GT(opaque, size.width() * size.height() / 2) << size.width();
     }
 }
+
+TEST(LogoMark, TheIconsDrawingsAreSharedWithinATurnAndThenLetGo) {
+    const QIcon icon = CVLogoMark::applicationIcon();
+    const qint64 first = icon.pixmap(QSize(256, 256), 1.0).cacheKey();
+    // Windows asking together (the icon set on all of them) share one drawing.
+    EXPECT_EQ(icon.pixmap(QSize(256, 256), 1.0).cacheKey(), first);
+    // Once back in the event loop nothing is kept: the next window draws anew.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_NE(icon.pixmap(QSize(256, 256), 1.0).cacheKey(), first);
+}

@@ -6,6 +6,7 @@
 // on every desktop; readying the panel shows nothing; a closed panel's views
 // are let go at rest.
 #include <QApplication>
+#include <QBackingStore>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -413,11 +414,16 @@ TEST(OverlayX11, AClosedPanelsViewsAreLetGoAtRestAndTheNextShowsAsEver) {
     overlay.controller.releaseClosedPanel();
     EXPECT_FALSE(view);
     EXPECT_FALSE(model);
+    QBackingStore* store = overlay.controller.panel()->backingStore();
+    ASSERT_TRUE(store);
+    EXPECT_LE(store->size().width() * store->size().height(), 1) << "the closed panel's pixels were kept";
 
     overlay.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel(), 20000));
     EXPECT_TRUE(test::waitUntil([&] { return overlay.hasKeyboard(); }, 20000));
     ASSERT_TRUE(overlay.controller.hostingView());
     EXPECT_TRUE(test::waitUntil([&] { return overlay.controller.hostingView()->presentation() > 0; }));
+    EXPECT_TRUE(test::waitUntil([&] { return store->size() == overlay.controller.panel()->size(); }))
+        << "the next panel was not painted whole";
     overlay.controller.hideOverlay();
 }

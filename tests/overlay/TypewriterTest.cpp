@@ -1,10 +1,18 @@
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "core/Scheduler.h"
 #include "overlay/ArcTraceLoader.h"
 #include "overlay/LoadingStatusTitle.h"
+#include "overlay/OverlayStyle.h"
 #include "overlay/ShimmerText.h"
 #include "overlay/Typewriter.h"
 
@@ -152,3 +160,69 @@ TEST(LoadingAnimations, ShimmerBandSweeps) {
     EXPECT_EQ(stops[2].second, QColor(Qt::black));
     EXPECT_NEAR(stops[3].first, 0.28, 1e-9);
 }
+
+namespace {
+
+// The subtitle as the widget paints it at band position `p`.
+QImage shimmerFrame(ShimmerText& shimmer, ScopedManualScheduler& clock, double p) {
+    clock.scheduler.setWallTime((p + 0.25) / 1.5 * ShimmerText::sweepSeconds);
+    QImage image(shimmer.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    shimmer.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+int largestChannelDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(pa) - qRed(pb)), std::abs(qGreen(pa) - qGreen(pb)),
+                                std::abs(qBlue(pa) - qBlue(pb))});
+        }
+    return largest;
+}
+
+}  // namespace
+
+// The band drawn as one gradient with the stops of its position, on either
+// edge, across the middle and off both ends: the widget shows the same.
+TEST(LoadingAnimations, ShimmerFramesShowTheBandOfTheirStops) {
+    ScopedManualScheduler clock;
+    const QString text = QStringLiteral("Improving your prompt");
+    QFont font;
+    font.setPixelSize(28);
+    ShimmerText shimmer(text, font, 1);
+    shimmer.resize(420, 40);
+    for (const double p : {-0.24, -0.1, 0.05, 0.3, 0.5, 0.9, 1.1, 1.24}) {
+        SCOPED_TRACE(p);
+        QImage expected(shimmer.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            QLinearGradient gradient(0, 0, shimmer.width(), 0);
+            gradient.setStops(ShimmerText::stops(p, overlay_style::secondary(), overlay_style::primary()));
+            painter.setPen(QPen(QBrush(gradient), 1));
+            painter.setFont(font);
+            painter.drawText(shimmer.rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        }
+        // Colour tables of different lengths round apart by a step or two.
+        EXPECT_LE(largestChannelDifference(shimmerFrame(shimmer, clock, p), expected), 3);
+    }
+}
+
+#if defined(__GLIBC__)
+// Each frame of the sweep is a new band position; painting many of them
+// leaves nothing behind (the painter keeps every gradient it is handed).
+TEST(LoadingAnimations, ShimmerSweepKeepsNoMemoryPerFrame) {
+    ScopedManualScheduler clock;
+    ShimmerText shimmer(QStringLiteral("Improving your prompt"), QFont(), 1);
+    shimmer.resize(420, 40);
+    for (int i = 0; i < 5; ++i) shimmerFrame(shimmer, clock, 0.5);
+    const auto before = mallinfo2().uordblks;
+    for (int i = 0; i < 150; ++i) shimmerFrame(shimmer, clock, -0.25 + 1.5 * i / 150.0);
+    const auto after = mallinfo2().uordblks;
+    EXPECT_LT(after > before ? after - before : 0, 128u * 1024);
+}
+#endif
