@@ -18,7 +18,10 @@ namespace {
 
 QStringList namesOf(const QList<test::FocusGainLog::Gain>& gains) {
     QStringList names;
-    for (const test::FocusGainLog::Gain& gain : gains) names << gain.name;
+    // A late report on the field that showed the app was heard is left out:
+    // that field is gone.
+    for (const test::FocusGainLog::Gain& gain : gains)
+        if (gain.object) names << gain.name;
     return names;
 }
 

@@ -397,7 +397,13 @@ TEST_F(ShellAccessibleTreeTest, TheMemorySheetIsHeardAsItsEditorAlone) {
         const QList<test::AccessibleNode> focused = test::focusedNodes(nodes);
         EXPECT_EQ(focused.size(), 1) << "focused:\n" << test::describeTree(focused).toStdString();
         QList<test::FocusGainLog::Gain> gains;
-        EXPECT_TRUE(test::waitUntil([&] { return !(gains = heard.gained().mid(*before)).isEmpty(); }));
+        // A report of the opener's own focus may still come in late (under load
+        // it was given more than once).
+        EXPECT_TRUE(test::waitUntil([&] {
+            gains = heard.gained().mid(*before);
+            gains.removeIf([&](const test::FocusGainLog::Gain& gain) { return gain.object == opener; });
+            return !gains.isEmpty();
+        }));
         for (const test::FocusGainLog::Gain& gain : gains)
             EXPECT_TRUE(gain.object == sheet->editor() && gain.name == u"Memory"_s)
                 << "heard the focus on " << (gain.object ? gain.object->metaObject()->className() : "a deleted object")
