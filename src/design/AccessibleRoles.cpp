@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QDialog>
 #include <QHash>
 #include <QMetaObject>
@@ -96,10 +97,28 @@ public:
     }
 };
 
+// A plain pane that hands its focus on to another widget (a text field's
+// viewport hands it to the field). Qt reports such a pane focused whenever
+// the widget it hands to is, so a screen reader would find two focused
+// objects, the field and an unnamed filler inside it; only the widget that
+// holds the keyboard is focused here.
+class FocusForwardingAccessible : public QAccessibleWidget {
+public:
+    explicit FocusForwardingAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focused = QApplication::focusWidget() == widget();
+        return s;
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
     if (auto it = registered().constFind(className.toLatin1()); it != registered().constEnd()) return (*it)(object);
+    if (className == QLatin1String("QWidget") && widget->focusProxy() && !widget->property(roleProperty).isValid())
+        return new FocusForwardingAccessible(widget);
     if (const QVariant role = widget->property(roleProperty); role.isValid())
         return new RoleAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
     // Painted texts: labels, chips, badges and key caps.

@@ -115,10 +115,9 @@ void CVModalBackdrop::releaseKeyboard() {
 }
 
 void CVModalBackdrop::focusInside(Qt::FocusReason reason) {
-    // Content that names where typing starts (its focus proxy) opens there.
-    if (QWidget* start = content_ ? content_->focusProxy() : nullptr;
-        start && start->isEnabled() && start->isVisibleTo(this)) {
-        start->setFocus(reason);
+    // Content that names where typing starts opens there.
+    if (focusStart_ && focusStart_->isEnabled() && focusStart_->isVisibleTo(this)) {
+        focusStart_->setFocus(reason);
         return;
     }
     const QList<QWidget*> chain = focusChain();

@@ -27,6 +27,9 @@ public:
     ~CVModalBackdrop() override;
 
     QWidget* content() const { return content_; }
+    // Where the keyboard starts inside the content (the field a sheet is
+    // written in); without one, the content's first Tab stop.
+    void setFocusStart(QWidget* widget) { focusStart_ = widget; }
     static QColor dimColor() { return QColor::fromRgbF(0, 0, 0, 0.42f); }
 
     // Fades out, then deletes itself. It lets go of the keyboard at once.
@@ -50,7 +53,7 @@ private:
     void holdKeyboard();
     void releaseKeyboard();
     bool handleKey(QKeyEvent* event);
-    // Focuses the content's focus proxy, else its first stop (or the layer
+    // Focuses the focus start, else the content's first stop (or the layer
     // when it has none).
     void focusInside(Qt::FocusReason reason);
     bool inside(const QWidget* widget) const;
@@ -59,6 +62,7 @@ private:
 
     std::function<void()> onDismiss_;
     QPointer<QWidget> content_;
+    QPointer<QWidget> focusStart_;
     QPointer<QWidget> returnFocus_;
     bool holding_ = false;
     bool pressedOutside_ = false;

@@ -24,6 +24,12 @@ public:
             case Qt::PopupFocusReason: break;  // back to what it was
             default: watched->setProperty(kVisible, false); break;
             }
+        } else if (event->type() == QEvent::MouseButtonPress && watched->property(kVisible).toBool()) {
+            // A click on the control that already has the focus (and so gets
+            // no focus event) puts it in the pointer's hands as a click that
+            // brought the focus would: no ring, here or where it leads.
+            watched->setProperty(kVisible, false);
+            static_cast<QWidget*>(watched)->update();
         }
         return false;
     }

@@ -28,7 +28,8 @@ QColor color(ColorScheme scheme);
 QColor separator(ColorScheme scheme);
 // Makes `widget` remember how it got the focus: the ring shows when the
 // keyboard brought it there (Tab, Shift+Tab, a shortcut), not when code or a
-// click did; a window coming back to the front keeps what its widget showed.
+// click did (a click on a control that has the focus puts its ring away); a
+// window coming back to the front keeps what its widget showed.
 void track(QWidget* widget);
 // True while `widget` holds the keyboard focus that the keyboard gave it.
 bool shows(const QWidget* widget);

@@ -1,6 +1,7 @@
 #include "memories/CVMemoriesModalLayer.h"
 
 #include <QEvent>
+#include <QPlainTextEdit>
 
 #include "core/Task.h"
 #include "data/MemoriesStore.h"
@@ -86,6 +87,9 @@ void CVMemoriesModalLayer::sync() {
                                           : std::function<void()>([sheets] { sheets->setEditing(std::nullopt); });
     sheet_ = sheet;
     backdrop_ = new CVModalBackdrop(std::move(dismiss), sheet, this);
+    // The sheet opens where the memory is typed. (Not as the sheet's focus
+    // proxy: a screen reader would then find the sheet focused as well.)
+    backdrop_->setFocusStart(sheet->editor());
     setGeometry(parentWidget() ? parentWidget()->rect() : geometry());
     show();
     raise();

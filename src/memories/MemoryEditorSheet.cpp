@@ -106,8 +106,6 @@ MemoryEditorSheet::MemoryEditorSheet(Config config, QWidget* parent) : QWidget(p
     editor_->setAutoFillBackground(false);
     editor_->setPlaceholderText(QStringLiteral("e.g. I prefer concise explanations without unnecessary details"));
     editor_->setAccessibleName(QStringLiteral("Memory"));
-    // The sheet opens where the memory is typed.
-    setFocusProxy(editor_);
     applyEditorColors();
     connect(&Appearance::instance(), &Appearance::schemeChanged, this, &MemoryEditorSheet::applyEditorColors);
     editor_->document()->setDocumentMargin(4);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "design/Appearance.h"
@@ -20,7 +21,6 @@ FormField::FormField(const QFont& font, const QString& placeholder, QWidget* par
     edit_->setPlaceholderText(placeholder);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusProxy(edit_);
     applyColors();
     connect(&Appearance::instance(), &Appearance::schemeChanged, this, [this] { applyColors(); });
 }
@@ -41,6 +41,13 @@ void FormField::changeEvent(QEvent* event) {
         if (edit_->palette().color(QPalette::Text) != theme::primary(theme::currentScheme())) applyColors();
     }
     QWidget::changeEvent(event);
+}
+
+void FormField::mousePressEvent(QMouseEvent* event) {
+    // A press on the padding around the text is one on the field. (The frame
+    // is no focus proxy: a screen reader would find it focused beside the text.)
+    edit_->setFocus(Qt::MouseFocusReason);
+    event->accept();
 }
 
 void FormField::paintEvent(QPaintEvent*) {

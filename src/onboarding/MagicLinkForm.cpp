@@ -206,7 +206,7 @@ void MagicLinkForm::setStage(Stage stage) {
     refresh();
     if (wasCodeView != isCodeView) {
         fadeIn(isCodeView ? codeView_ : emailView_, 220);
-        (isCodeView ? codeField_ : emailField_)->setFocus();
+        (isCodeView ? codeField_ : emailField_)->lineEdit()->setFocus();
     }
     Q_EMIT stageChanged(stage);
 }

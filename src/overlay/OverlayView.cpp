@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/Scheduler.h"
+#include "design/AccessibleRoles.h"
 #include "design/WindowAccessor.h"
 #include "design/WindowTransparency.h"
 #include "overlay/ArcTraceLoader.h"
@@ -65,6 +66,9 @@ OverlayView::OverlayView(OverlayViewModel* model, OverlaySlabLayout* layout, Cal
     : QWidget(parent), model_(model), layout_(layout), callbacks_(std::move(callbacks)), maxSlabHeight_(maxSlabHeight) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
+    // Without a field on it the slab holds the keyboard itself: a pane named
+    // after its stage, so a screen reader says where the focus is.
+    accessibility::setRole(this, QAccessible::Pane);
     // Behind everything: once the view is in its panel, the panel shows
     // nothing of its own around the slab.
     (new WindowAccessor([](QWidget* window) { makeWindowTransparent(window, true, QStringLiteral("overlay")); }, this))->lower();
@@ -223,9 +227,20 @@ void OverlayView::handleAppear() {
         recomputeContentHeight();
     }
     publishPreferences();
+    nameAfterStage();
     if (!editor_ && !field_) setFocus(Qt::OtherFocusReason);
     else if (editor_) editor_->setFocus(Qt::OtherFocusReason);
     else if (field_) field_->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayView::nameAfterStage() {
+    if (!model_) return;
+    const Stage stage = model_->improveStage();
+    // The stage's title ("Couldn't improve", "Just a moment"; "Working" while
+    // loading) and, as its description, the keys that act on it.
+    setAccessibleName(stage.is(Case::loading) ? QStringLiteral("Working")
+                                              : overlay_text::title(stage, model_->transformName()));
+    setAccessibleDescription(overlay_text::keyHint(stage));
 }
 
 void OverlayView::handleStageChange() {
@@ -239,6 +254,7 @@ void OverlayView::handleStageChange() {
         OverlayChime::instance().play();
     }
     if (!stage.is(Case::loading)) retireLoader();
+    nameAfterStage();
     switch (stage.stageCase()) {
     case Case::ready:
         model_->setEditedImprovedPrompt(stage.asReady()->result.improvedPrompt);

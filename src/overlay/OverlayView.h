@@ -129,6 +129,8 @@ protected:
 private:
     void handleAppear();
     void handleStageChange();
+    // The slab's accessible name and description for the stage in force.
+    void nameAfterStage();
     void playChimeOnce(bool cached);
     void retireLoader();
     void recomputeContentHeight();

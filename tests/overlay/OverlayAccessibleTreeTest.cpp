@@ -1,6 +1,7 @@
 // The panel as a screen reader finds it in each stage: a window with its
 // title, the stage's texts as labels, the result as named text, the buttons
-// by name; Back and "What changed?" answer Alt and their letter.
+// by name; Back and "What changed?" answer Alt and their letter; a stage
+// without a field is named where the focus is.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -136,4 +137,39 @@ TEST_F(OverlayAccessibleTree, WhatChangedSaysWhetherItsListIsOpen) {
     ASSERT_TRUE(open) << describeTree(readAccessibleTree()).toStdString();
     EXPECT_TRUE(open->expandable);
     EXPECT_TRUE(open->expanded);
+}
+
+// Loading, a failure and a wait hold no field: the keyboard is on the slab,
+// which a screen reader hears as the one focused object, named after the
+// stage and described by the keys that act on it.
+TEST_F(OverlayAccessibleTree, AStageWithoutAFieldIsNamedWhereTheFocusIs) {
+    ASSERT_TRUE(accessibleBridgeOn);
+    OverlayViewModel* model = show();
+    struct Case {
+        const char* name;
+        Stage stage;
+        QString heard;
+        QString keys;
+    };
+    const QList<Case> cases = {
+        {"loading", Stage::loading(OverlayViewModel::LoadingKind::improving), QStringLiteral("Working"),
+         QStringLiteral("Esc to cancel")},
+        {"failed", Stage::failed(ImprovementError::server(500)), QStringLiteral("Couldn't improve"),
+         QStringLiteral("Press Esc to dismiss")},
+        {"rate limited", Stage::rateLimited(QStringLiteral("Too many requests."), 30.0), QStringLiteral("Just a moment"),
+         QStringLiteral("Esc to dismiss")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setImproveStage(c.stage);
+        settle();
+        QList<AccessibleNode> focused;
+        EXPECT_TRUE(waitUntil([&] {
+            focused = focusedNodes(readAccessibleTree());
+            return focused.size() == 1 && focused.constFirst().name == c.heard;
+        }, 20000)) << "focused:\n" << describeTree(focused).toStdString();
+        if (focused.size() == 1) {
+            EXPECT_EQ(focused.constFirst().description, c.keys);
+        }
+    }
 }

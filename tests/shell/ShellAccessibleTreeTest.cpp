@@ -61,6 +61,23 @@ OnboardingView* showFirstRun(RootView& root) {
     return qobject_cast<OnboardingView*>(root.currentPage());
 }
 
+// Shows `shell` in front on its memories page: the page once it lists `rows`
+// memories, else null.
+CVMemoriesView* showMemoriesPage(MainShellView& shell, MemoriesStore& memories, qsizetype rows) {
+    shell.resize(1100, 720);
+    shell.show();
+    shell.activateWindow();
+    if (!QTest::qWaitForWindowActive(&shell)) return nullptr;
+    shell.select(MainSection::memories);
+    CVMemoriesView* page = nullptr;
+    const bool listed = test::waitUntil([&] {
+        page = shell.findChild<CVMemoriesView*>();
+        return page && page->isVisible() && page->rows().size() == rows && !memories.isLoading() &&
+               !memories.isSaving();
+    }, 20000);
+    return listed ? page : nullptr;
+}
+
 }  // namespace
 
 TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheirState) {
@@ -211,50 +228,67 @@ TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
             },
             20000);
         expectNodes(nodes, c.expected);
+        // The e-mail field's frame around its text is not focused beside it.
+        const QList<test::AccessibleNode> focused = test::focusedNodes(nodes);
+        EXPECT_EQ(focused.size(), 1) << "focused:\n" << test::describeTree(focused).toStdString();
     }
     UserDefaults::standard().remove(completeKey);
 }
 
-// "Open Quillory" pressed from the keyboard at the end of the first run: the
-// shell opens on home with the focus, ring showing, on the page's first
-// control rather than on the sidebar's toggle, and the screen reader is told.
+// "Open Quillory" pressed at the end of the first run: the shell opens on
+// home with the focus on the page's first control rather than on the
+// sidebar's toggle, and the screen reader is told. Its ring shows when the
+// keyboard pressed it, not after a click (though the first run had put a ring
+// on "Open Quillory").
 TEST_F(ShellAccessibleTreeTest, TheFirstRunsEndFocusesHomesFirstControl) {
     ASSERT_TRUE(test::accessibleBridgeOn);
-    const QString completeKey = QString::fromLatin1(RootView::onboardingCompleteKey);
-    UserDefaults::standard().remove(completeKey);
-    startSignedIn(u"ada.lovelace@example.com"_s);
-    RootView root(*auth, [this] {
-        HistoryViewModel::Services services{[]() -> std::optional<QString> { return u"user"_s; },
-                                            [](CancelToken) -> QCoro::Task<std::expected<bool, QString>> {
-                                                co_return true;
-                                            }};
-        return std::make_unique<HistoryViewModel>(std::move(services), defaults);
-    });
-    OnboardingView* firstRun = showFirstRun(root);
-    ASSERT_NE(firstRun, nullptr);
-    firstRun->model().setStep(OnboardingViewModel::Step::done);
-    QAbstractButton* open = firstRun->findChild<OnboardingFooter*>()->completeButton();
-    ASSERT_TRUE(test::waitUntil([&] { return open->hasFocus(); }));
-    QTest::keyClick(open, Qt::Key_Return);
-
-    CVHomeView* home = nullptr;
-    const auto onWhat = [] {
-        QWidget* w = QApplication::focusWidget();
-        return w ? w->accessibleName().toStdString() + " " + w->metaObject()->className() : std::string("nothing");
+    struct Case {
+        const char* name;
+        std::function<void(QAbstractButton*)> press;
+        bool ring;
     };
-    ASSERT_TRUE(test::waitUntil([&] {
-        auto* shell = qobject_cast<MainShellView*>(root.currentPage());
-        home = shell ? qobject_cast<CVHomeView*>(shell->currentPage()) : nullptr;
-        return home && home->copyButton()->hasFocus();
-    })) << "focus on " << onWhat();
-    EXPECT_TRUE(focusRing::shows(home->copyButton()));
-    QList<test::AccessibleNode> nodes;
-    EXPECT_TRUE(test::waitUntil([&] {
-        nodes = test::readAccessibleTree();
-        const test::AccessibleNode* copy = test::findNode(nodes, u"push button"_s, u"Copy sample text"_s);
-        return copy && copy->focused;
-    }, 20000)) << test::describeTree(nodes).toStdString();
-    EXPECT_EQ(home->copyButton(), QApplication::focusWidget()) << "focus on " << onWhat();
+    const QList<Case> cases = {
+        {"Return", [](QAbstractButton* open) { QTest::keyClick(open, Qt::Key_Return); }, true},
+        {"a click", [](QAbstractButton* open) { QTest::mouseClick(open, Qt::LeftButton); }, false},
+    };
+    const QString completeKey = QString::fromLatin1(RootView::onboardingCompleteKey);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefaults::standard().remove(completeKey);
+        startSignedIn(u"ada.lovelace@example.com"_s);
+        RootView root(*auth, [this] {
+            HistoryViewModel::Services services{[]() -> std::optional<QString> { return u"user"_s; },
+                                                [](CancelToken) -> QCoro::Task<std::expected<bool, QString>> {
+                                                    co_return true;
+                                                }};
+            return std::make_unique<HistoryViewModel>(std::move(services), defaults);
+        });
+        OnboardingView* firstRun = showFirstRun(root);
+        ASSERT_NE(firstRun, nullptr);
+        firstRun->model().setStep(OnboardingViewModel::Step::done);
+        QAbstractButton* open = firstRun->findChild<OnboardingFooter*>()->completeButton();
+        ASSERT_TRUE(test::waitUntil([&] { return open->hasFocus() && focusRing::shows(open); }));
+        c.press(open);
+
+        CVHomeView* home = nullptr;
+        const auto onWhat = [] {
+            QWidget* w = QApplication::focusWidget();
+            return w ? w->accessibleName().toStdString() + " " + w->metaObject()->className() : std::string("nothing");
+        };
+        ASSERT_TRUE(test::waitUntil([&] {
+            auto* shell = qobject_cast<MainShellView*>(root.currentPage());
+            home = shell ? qobject_cast<CVHomeView*>(shell->currentPage()) : nullptr;
+            return home && home->copyButton()->hasFocus();
+        })) << "focus on " << onWhat();
+        EXPECT_EQ(focusRing::shows(home->copyButton()), c.ring);
+        QList<test::AccessibleNode> nodes;
+        EXPECT_TRUE(test::waitUntil([&] {
+            nodes = test::readAccessibleTree();
+            const test::AccessibleNode* copy = test::findNode(nodes, u"push button"_s, u"Copy sample text"_s);
+            return copy && copy->focused;
+        }, 20000)) << test::describeTree(nodes).toStdString();
+        EXPECT_EQ(home->copyButton(), QApplication::focusWidget()) << "focus on " << onWhat();
+    }
     UserDefaults::standard().remove(completeKey);
 }
 
@@ -309,17 +343,8 @@ TEST_F(ShellAccessibleTreeTest, AfterADeleteOrTheFirstAddARowsEditHasTheFocus) {
         endpoint.set(c.start);
         startWithoutSession();
         MainShellView shell(*history, {*auth, *account, *memories, {}}, shellPages());
-        shell.resize(1100, 720);
-        shell.show();
-        shell.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
-        shell.select(MainSection::memories);
-        CVMemoriesView* page = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] {
-            page = shell.findChild<CVMemoriesView*>();
-            return page && page->isVisible() && page->rows().size() == c.start.size() && !memories->isLoading() &&
-                   !memories->isSaving();
-        }, 20000));
+        CVMemoriesView* page = showMemoriesPage(shell, *memories, c.start.size());
+        ASSERT_NE(page, nullptr);
         ASSERT_NO_FATAL_FAILURE(c.act(shell, page));
         ASSERT_TRUE(test::waitUntil([&] { return page->rows().size() == c.rowsAfter && !memories->isSaving(); }));
         QList<test::AccessibleNode> nodes;
@@ -328,5 +353,63 @@ TEST_F(ShellAccessibleTreeTest, AfterADeleteOrTheFirstAddARowsEditHasTheFocus) {
             const test::AccessibleNode* edit = test::findNode(nodes, u"push button"_s, c.focusedEdit);
             return edit && edit->focused;
         }, 20000)) << test::describeTree(nodes).toStdString();
+    }
+}
+
+// The memory sheet opened from the keyboard, to add or to edit: a screen
+// reader hears the focus come to the named editor and nowhere else, and finds
+// the editor the one focused object (not the sheet around it as well).
+TEST_F(ShellAccessibleTreeTest, TheMemorySheetIsHeardAsItsEditorAlone) {
+    ASSERT_TRUE(test::accessibleBridgeOn);
+    struct Case {
+        const char* name;
+        std::function<CVButton*(CVMemoriesView*)> opener;
+    };
+    const QList<Case> cases = {
+        {"add", [](CVMemoriesView* page) { return page->addButton(); }},
+        {"edit", [](CVMemoriesView* page) { return page->rows().constFirst()->editButton(); }},
+    };
+    test::MemoriesEndpoint endpoint{fixture};
+    endpoint.set({{u"m-1"_s, u"Spelling"_s, u"Answer in British English."_s, true, u"2026-01-01T12:00:00Z"_s}});
+    startWithoutSession();
+    MainShellView shell(*history, {*auth, *account, *memories, {}}, shellPages());
+    CVMemoriesView* page = showMemoriesPage(shell, *memories, 1);
+    ASSERT_NE(page, nullptr);
+    test::FocusGainLog heard;
+    ASSERT_TRUE(heard.listening());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVButton* opener = c.opener(page);
+        const std::optional<qsizetype> before = heard.focusAndHear(opener);
+        ASSERT_TRUE(before.has_value()) << "the focus on the opener is never heard";
+        QTest::keyClick(opener, Qt::Key_Return);
+        MemoryEditorSheet* sheet = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            sheet = shell.memoriesLayer() ? shell.memoriesLayer()->findChild<MemoryEditorSheet*>() : nullptr;
+            return sheet && QApplication::focusWidget() == static_cast<QWidget*>(sheet->editor());
+        }));
+        QList<test::AccessibleNode> nodes;
+        EXPECT_TRUE(test::waitUntil([&] {
+            nodes = test::readAccessibleTree();
+            const test::AccessibleNode* editor = test::findNode(nodes, u"text"_s, u"Memory"_s);
+            return editor && editor->focused;
+        }, 20000)) << test::describeTree(nodes).toStdString();
+        const QList<test::AccessibleNode> focused = test::focusedNodes(nodes);
+        EXPECT_EQ(focused.size(), 1) << "focused:\n" << test::describeTree(focused).toStdString();
+        QList<test::FocusGainLog::Gain> gains;
+        // A report of the opener's own focus may still come in late (under load
+        // it was given more than once).
+        EXPECT_TRUE(test::waitUntil([&] {
+            gains = heard.gained().mid(*before);
+            gains.removeIf([&](const test::FocusGainLog::Gain& gain) { return gain.object == opener; });
+            return !gains.isEmpty();
+        }));
+        for (const test::FocusGainLog::Gain& gain : gains)
+            EXPECT_TRUE(gain.object == sheet->editor() && gain.name == u"Memory"_s)
+                << "heard the focus on " << (gain.object ? gain.object->metaObject()->className() : "a deleted object")
+                << " \"" << gain.name.toStdString() << "\"";
+        QTest::keyClick(sheet->editor(), Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !shell.memoriesLayer() || !shell.memoriesLayer()->findChild<MemoryEditorSheet*>(); }));
     }
 }
