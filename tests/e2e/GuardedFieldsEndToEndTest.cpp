@@ -307,7 +307,6 @@ class GuardedFieldsEndToEndTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
         beginSignedInSuite(QStringLiteral("guarded"), 8);
-        pump(500);
     }
     void SetUp() override {
         ASSERT_TRUE(app && app->running());
