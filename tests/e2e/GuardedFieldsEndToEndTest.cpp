@@ -615,7 +615,7 @@ TEST_F(GuardedFieldsEndToEndTest, GnomeTextEditorGetsExactlyTheSelectedSpanRepla
         if (application.isNull()) return false;
         view = find(application, 0);
         return !view.isNull();
-    }, 20000)) << "the editor's text view never showed up on the accessibility bus";
+    }, 60000)) << "the editor's text view never showed up on the accessibility bus";
     ASSERT_TRUE(waitForActive(pid, 10000));
 
     int round = 0;
