@@ -90,6 +90,7 @@ bool FocusWarmUp::readyElement(const platform::AccessibilityElement& element) {
     if (element.isEditable()) {
         element.prepareForReading();
         Attachments::startDetectingAttachments(element);
+        log().debug(QStringLiteral("Focused field readied ahead of a press"));
     }
     return true;
 }

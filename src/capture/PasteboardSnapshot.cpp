@@ -38,9 +38,7 @@ std::list<PendingRestore>& pending() {
 
 quint64 nextId = 1;
 
-void run(std::list<PendingRestore>::iterator it) {
-    PendingRestore entry = std::move(*it);
-    pending().erase(it);
+void apply(PendingRestore& entry) {
     auto& clipboard = platform::Clipboard::instance(entry.snapshot.selection);
     if (clipboard.foreignChangeCount() != entry.foreignChangeAt) {
         log().debug(QStringLiteral("Clipboard changed by another application; restore skipped"));
@@ -56,6 +54,14 @@ void run(std::list<PendingRestore>::iterator it) {
                         .arg(entry.snapshot.targets.size()));
     }
     clipboard.setContents(std::move(entry.snapshot.targets));
+}
+
+void run(std::list<PendingRestore>::iterator it) {
+    PendingRestore entry = std::move(*it);
+    pending().erase(it);
+    apply(entry);
+    // Whoever watches the clipboard can tell when it is settled again.
+    log().debug(QStringLiteral("Clipboard restore settled (%1 pending)").arg(pending().size()));
 }
 
 void fire(quint64 id) {

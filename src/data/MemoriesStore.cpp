@@ -175,6 +175,7 @@ QCoro::Task<> MemoriesStore::load(CancelToken cancel) {
             seen_ = true;
             setSyncUnavailable(false);
             persistLocal(false);
+            log_.debug(u"memories loaded (%1 custom)"_s.arg(fetched->custom.size()));
         }
     } else if (fetched.error().isCancelled()) {
         // Whoever asked has gone away; that says nothing about the service.

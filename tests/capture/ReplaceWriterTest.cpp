@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include "AccessibleLookup.h"
+#include "EventWaits.h"
 #include "GtkTarget.h"
 #include "QtTestSupport.h"
 #include "TargetAppProcess.h"
@@ -335,12 +336,16 @@ TEST_F(ReplaceWriterTest, AWindowComingBackIsReadFromItsEarlierFocusReport) {
     auto& tracker = platform::AccessibilityFocusTracker::shared();
     AccessibleQt accessible(true);
     test::TargetAppProcess app;
-    ASSERT_NO_FATAL_FAILURE(startWithSelection(app, QStringLiteral("keep fix me"), 5, 6));
+    const QString text = QStringLiteral("keep fix me");
+    ASSERT_NO_FATAL_FAILURE(startWithSelection(app, text, 5, 6));
     // A program that has only just started may not know of our listener yet
     // and report nothing: moving its focus away and back reports it again.
+    // Only the single-line field's own report counts, not the report of the
+    // other field the focus passes through.
     auto reportedByApp = [&] {
-        const auto pid = tracker.lastReported().processId();
-        return pid && *pid == app.pid();
+        const platform::AccessibilityElement last = tracker.lastReported();
+        const auto pid = last.processId();
+        return pid && *pid == app.pid() && last.text() == text;
     };
     for (int attempt = 0; attempt < 20 && !test::waitUntil(reportedByApp, 1000); ++attempt) {
         app.focus(QStringLiteral("multi"));
@@ -349,6 +354,19 @@ TEST_F(ReplaceWriterTest, AWindowComingBackIsReadFromItsEarlierFocusReport) {
     }
     ASSERT_TRUE(reportedByApp());
     const platform::AccessibilityElement field = tracker.lastReported();
+    // Reports of the moves above may still be on their way. One that arrived
+    // after the other application's would name a focus that left long ago,
+    // which no person's switching back and forth produces. The target answers
+    // a call only after everything it sent before it, so once an answer is
+    // in and the queued reports are handled (twice, to be sure none was left
+    // for a later turn of the loop), the field's report is the target's last.
+    int drained = 0;
+    ASSERT_TRUE(test::waitUntil([&] {
+        (void)field.text();
+        test::roundTrip();
+        drained = tracker.lastReported() == field ? drained + 1 : 0;
+        return drained == 2;
+    })) << "the target's reports did not settle on its field";
 
     test::GtkTarget other(QStringLiteral("other-app"));
     ASSERT_TRUE(other.start());

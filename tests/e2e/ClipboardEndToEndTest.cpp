@@ -123,7 +123,6 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
         Mousepad mousepad(folder, c.document);
         ASSERT_TRUE(mousepad.started);
         ASSERT_TRUE(mousepad.selectAll()) << "mousepad never became the active window";
-        pump(300);
 
         fixture->reset();
         if (c.end == End::serverError)
@@ -143,11 +142,12 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
         else
             ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
         ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
-        pump(300);
+        const qsizetype ended = app->log().size();
         pressKeys(c.end == End::accept ? QStringLiteral("Return") : QStringLiteral("Escape"));
         if (c.end == End::accept)
             ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1));
-        pump(2500);  // past every restore, also one waiting for a fetch
+        // Past every restore, also one waiting for a fetch.
+        ASSERT_TRUE(app->waitForClipboardSettled(ended)) << app->log().toStdString();
 
         EXPECT_EQ(mousepad.savedText(), c.written);
         const SelectionDump after = dumpSelection();
@@ -213,7 +213,7 @@ TEST_F(ClipboardEndToEndTest, AnXtermIsReadFromWhatIsHighlightedAndPastedWithout
         ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
         ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
         EXPECT_TRUE(xterm.catRunning()) << "the hotkey interrupted the program";
-        pump(300);
+        const qsizetype accepted = app->log().size();
         pressKeys(QStringLiteral("Return"));
         ASSERT_TRUE(xterm.activate());
         ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1));
@@ -225,7 +225,7 @@ TEST_F(ClipboardEndToEndTest, AnXtermIsReadFromWhatIsHighlightedAndPastedWithout
         EXPECT_TRUE(waitUntil([&] { return xterm.catOutput() == QStringLiteral("Improved: ") + line + QLatin1Char('\n'); }))
             << xterm.catOutput().toStdString();
         EXPECT_TRUE(xterm.catRunning());
-        pump(2000);
+        ASSERT_TRUE(app->waitForClipboardSettled(accepted)) << app->log().toStdString();
         EXPECT_TRUE(clipboard.owner.running()) << "the clipboard changed owner";
         EXPECT_EQ(dumpSelection(), before) << "the clipboard was touched: " << describe(dumpSelection());
     }
@@ -259,16 +259,16 @@ TEST_F(ClipboardEndToEndTest, AlacrittyIsReadFromWhatIsHighlightedOnItsSecondCon
     ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     EXPECT_TRUE(alacritty.catRunning()) << "the hotkey interrupted the program";
-    pump(300);
+    const qsizetype accepted = app->log().size();
     pressKeys(QStringLiteral("Return"));
     ASSERT_TRUE(alacritty.activate());
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1));
-    pump(500);
+    // The restore waits until alacritty fetched what it pastes.
+    ASSERT_TRUE(app->waitForClipboardSettled(accepted)) << app->log().toStdString();
     pressKeys(QStringLiteral("Return"));  // the pasted line goes to cat
     EXPECT_TRUE(waitUntil([&] { return alacritty.catOutput() == QStringLiteral("Improved: ") + line + QLatin1Char('\n'); }))
         << alacritty.catOutput().toStdString();
     EXPECT_TRUE(alacritty.catRunning());
-    pump(2000);
     EXPECT_EQ(dumpSelection(), before) << "the clipboard was not restored: " << describe(dumpSelection());
 }
 
@@ -300,10 +300,10 @@ TEST_F(ClipboardEndToEndTest, EmacsIsReadFromItsRegionAndTheRegionIsReplaced) {
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
-    pump(300);
+    const qsizetype accepted = app->log().size();
     pressKeys(QStringLiteral("Return"));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1));
-    pump(2000);  // past the clipboard's restore
+    ASSERT_TRUE(app->waitForClipboardSettled(accepted)) << app->log().toStdString();
     ASSERT_TRUE(emacs.activate());
     typeText(QStringLiteral("!"));
     EXPECT_EQ(emacs.savedText(), QStringLiteral("make this Improved: better! please"));
@@ -370,7 +370,6 @@ TEST_F(ClipboardEndToEndTest, EndingQuilloryFromACaptureKeepsTheClipboardAndFree
         Mousepad mousepad(folder, QStringLiteral("copied away %1").arg(int(c.when)));
         ASSERT_TRUE(mousepad.started);
         ASSERT_TRUE(mousepad.selectAll());
-        pump(300);
         fixture->reset();
         if (c.when == When::loading) fixture->script(QStringLiteral("/api/improve"), 200, QJsonObject{}, 40.0);
         const int captured = app->count(QStringLiteral("Clipboard fallback capture"));
@@ -381,7 +380,6 @@ TEST_F(ClipboardEndToEndTest, EndingQuilloryFromACaptureKeepsTheClipboardAndFree
         if (c.when != When::loading) {
             ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"), 20000, painted + 1));
             ASSERT_TRUE(app->waitForKeyboard());
-            pump(300);
         }
         if (c.when == When::afterEscape) {
             const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));

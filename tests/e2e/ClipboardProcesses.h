@@ -179,7 +179,7 @@ class Mousepad : public EditedFile {
 public:
     enum class Bridge { off, on };
     Mousepad(const QString& dir, const QString& text, Bridge bridge = Bridge::off)
-        : EditedFile(dir + QStringLiteral("/document.txt"), text, QStringLiteral("ctrl+s")) {
+        : EditedFile(dir + QStringLiteral("/document.txt"), text, QStringLiteral("ctrl+s")), text_(text) {
         auto env = QProcessEnvironment::systemEnvironment();
         if (bridge == Bridge::off) env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
         else env.remove(QStringLiteral("NO_AT_BRIDGE"));
@@ -188,12 +188,19 @@ public:
         if (started) window = windowOf(process.pid());
         started = started && !window.isEmpty();
     }
-    // Selects the whole document.
+    // Selects the whole document, and waits until it is selected (mousepad
+    // then holds it as PRIMARY).
     bool selectAll() {
         if (!activate()) return false;
         pressKeys(QStringLiteral("ctrl+a"));
-        return true;
+        return waitUntil([&] {
+            return runText(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-o")}) ==
+                   text_.trimmed();
+        });
     }
+
+private:
+    QString text_;
 };
 
 // A real terminal (xterm, or Alacritty) whose shell prints one line and then

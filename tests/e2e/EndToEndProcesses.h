@@ -14,7 +14,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "QtTestSupport.h"
 #include "core/UserDefaults.h"
@@ -25,6 +27,13 @@ namespace corvane::test {
 
 // Runs the event loop for `ms` milliseconds.
 inline void pump(int ms) { waitUntil([] { return false; }, ms); }
+
+// Time meant as time, never as a guess at how long something takes: the
+// span over which a check looks for something that must not happen.
+inline void expectNothingFor(int ms) { pump(ms); }
+// A person's own pause: how long keys are held, or the moment between two
+// presses a person needs anyway.
+inline void personPause(int ms) { pump(ms); }
 
 // Presses keys with XTest, as a user would.
 inline void pressKeys(const QString& keys) {
@@ -49,6 +58,16 @@ inline qint64 activeWindowPid() {
     active.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid")});
     if (!active.waitForFinished(2000)) return 0;
     return active.readAllStandardOutput().trimmed().toLongLong();
+}
+// The process and title of the active window ({0, ""} when none).
+inline std::pair<qint64, QString> activeWindow() {
+    QProcess active;
+    active.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid"), QStringLiteral("getwindowname")});
+    if (!active.waitForFinished(2000)) return {0, QString()};
+    const QStringList lines = QString::fromUtf8(active.readAllStandardOutput()).split(QLatin1Char('\n'));
+    if (lines.size() < 2) return {0, QString()};
+    return {lines[0].trimmed().toLongLong(), lines[1].trimmed()};
 }
 // The windows of process `pid` that are viewable on the X server and larger
 // than `minimum` on both sides (a tray icon is smaller).
@@ -78,7 +97,7 @@ inline QStringList viewableWindowsOf(qint64 pid, int minimum = 64) {
 // The hotkey as a person presses it: keys down for `ms`, released in reverse.
 inline void holdHotkey(int ms = 150) {
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl+alt+space")});
-    pump(ms);
+    personPause(ms);
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("keyup"), QStringLiteral("space"), QStringLiteral("alt"), QStringLiteral("ctrl")});
 }
@@ -139,6 +158,16 @@ public:
     }
     bool waitForRequests(const QString& path, int n, int timeoutMs = 20000) {
         return waitUntil([&] { return requests(path).size() >= n; }, timeoutMs);
+    }
+    // Until `n` requests to `path` had their answer sent (after any scripted
+    // delay), whether or not the app was still there to take it.
+    bool waitForAnswers(const QString& path, int n, int timeoutMs = 20000) {
+        return waitUntil([&] {
+            const QJsonArray matching = requests(path);
+            return std::count_if(matching.begin(), matching.end(), [](const QJsonValue& r) {
+                       return r.toObject().value(QStringLiteral("answered")).toBool();
+                   }) >= n;
+        }, timeoutMs);
     }
 
 private:
@@ -214,16 +243,15 @@ public:
             // A window manager that keeps new windows from taking the focus
             // (xfwm4 under load) leaves the question unfocused: a person
             // then clicks it, which activating it stands for.
-            // The question itself, not the main window below it.
-            const QString question = QStringLiteral("Sign in");
-            if (!waitForKeyboard(10000, question)) {
+            if (!waitForQuestion(10000)) {
                 QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Sign in"),
                                                               QStringLiteral("windowactivate")});
-                if (!waitForKeyboard(20000, question)) return false;
+                if (!waitForQuestion()) return false;
             }
             pump(300);
             pressKeys(QStringLiteral("alt+s"));
-            if (waitForLog(succeeded, 20000, succeededBefore + 1)) return true;
+            // What follows starts once the question is gone from the front.
+            if (waitForLog(succeeded, 20000, succeededBefore + 1)) return waitUntil([&] { return !questionInFront(); });
         }
         return false;
     }
@@ -259,24 +287,30 @@ public:
         return log_;
     }
     int count(const QString& text) { return int(log().count(text)); }
+    // Until every clipboard restore pending after log position `from` is
+    // done: the clipboard is the user's again.
+    bool waitForClipboardSettled(qsizetype from, int timeoutMs = 20000) {
+        return waitUntil([&] { return log().indexOf(QStringLiteral("Clipboard restore settled (0 pending)"), from) >= 0; },
+                         timeoutMs);
+    }
     bool waitForLog(const QString& text, int timeoutMs = 20000, int occurrences = 1) {
         return waitUntil([&] { return count(text) >= occurrences; }, timeoutMs);
     }
     qint64 pid() const { return process_ ? process_->processId() : 0; }
 
-    // Waits until a window of quillory (the overlay, or the one whose title
-    // starts with `titled`) has the keyboard, so the keys that follow reach
-    // it and not the window behind.
-    bool waitForKeyboard(int timeoutMs = 20000, const QString& titled = {}) {
-        const QByteArray expected = QByteArray::number(pid());
-        return waitUntil([&] {
-            QProcess active;
-            active.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid"),
-                                                     QStringLiteral("getwindowname")});
-            if (!active.waitForFinished(2000)) return false;
-            const QList<QByteArray> lines = active.readAllStandardOutput().split('\n');
-            return lines.size() >= 2 && lines[0].trimmed() == expected && QString::fromUtf8(lines[1]).startsWith(titled);
-        }, timeoutMs);
+    // Waits until the sign-in question itself (not the main window below it)
+    // is the active window, so Alt+S reaches its button.
+    bool waitForQuestion(int timeoutMs = 20000) {
+        return waitUntil([&] { return questionInFront(); }, timeoutMs);
+    }
+    bool questionInFront() {
+        const auto [activePid, name] = activeWindow();
+        return activePid == pid() && name.startsWith(QStringLiteral("Sign in"));
+    }
+    // Waits until a window of quillory (the overlay) has the keyboard, so the
+    // keys that follow reach it and not the window behind.
+    bool waitForKeyboard(int timeoutMs = 20000) {
+        return waitUntil([&] { return activeWindowPid() == pid(); }, timeoutMs);
     }
 
 private:

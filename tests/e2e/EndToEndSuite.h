@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         if (HasFailure() && app && app->running()) {
             pressKeys(QStringLiteral("Escape"));
-            pump(500);
+            waitUntil([] { return viewableWindowsOf(app->pid()).isEmpty(); }, 5000);
         }
     }
 

@@ -114,9 +114,9 @@ TEST_F(EndToEndTest, SignInLinkHandedToASecondLaunchSignsIn) {
     // the user, who answers "Sign In" from the keyboard.
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Sign-in link answers no request from this app; asking the user")))
         << app->log().toStdString();
-    pump(300);
+    expectNothingFor(300);
     EXPECT_FALSE(app->log().contains(QStringLiteral("sign-in succeeded"))) << "nothing before the answer";
-    ASSERT_TRUE(app->waitForKeyboard()) << app->log().toStdString();
+    ASSERT_TRUE(app->waitForQuestion()) << app->log().toStdString();
     pressKeys(QStringLiteral("alt+s"));
     EXPECT_TRUE(app->waitForLog(QStringLiteral("sign-in succeeded"), 20000)) << app->log().toStdString();
     EXPECT_FALSE(app->log().contains(QStringLiteral("access_token")));
@@ -151,10 +151,18 @@ TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
 
     // A field focused in another application is readied, the panel not
     // drawn again, and the keyboard stays in that application.
+    const QString readied = QStringLiteral("Focused field readied ahead of a press");
+    const int readiedBefore = app->count(readied);
     Target target(true);
     ASSERT_TRUE(target.started);
     ASSERT_TRUE(target.prepare(QStringLiteral("warm words"), 0, 4));
-    pump(800);
+    // A program that has only just started may report its focus before it
+    // knows of any listener: moving the focus away and back reports it again.
+    for (int attempt = 0; attempt < 10 && !app->waitForLog(readied, 2000, readiedBefore + 1); ++attempt) {
+        target.app->focus(QStringLiteral("multi"));
+        target.app->focus(QStringLiteral("single"));
+    }
+    ASSERT_TRUE(app->waitForLog(readied, 20000, readiedBefore + 1)) << app->log().toStdString();
     const QStringList shownAfter = viewableWindowsOf(app->pid());
     EXPECT_TRUE(shownAfter.isEmpty()) << shownAfter.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(activeWindowPid(), target.app->pid());
@@ -179,7 +187,7 @@ TEST_F(EndToEndTest, AfterALaunchWithoutWindowTheFirstRewriteCarriesTheMemories)
     ASSERT_TRUE(app->start());
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Registered hotkey"))) << app->log().toStdString();
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/memories"), 1)) << app->log().toStdString();
-    pump(500);
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("memories loaded (1 custom)"))) << app->log().toStdString();
 
     Target target(false);
     ASSERT_TRUE(target.started);
@@ -193,11 +201,11 @@ TEST_F(EndToEndTest, AfterALaunchWithoutWindowTheFirstRewriteCarriesTheMemories)
         << QJsonDocument(body).toJson().toStdString();
     EXPECT_FALSE(app->log().contains(QStringLiteral("Opening main window"))) << app->log().toStdString();
 
-    pump(500);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Escape"));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
-    pump(800);
+    // The next case starts once the panel is gone and the keyboard back.
+    ASSERT_TRUE(waitUntil([&] { return viewableWindowsOf(app->pid()).isEmpty(); })) << app->log().toStdString();
     fixture->reset();
 }
 
@@ -217,10 +225,12 @@ TEST_F(EndToEndTest, AccessibilityRoadReplacesTheSelectionAndKeepsTheClipboard) 
     ASSERT_TRUE(app->waitForLog(QStringLiteral("AX capture from"))) << app->log().toStdString();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("timing result-painted"))) << app->log().toStdString();
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
+    const int written = app->count(QStringLiteral("Replaced via AX"));
     pressKeys(QStringLiteral("Return"));
     EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("please Improved: fix my prompt now"); }))
         << target.text().toStdString();
-    pump(800);
+    // The write is over (and with it anything that could touch the clipboard).
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via AX"), 20000, written + 1)) << app->log().toStdString();
     EXPECT_EQ(target.clipboard(), clipboardBefore);
 }
 
@@ -237,7 +247,6 @@ TEST_F(EndToEndTest, ClipboardRoadReplacesTheSelectionAndRestoresTheClipboard) {
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Clipboard fallback capture"), 20000, before + 1)) << app->log().toStdString();
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 20000, app->count(QStringLiteral("improve done"))));
-    pump(300);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));
     EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("keep this but Improved: change that"); }))
@@ -258,15 +267,14 @@ TEST_F(EndToEndTest, EscapeCancelsWithNothingWrittenAndTheClipboardRestored) {
     const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
     pressHotkey();
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 1));
-    pump(500);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Escape"));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
-    pump(800);
-    EXPECT_EQ(target.text(), QStringLiteral("leave me alone"));
     EXPECT_TRUE(waitUntil([&] { return target.clipboard() == clipboardBefore; }))
         << QJsonDocument(target.clipboard()).toJson().toStdString() << " vs "
         << QJsonDocument(clipboardBefore).toJson().toStdString();
+    // With the clipboard restored the capture is over: nothing was written.
+    EXPECT_EQ(target.text(), QStringLiteral("leave me alone"));
 }
 
 TEST_F(EndToEndTest, RefineSendsTheInstructionAndWritesTheRefinedText) {
@@ -278,17 +286,16 @@ TEST_F(EndToEndTest, RefineSendsTheInstructionAndWritesTheRefinedText) {
     const int done = app->count(QStringLiteral("improve done"));
     pressHotkey();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 20000, done + 1));
-    pump(400);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
+    const int asked = app->count(QStringLiteral("Improve pressed; asking what to change"));
     pressKeys(QStringLiteral("Tab"));
-    pump(400);
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Improve pressed; asking what to change"), 20000, asked + 1));
     typeText(QStringLiteral("make it shorter"));
     pressKeys(QStringLiteral("Return"));
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve/refine"), 1)) << app->log().toStdString();
     const QString body = fixture->requests(QStringLiteral("/api/improve/refine"))[0].toObject().value(QStringLiteral("body")).toString();
     EXPECT_TRUE(body.contains(QStringLiteral("make it shorter"))) << body.toStdString();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("refine submit done")));
-    pump(400);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     const int written = app->count(QStringLiteral("Replaced via AX"));
     pressKeys(QStringLiteral("Return"));
@@ -308,12 +315,12 @@ TEST_F(EndToEndTest, ServerErrorThenRetrySucceeds) {
     const int failed = app->count(QStringLiteral("improve failed: server(500)"));
     pressHotkey();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("improve failed: server(500)"), 20000, failed + 1)) << app->log().toStdString();
-    pump(400);
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
+    const int done = app->count(QStringLiteral("improve done"));
     pressKeys(QStringLiteral("Return"));  // "Try again"
     ASSERT_TRUE(fixture->waitForRequests(QStringLiteral("/api/improve"), 2));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Retry pressed")));
-    pump(600);
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("improve done"), 20000, done + 1)) << app->log().toStdString();
     ASSERT_TRUE(app->waitForKeyboard()) << "the overlay never took the keyboard";
     pressKeys(QStringLiteral("Return"));
     EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Improved: retry me"); })) << target.text().toStdString();
@@ -385,7 +392,7 @@ TEST_F(EndToEndTest, TerminalWithoutSelectionShowsTheTip) {
     EXPECT_TRUE(app->waitForLog(QStringLiteral("No selection in terminal (XTerm); showing tip pill"))) << app->log().toStdString();
     // The capture is over: the next press is taken at once.
     const int tips = app->count(QStringLiteral("showing tip pill"));
-    pump(300);
+    personPause(300);
     pressHotkey();
     EXPECT_TRUE(app->waitForLog(QStringLiteral("showing tip pill"), 20000, tips + 1));
 }

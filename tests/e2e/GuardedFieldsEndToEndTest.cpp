@@ -307,7 +307,6 @@ class GuardedFieldsEndToEndTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
         beginSignedInSuite(QStringLiteral("guarded"), 8);
-        pump(500);
     }
     void SetUp() override {
         ASSERT_TRUE(app && app->running());
@@ -616,7 +615,7 @@ TEST_F(GuardedFieldsEndToEndTest, GnomeTextEditorGetsExactlyTheSelectedSpanRepla
         if (application.isNull()) return false;
         view = find(application, 0);
         return !view.isNull();
-    }, 20000)) << "the editor's text view never showed up on the accessibility bus";
+    }, 60000)) << "the editor's text view never showed up on the accessibility bus";
     ASSERT_TRUE(waitForActive(pid, 10000));
 
     int round = 0;

@@ -23,10 +23,12 @@
 namespace corvane::test {
 namespace {
 
+// Held as a person holds them, in one xdotool run: a second program started
+// for the release can come so late on a loaded machine that X repeats the
+// keys meanwhile, and a repeated Alt+F4 closes the window behind the panel.
 void pressHeld(const QString& keys) {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), keys});
-    pump(150);
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), keys});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), keys, QStringLiteral("sleep"),
+                                                  QStringLiteral("0.15"), QStringLiteral("keyup"), keys});
 }
 
 // quillory past its first run, started and signed in through a link.
@@ -82,10 +84,10 @@ TEST(PanelEndToEnd, AWindowManagerCloseCancelsTheCaptureAndTheNextPressWorks) {
 
     pressHeld(QStringLiteral("alt+F4"));
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1)) << app.log().toStdString();
-    pump(800);
+    EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }));
+    // With the clipboard restored the capture is over: nothing was written.
     const QString text = target.state().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString();
     EXPECT_EQ(text, QStringLiteral("leave me alone"));
-    EXPECT_TRUE(waitUntil([&] { return readClipboard(clipboardBefore.keys()) == clipboardBefore; }));
 
     // The next press, held like a person's, captures again (the answer may
     // come from the cache).
@@ -126,7 +128,6 @@ TEST(PanelEndToEnd, EveryPanelOpensWherePlacedForCachedAndFreshAnswers) {
     ASSERT_TRUE(fixture.start());
     QuilloryProcess app(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
     ASSERT_NO_FATAL_FAILURE(startSignedIn(app));
-    pump(500);
 
     GtkTarget target(QStringLiteral("placement"));
     ASSERT_TRUE(target.start());

@@ -68,8 +68,6 @@ class PersonEndToEndTest : public EndToEndSuite {
 protected:
     static void SetUpTestSuite() {
         beginSignedInSuite(QStringLiteral("person"), 4);
-        // Signing in opens no window once onboarding is done; close any that did.
-        pump(500);
     }
     void SetUp() override {
         ASSERT_TRUE(app && app->running());
@@ -166,7 +164,11 @@ TEST_F(PersonEndToEndTest, MousepadIsReadAndWrittenOverAccessibilityWithHeldKeys
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         pressKeys(QStringLiteral("ctrl+a"));
-        pump(200);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto range = view.selectedTextRange();
+            const auto text = view.text();
+            return range && text && range->location == 0 && range->length == text->size();
+        })) << "mousepad never selected its whole text";
         const QString before = view.text().value_or(QString());
         const int captures = app->count(QStringLiteral("AX capture from"));
         const int written = app->count(QStringLiteral("Replaced via AX"));
@@ -224,7 +226,6 @@ TEST_F(PersonEndToEndTest, OwnWindowInFrontShowsNoSelectionAndLeavesTheWindowBeh
     // selected.
     ASSERT_EQ(app->launchAgain({}), 0);
     ASSERT_TRUE(activateLargestWindow(app->pid())) << "the main window never came to the front";
-    pump(400);
     typeText(QStringLiteral("own text"));
     pressKeys(QStringLiteral("ctrl+a"));
     const int shown = app->count(QStringLiteral("showing no-selection overlay"));
@@ -233,8 +234,11 @@ TEST_F(PersonEndToEndTest, OwnWindowInFrontShowsNoSelectionAndLeavesTheWindowBeh
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Quillory is frontmost"), 20000, hidden + 1)) << app->log().toStdString();
     ASSERT_TRUE(app->waitForLog(QStringLiteral("showing no-selection overlay"), 20000, shown + 1)) << app->log().toStdString();
     ASSERT_TRUE(app->waitForKeyboard());
+    const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
     pressKeys(QStringLiteral("Escape"));
-    pump(600);
+    ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
+    // Keys sent behind would still be on their way: give them the time to land.
+    expectNothingFor(600);
     EXPECT_TRUE(fixture->requests(QStringLiteral("/api/improve")).isEmpty());
     const QJsonObject view = target.get(QStringLiteral("view"));
     EXPECT_EQ(view.value(QStringLiteral("text")).toString(), QStringLiteral("the whole document behind"));
@@ -260,7 +264,8 @@ TEST_F(PersonEndToEndTest, AcceptActivatesTheSourceWindowNotTheMainWindow) {
         return target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString() == QStringLiteral("Improved: short note");
     }, 8000));
     EXPECT_TRUE(waitForActive(target.pid()));
-    pump(500);
+    // And it stays there: nothing of the panel takes the front back.
+    expectNothingFor(500);
     EXPECT_EQ(activeWindowPid(), target.pid());
 }
 
@@ -294,7 +299,7 @@ TEST_F(PersonEndToEndTest, CancelAndWatchdogAbortTheRequestAndNothingLateIsCache
         ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
         // Past the late answer: had it been kept, the same text would now come
         // from the cache.
-        pump(6500);
+        ASSERT_TRUE(fixture->waitForAnswers(QStringLiteral("/api/improve"), 1)) << app->log().toStdString();
         target.focus(QStringLiteral("entry"));
         target.select(QStringLiteral("entry"), 0, int(text.size()));
         ASSERT_TRUE(waitForActive(target.pid()));

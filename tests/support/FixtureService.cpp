@@ -28,7 +28,8 @@ QJsonObject toJson(const FixtureService::Request& r) {
                        {QStringLiteral("path"), QString::fromStdString(r.path)},
                        {QStringLiteral("query"), QString::fromStdString(r.query)},
                        {QStringLiteral("headers"), headers},
-                       {QStringLiteral("body"), QString::fromStdString(r.body)}};
+                       {QStringLiteral("body"), QString::fromStdString(r.body)},
+                       {QStringLiteral("answered"), r.answered}};
 }
 
 // The accepted socket that talks to `peerPort` on loopback. httplib does not
@@ -138,6 +139,7 @@ void FixtureService::start(int port) {
         res.status = reply.status;
         for (const auto& [k, v] : reply.headers) res.set_header(k, v);
         setBody(reply, port_, req.remote_port, res);
+        if (r.sequence) markAnswered(r.sequence);
     };
     const std::string any = ".*";
     server_->Get(any, handler);
@@ -182,10 +184,11 @@ FixtureService::Route* FixtureService::findRoute(const std::string& method, cons
     return best;
 }
 
-FixtureService::Reply FixtureService::dispatch(const Request& request) {
+FixtureService::Reply FixtureService::dispatch(Request& request) {
     std::optional<Handler> handler;
     {
         std::lock_guard lock(mutex_);
+        request.sequence = nextSequence_++;
         requests_.push_back(request);
         if (Route* route = findRoute(request.method, request.path)) {
             if (!route->once.empty()) {
@@ -199,6 +202,12 @@ FixtureService::Reply FixtureService::dispatch(const Request& request) {
     if (handler) return (*handler)(request);
     if (auto r = defaultReply(request)) return *r;
     return json(404, std::string(R"({"error":"not found"})"));
+}
+
+void FixtureService::markAnswered(std::uint64_t sequence) {
+    std::lock_guard lock(mutex_);
+    for (auto& r : requests_)
+        if (r.sequence == sequence) r.answered = true;
 }
 
 void FixtureService::script(const std::string& method, const std::string& path, Reply reply) {
@@ -282,7 +291,8 @@ std::optional<FixtureService::Reply> FixtureService::defaultReply(const Request&
 //   POST /__fixture/script   {"method","path","status","body","headers":{},"delay","once",
 //                             "ending": "cutOff" | "reset"}
 //   POST /__fixture/reset    clears scripts and recorded requests
-//   GET  /__fixture/requests the recorded requests as a JSON array
+//   GET  /__fixture/requests the recorded requests as a JSON array, each
+//                            "answered" once its reply went out
 FixtureService::Reply FixtureService::control(const Request& request) {
     if (request.path == "/__fixture/requests") {
         QJsonArray arr;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -34,6 +35,10 @@ public:
         std::string target;  // the request line's target as sent (still percent-encoded)
         std::multimap<std::string, std::string> headers;
         std::string body;
+        // Set once its answer was handed to the connection (after any delay),
+        // whether or not the client was still there to take it.
+        bool answered = false;
+        std::uint64_t sequence = 0;
 
         std::optional<std::string> header(const std::string& name) const;  // case-insensitive
         QJsonObject json() const;                                          // body as an object ({} if not)
@@ -98,7 +103,8 @@ private:
     };
 
     void start(int port);
-    Reply dispatch(const Request& request);
+    Reply dispatch(Request& request);
+    void markAnswered(std::uint64_t sequence);
     std::optional<Reply> defaultReply(const Request& request) const;
     Route* findRoute(const std::string& method, const std::string& path);
     Reply control(const Request& request);
@@ -111,6 +117,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, Route> routes_;
     std::vector<Request> requests_;
+    std::uint64_t nextSequence_ = 1;
 };
 
 }  // namespace corvane::test
