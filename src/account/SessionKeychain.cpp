@@ -115,13 +115,18 @@ private:
 
 // Runs one job; the awaiting coroutine resumes on the application thread
 // once it has finished.
+// Only the queue holds the outcome, so a job the app ends before it ran
+// unwinds its waiter.
 QCoro::Task<JobOutcome> runJob(keychain_helper::Request request) {
-    SharedResult<JobOutcome> result;
-    auto* helper = &KeychainHelper::instance();
-    QMetaObject::invokeMethod(
-        helper, [helper, request = std::move(request), result]() mutable { helper->enqueue(std::move(request), result); },
-        Qt::QueuedConnection);
-    co_return co_await result.wait();
+    auto waiting = [&] {
+        SharedResult<JobOutcome> result;
+        auto* helper = &KeychainHelper::instance();
+        QMetaObject::invokeMethod(
+            helper, [helper, request = std::move(request), result]() mutable { helper->enqueue(std::move(request), result); },
+            Qt::QueuedConnection);
+        return result.wait();
+    }();
+    co_return co_await waiting;
 }
 
 QString describe(const JobOutcome& outcome) {

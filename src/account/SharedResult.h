@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/Task.h"
+
 namespace corvane {
 
 // One outcome that any number of coroutines can wait for. The producer calls
 // set() once; waiters suspended before that resume from the event loop, later
-// waiters get the value at once. Copies share the same outcome.
+// waiters get the value at once. Copies share the same outcome; when the last
+// copy goes without a value, the coroutines still waiting are unwound.
 template <typename T>
 class SharedResult {
 public:
@@ -25,24 +28,36 @@ public:
         if (state_->value) return;
         state_->value = std::move(value);
         auto waiters = std::exchange(state_->waiters, {});
-        for (auto handle : waiters)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        for (auto& waiter : waiters)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [state = state_, waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
 
     auto wait() const {
+        // A waiter holds the outcome only weakly while it is suspended, so that
+        // waiting alone does not keep an abandoned outcome alive.
         struct Awaiter {
             std::shared_ptr<State> state;
+            std::weak_ptr<State> waiting;
+            bool abandoned = false;
             bool await_ready() const noexcept { return state->value.has_value(); }
-            void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
-            T await_resume() const { return *state->value; }
+            void await_suspend(std::coroutine_handle<> handle) {
+                state->waiters.emplace_back(handle, &abandoned);
+                waiting = std::exchange(state, nullptr);
+            }
+            T await_resume() const {
+                if (abandoned) throw detail::Abandoned{};
+                // While it resumes, the queued call holds the outcome.
+                return *(state ? state : waiting.lock())->value;
+            }
         };
-        return Awaiter{state_};
+        return Awaiter{state_, {}};
     }
 
 private:
     struct State {
         std::optional<T> value;
-        std::vector<std::coroutine_handle<>> waiters;
+        std::vector<detail::Resumption> waiters;
     };
     std::shared_ptr<State> state_;
 };

@@ -1,4 +1,5 @@
 #include "core/HttpSession.h"
+#include "core/Task.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -174,7 +175,7 @@ QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
         if (guard) QMetaObject::invokeMethod(guard, &QNetworkReply::abort, Qt::QueuedConnection);
     });
 
-    if (!reply->isFinished()) co_await reply;
+    if (!reply->isFinished()) co_await untilSignal(reply, &QNetworkReply::finished);
     timer.stop();
     request.cancel.removeCallback(cancelId);
 

@@ -56,35 +56,35 @@ SystemScheduler& systemScheduler() {
 
 Scheduler* installed = nullptr;
 
-// Awaitable that resumes the coroutine from a scheduler timer.
+// Awaitable that resumes the coroutine from a scheduler timer. The timer holds
+// the right to resume it; when the timer goes without firing (its scheduler
+// ended), the sleeping coroutine is unwound. A cancel only brings the wake-up
+// forward while the timer still waits.
 struct SleepAwaiter {
     Scheduler& scheduler;
     double seconds;
     CancelToken token;
-    Scheduler::TimerId timer = 0;
     std::size_t cancelId = 0;
+    bool abandoned = false;
 
     bool await_ready() const noexcept { return seconds <= 0 || token.isCancelled(); }
     void await_suspend(std::coroutine_handle<> h) {
-        auto done = std::make_shared<bool>(false);
-        timer = scheduler.schedule(seconds, nullptr, [h, done] {
-            if (*done) return;
-            *done = true;
-            h.resume();
-        });
+        const detail::Resumption resumption(h, &abandoned);
         auto* sched = &scheduler;
-        const auto id = timer;
-        cancelId = token.onCancel([sched, id, h, done] {
-            if (*done) return;
-            *done = true;
-            sched->cancel(id);
+        const auto timer = scheduler.schedule(seconds, nullptr, [resumption] { resumption.resume(); });
+        cancelId = token.onCancel([sched, timer, weak = resumption.weak()] {
+            const auto r = weak.lock();
+            if (!r) return;
+            sched->cancel(timer);
             // Resume from the event loop, not from inside cancel().
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+            r.resumeLater();
         });
     }
-    void await_resume() const noexcept {}
+    void await_resume() const {
+        token.removeCallback(cancelId);
+        if (abandoned) throw detail::Abandoned{};
+    }
 };
-
 }  // namespace
 
 Scheduler& Scheduler::current() { return installed ? *installed : systemScheduler(); }
@@ -100,13 +100,24 @@ QCoro::Task<> Scheduler::sleep(double seconds, CancelToken token) {
 
 ManualScheduler::ManualScheduler(double start, double wallStart) : now_(start), wall_(wallStart) {}
 
+// What still waits on a timer is unwound here; it may cancel timers of its own
+// while it does, so the map is emptied first.
+ManualScheduler::~ManualScheduler() {
+    auto timers = std::move(timers_);
+    timers_.clear();
+}
+
 Scheduler::TimerId ManualScheduler::schedule(double seconds, QObject* context, std::function<void()> fn) {
     const TimerId id = nextId_++;
     timers_[id] = Timer{now_ + std::max(0.0, seconds), context, context != nullptr, std::move(fn)};
     return id;
 }
 
-void ManualScheduler::cancel(TimerId id) { timers_.erase(id); }
+void ManualScheduler::cancel(TimerId id) {
+    // Out of the map before it is destroyed: a coroutine unwound by that may
+    // cancel other timers.
+    auto timer = timers_.extract(id);
+}
 
 void ManualScheduler::advance(double seconds) {
     const double target = now_ + seconds;

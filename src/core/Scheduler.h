@@ -45,6 +45,7 @@ public:
 class ManualScheduler final : public Scheduler {
 public:
     explicit ManualScheduler(double start = 1000.0, double wallStart = 1.8e9);
+    ~ManualScheduler() override;
 
     double now() const override { return now_; }
     double wallTime() const override { return wall_; }
