@@ -156,28 +156,27 @@ case "$desktop" in
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/system-bus"
     # No notification banners: the shell greets a root session with one,
     # over whatever a test puts on the screen.
-    gsettings set org.gnome.desktop.notifications show-banners false 2>/dev/null
+    timeout 10 gsettings set org.gnome.desktop.notifications show-banners false 2>/dev/null
     start gnome-shell gnome-shell --x11 --replace
     "$ready" wm compositor 60 2>/dev/null || not_up gnome-shell
     # The shell opens its overview once it has started, over every window:
     # left as a person leaves it, once it came.
+    # (Each call is bounded, and so is the wait, by the clock: a loaded shell
+    # is slow to answer.)
     overview() {
-      gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+      gdbus call --session --timeout 5 --dest org.gnome.Shell --object-path /org/gnome/Shell \
         --method org.freedesktop.DBus.Properties.$1 org.gnome.Shell OverviewActive ${2:+"$2"} 2>/dev/null
     }
-    for _ in $(seq 1 300); do
-      overview Get | grep -q true && break
-      sleep 0.1
-    done
+    until=$((SECONDS + 30))
+    until overview Get | grep -q true || [ "$SECONDS" -ge "$until" ]; do sleep 0.1; done
     overview Set "<false>" >/dev/null
-    for _ in $(seq 1 100); do
-      overview Get | grep -q false && break
-      sleep 0.1
-    done
+    until=$((SECONDS + 10))
+    until overview Get | grep -q false || [ "$SECONDS" -ge "$until" ]; do sleep 0.1; done
     overview Get | grep -q false || not_up gnome-shell
     ;;
 esac
 
+echo "desktop-session: $desktop up after $SECONDS s" >&2
 set +e
 "$@"
 status=$?

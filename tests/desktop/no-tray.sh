@@ -11,16 +11,17 @@ fail() {
   cat "$work/app.log"
   exit 1
 }
-# Waits up to $1 tenths of a second for the command that follows.
+# Waits up to $1 tenths of a second, by the clock, for the command that
+# follows (under load each try itself takes time).
 within() {
-  local tenths=$1
+  local until=$(($(date +%s%N) / 100000000 + $1))
   shift
-  for _ in $(seq 1 "$tenths"); do
+  while :; do
     "$@" && return 0
     kill -0 "$pid" 2>/dev/null || fail "the app ended"
+    [ $(($(date +%s%N) / 100000000)) -lt "$until" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 logged() { grep -q "$1" "$work/app.log"; }
 window() { xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
