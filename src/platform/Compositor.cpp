@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane::platform {
@@ -21,7 +23,9 @@ namespace {
 // Follows the owner of _NET_WM_CM_S<screen> from the X server's own notices,
 // so painting and shaping can ask on every frame without a round trip. Asked
 // once, when first needed; after that only XFixes' selection notices change
-// the answer (a compositor that starts, quits or crashes).
+// the answer (a compositor that starts, quits or crashes). It also counts
+// the changes of owner of that selection and of WM_S<screen>, the window
+// manager's: what was read of the window manager holds until the count moves.
 class CompositorWatch final : public QAbstractNativeEventFilter {
 public:
     explicit CompositorWatch(xcb_connection_t* c) : c_(c) {
@@ -37,12 +41,15 @@ public:
         const xcb_window_t root = roots.data->root;
 
         const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+        const QByteArray wmName = "WM_S" + QByteArray::number(screen);
         const auto atomCookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData());
+        const auto wmAtomCookie = xcb_intern_atom(c, 0, static_cast<uint16_t>(wmName.size()), wmName.constData());
         const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
         const bool canWatch = xfixes && xfixes->present;
         xcb_xfixes_query_version_cookie_t versionCookie{};
         if (canWatch) versionCookie = xcb_xfixes_query_version(c, 5, 0);
         XcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(c, atomCookie, nullptr));
+        XcbReply<xcb_intern_atom_reply_t> wmAtom(xcb_intern_atom_reply(c, wmAtomCookie, nullptr));
         if (canWatch) std::free(xcb_xfixes_query_version_reply(c, versionCookie, nullptr));
         if (!atom || atom->atom == XCB_ATOM_NONE) return;
         selection_ = atom->atom;
@@ -50,10 +57,14 @@ public:
             // Watched before the owner is read: a change in between still
             // arrives as a notice.
             notifyEvent_ = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
-            xcb_xfixes_select_selection_input(c, root, selection_,
-                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
-                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
-                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            constexpr uint32_t changes = XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                         XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                         XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE;
+            xcb_xfixes_select_selection_input(c, root, selection_, changes);
+            if (wmAtom && wmAtom->atom != XCB_ATOM_NONE) {
+                wmSelection_ = wmAtom->atom;
+                xcb_xfixes_select_selection_input(c, root, wmSelection_, changes);
+            }
             QCoreApplication::instance()->installNativeEventFilter(this);
         }
         running_ = readOwner();
@@ -62,13 +73,19 @@ public:
     // Without XFixes, the owner is read on each question.
     bool running() { return notifyEvent_ ? running_ : readOwner(); }
 
+    // Whether changes() follows the window manager and the compositor.
+    bool followsChanges() const { return notifyEvent_ && wmSelection_ != XCB_ATOM_NONE; }
+    quint64 changes() const { return changes_; }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (!notifyEvent_ || type != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7f) != notifyEvent_) return false;
         auto* notice = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
-        if (notice->selection != selection_) return false;
-        running_ = notice->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notice->owner != XCB_WINDOW_NONE;
+        if (notice->selection != selection_ && notice->selection != wmSelection_) return false;
+        ++changes_;
+        if (notice->selection == selection_)
+            running_ = notice->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notice->owner != XCB_WINDOW_NONE;
         return false;
     }
 
@@ -82,18 +99,25 @@ private:
 
     xcb_connection_t* c_;
     xcb_atom_t selection_ = XCB_ATOM_NONE;
+    xcb_atom_t wmSelection_ = XCB_ATOM_NONE;
     uint8_t notifyEvent_ = 0;
     bool running_ = false;
+    quint64 changes_ = 0;
 };
+
+CompositorWatch* compositorWatch() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return nullptr;
+    // The application's one X connection lives as long as the application.
+    static CompositorWatch* watch = new CompositorWatch(x11->connection());
+    return watch;
+}
 
 }  // namespace
 
 bool compositingManagerRunning() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return false;
-    // The application's one X connection lives as long as the application.
-    static CompositorWatch* watch = new CompositorWatch(x11->connection());
-    return watch->running();
+    CompositorWatch* watch = compositorWatch();
+    return watch && watch->running();
 }
 
 namespace {
@@ -148,6 +172,15 @@ bool setClientFrameExtents(quint32 window, const QMargins& extents) {
 
 bool clientFrameExtentsWanted() {
     if (!X11Connection::isAvailable()) return true;
+    // The answer read of a window manager that has named itself holds until
+    // a window manager or compositor comes or goes. (A window manager names
+    // itself a moment after it takes its selection: until then it is asked
+    // again each time.)
+    CompositorWatch* watch = compositorWatch();
+    static std::optional<std::pair<quint64, bool>> known;
+    if (known && watch && watch->followsChanges() && known->first == watch->changes()) return known->second;
+    known.reset();
+    const quint64 changes = watch ? watch->changes() : 0;
     const xcb_window_t root = X11Connection::rootWindow();
     const auto check = X11Connection::cardinal(root, X11Connection::atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
     if (!check || *check == XCB_WINDOW_NONE) return true;
@@ -155,7 +188,9 @@ bool clientFrameExtentsWanted() {
     if (!name) return true;
     // Mutter names itself "GNOME Shell" under the shell, "Mutter" alone.
     const QByteArray wm = name->trimmed();
-    return wm != "KWin" && wm != "GNOME Shell" && !wm.startsWith("Mutter");
+    const bool wanted = wm != "KWin" && wm != "GNOME Shell" && !wm.startsWith("Mutter");
+    known = std::pair{changes, wanted};
+    return wanted;
 }
 
 bool restateFullOpacity(quint32 window) {
