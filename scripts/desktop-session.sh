@@ -146,6 +146,9 @@ case "$desktop" in
       sleep 0.1
     done
     [ -n "$tray" ] || not_up plasmashell
+    # A new user's first wallet: the first application to open it brings up
+    # KWallet's set-up dialog, answered as a person answers it.
+    start new-wallet bash "$root/tests/desktop/new-wallet.sh"
     ;;
   gnome)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome XDG_SESSION_TYPE=x11

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
 #include <utility>
 
@@ -19,16 +21,32 @@
 #include "EndToEndProcesses.h"
 #include "EndToEndSuite.h"
 #include "platform/AccessibilityElement.h"
+#include "platform/X11Connection.h"
 
 namespace corvane::test {
 namespace {
 
-// The owner of the CLIPBOARD_MANAGER selection, as xclip sees it: empty when
-// the desktop runs no clipboard manager.
+// Whether a client owns the CLIPBOARD_MANAGER selection, the one a quitting
+// owner hands its clipboard to. (xclip cannot be asked: it takes any name
+// starting with "c" for CLIPBOARD.)
 bool clipboardManagerRuns() {
-    return !runText(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("CLIPBOARD_MANAGER"),
-                                              QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("TARGETS")})
-                .isEmpty();
+    xcb_connection_t* c = platform::X11Connection::connection();
+    const xcb_atom_t manager = platform::X11Connection::atom("CLIPBOARD_MANAGER");
+    if (!c || manager == XCB_ATOM_NONE) return false;
+    const platform::XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, manager), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+// KDE's clipboard keeper, klipper, owns no CLIPBOARD_MANAGER: when the
+// clipboard's owner is gone it sets the clipboard again from its history,
+// which keeps the text of an entry, not its other forms.
+bool klipperRuns() {
+    return runText(QStringLiteral("dbus-send"),
+                   {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+                    QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                    QStringLiteral("string:org.kde.klipper")})
+        .contains(QLatin1String("boolean true"));
 }
 
 class DesktopRoadTest : public EndToEndSuite {
@@ -97,7 +115,11 @@ TEST_F(DesktopRoadTest, AHeldPressIntoMousepadIsAcceptedOrLeftWithEscape) {
         else
             ASSERT_TRUE(app->waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
         EXPECT_TRUE(activeWindowIsOf(mousepad.process.pid())) << "the editor did not get the keyboard back";
-        EXPECT_EQ(mousepad.savedText(), c.accept ? QStringLiteral("Improved: ") + document : document);
+        // The keyboard itself is back in the text, not only the window
+        // manager's word for it: what is typed next lands in the document.
+        pressKeys(QStringLiteral("ctrl+Home"));
+        typeText(QStringLiteral("ok "));
+        EXPECT_EQ(mousepad.savedText(), QStringLiteral("ok ") + (c.accept ? QStringLiteral("Improved: ") + document : document));
     }
 }
 
@@ -126,12 +148,19 @@ TEST_F(DesktopRoadTest, TheCopyRoadLeavesTheClipboardAsItWasAndQuittingHandsItTo
     EXPECT_EQ(targetList(after), targetList(before));
     for (auto it = before.begin(); it != before.end(); ++it) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
 
-    if (!clipboardManagerRuns()) {
+    const bool manager = clipboardManagerRuns();
+    if (!manager && !klipperRuns()) {
         GTEST_SKIP() << "no clipboard manager runs on this desktop: the hand-off on quitting is not checked here";
     }
     ASSERT_EQ(::kill(pid_t(app->pid()), SIGTERM), 0);
     EXPECT_TRUE(waitUntil([&] { return !app->running(); })) << "it did not end on SIGTERM";
     app->stop();
+    if (!manager) {
+        // klipper: what a person pastes next is the same text.
+        const QString text = QStringLiteral("UTF8_STRING");
+        EXPECT_TRUE(waitUntil([&] { return dumpSelection().value(text) == before.value(text); })) << describe(dumpSelection());
+        return;
+    }
     // Whether quillory still owned the clipboard and the manager took the
     // hand-off, or the manager had taken the clipboard over already, or
     // restores it itself once its owner is gone (xfce4-clipman has been seen
