@@ -57,8 +57,7 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
         ASSERT_TRUE(test::waitUntil([&] { return controller.hostingView() != nullptr; }));
         controller.hostingView()->finishAnimations();
         const QRect frame = controller.panel()->geometry();
-        // Room for a compositor's shadow all around.
-        const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
+        const QRect grabbed = aroundWindow(frame, page);
         ASSERT_TRUE(waitUntilDrawn(screenBefore, grabbed)) << "the compositor never drew the window";
         const QRect slab = controller.hostingView()->slabFrame().translated(
             controller.hostingView()->mapTo(controller.panel(), QPoint()) + frame.topLeft() - grabbed.topLeft());
@@ -103,7 +102,7 @@ TEST_F(OverlayCompositor, OnlyThePillIsDrawn) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tip.panel()));
         ASSERT_TRUE(test::waitUntil([&] { return tip.pill() && tip.pill()->offsetY() == 0; }));
         const QRect frame = tip.panel()->geometry();
-        const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
+        const QRect grabbed = aroundWindow(frame, page);
         ASSERT_TRUE(waitUntilDrawn(screenBefore, grabbed)) << "the compositor never drew the window";
         const QImage with = settledScreen(grabbed, 10);
         ASSERT_TRUE(tip.panel()->isVisible()) << "the tip went before its picture was taken";

@@ -65,6 +65,15 @@ private:
     bool dark_;
 };
 
+// The screen around a window's `frame` that is compared with and without it:
+// room for a compositor's shadow all around, on the page only. The desktop's
+// own panel beside the page changes its look as windows come near it or take
+// the keyboard (Plasma's panel was seen to darken its top rows), which no window of ours
+// draws.
+inline QRect aroundWindow(const QRect& frame, const BusyPage& page) {
+    return frame.adjusted(-40, -40, 40, 40) & page.geometry();
+}
+
 // Where a picture named `name` goes: $QUILLORY_GALLERY_DIR/<desktop>-<name>.png,
 // nothing when the variable is not set.
 inline QString galleryPath(const QString& name) {
