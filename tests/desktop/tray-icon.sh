@@ -35,8 +35,12 @@ docked() {
   # A window of the app embedded in the tray: _XEMBED_INFO on a window of its
   # own, while an XEmbed tray runs (Qt marks its other windows too).
   "$build/tests/quillory-desktop-ready" tray 0 2>/dev/null || return 1
-  for w in $(xdotool search --pid "$pid" 2>/dev/null); do
-    xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q '=' && { icon=$w; return 0; }
+  # (the icon is the small one on the screen).
+  local WIDTH
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q '=' || continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -le 64 ] && { icon=$w; return 0; }
   done
   return 1
 }
@@ -121,7 +125,12 @@ within 20 grep -q listening "$work/menu.txt" || fail "nothing listens on the acc
 if [ "$how" = "XEmbed tray" ]; then
   eval "$(xdotool getwindowgeometry --shell "$icon")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-  hold mouse 1
+  # A person whose click brought nothing (a loaded machine, an icon just
+  # docked) clicks again.
+  for _ in 1 2 3; do
+    hold mouse 1
+    within 15 menu_shown && break
+  done
 else
   xdotool mousemove 800 12
   item=$(registered_item)
