@@ -1,4 +1,5 @@
 #include "app/MenuBarContent.h"
+#include "app/RadioMenuItemAccessible.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -9,6 +10,7 @@ namespace corvane {
 
 MenuBarContent::MenuBarContent(QMenu* menu, Actions actions, std::function<State()> readState, QObject* parent)
     : QObject(parent), menu_(menu), actions_(std::move(actions)), readState_(std::move(readState)) {
+    installRadioMenuItemAccessible();
     connect(menu_, &QMenu::aboutToShow, this, &MenuBarContent::rebuild);
     rebuild();
 }
@@ -40,9 +42,12 @@ void MenuBarContent::buildModelMenu(const State& state) {
     tiers->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (ModelTier::Value value : ModelTier::allCases) {
         const ModelTier tier(value);
-        QAction* item = model_->addAction(QLatin1Char('&') + tierLabel(tier));
+        // In the group before the menu has it: the accessible item is made
+        // once, as the action is when first asked for.
+        auto* item = new QAction(QLatin1Char('&') + tierLabel(tier), model_);
         item->setCheckable(true);
         tiers->addAction(item);
+        model_->addAction(item);
         connect(item, &QAction::triggered, model_, [this, tier] {
             // The store's tier decides the mark.
             const bool marked = built_.modelTier && *built_.modelTier == tier;

@@ -2,18 +2,24 @@
 # The tray icon on a real desktop (run inside scripts/desktop-session.sh):
 # the app, started as a person starts it, registers its icon with the
 # desktop's StatusNotifierItem watcher or docks it into the XEmbed tray,
-# whichever Qt finds offered; a picture of the screen goes to
-# $QUILLORY_GALLERY_DIR.
+# whichever Qt finds offered. With its main window closed, a click on the
+# icon opens the tray's menu, and "Open Quillory" clicked there brings the
+# window back. Pictures of the screen go to $QUILLORY_GALLERY_DIR.
 set -uo pipefail
+# The menu's items and their places are read as a screen reader reads them.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 source "$(dirname "$0")/start-app.sh" "${1:-}" tray
+build=${QUILLORY_BUILD_DIR:-build}
 
 watcher() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null | grep -q true
 }
-registered() {
-  # Each item is named by its bus name (well-known or unique) and maybe an
-  # object path: one whose bus connection is the app's process.
+registered() { [ -n "$(registered_item)" ]; }
+# The watcher names each item by its bus name (well-known or unique) and maybe
+# an object path; the app's is the one whose bus connection is its process.
+item_path() { case "$1" in */*) echo "/${1#*/}" ;; *) echo /StatusNotifierItem ;; esac; }
+registered_item() {
   local item service
   for item in $(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
     org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
@@ -21,16 +27,20 @@ registered() {
     service=${item%%/*}
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.GetConnectionUnixProcessID "string:$service" 2>/dev/null |
-      grep -q "uint32 $pid\$" && return 0
+      grep -q "uint32 $pid\$" && { echo "$item"; return 0; }
   done
   return 1
 }
 docked() {
   # A window of the app embedded in the tray: _XEMBED_INFO on a window of its
   # own, while an XEmbed tray runs (Qt marks its other windows too).
-  "${QUILLORY_BUILD_DIR:-build}/tests/quillory-desktop-ready" tray 0 2>/dev/null || return 1
-  for w in $(xdotool search --pid "$pid" 2>/dev/null); do
-    xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q '=' && return 0
+  "$build/tests/quillory-desktop-ready" tray 0 2>/dev/null || return 1
+  # (the icon is the small one on the screen).
+  local WIDTH
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    xprop -id "$w" _XEMBED_INFO 2>/dev/null | grep -q '=' || continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -le 64 ] && { icon=$w; return 0; }
   done
   return 1
 }
@@ -51,9 +61,111 @@ if grep -q "no system tray" "$work/app.log"; then
   echo "FAILED: the app says there is no tray on a desktop that has one"
   exit 1
 fi
-if [ -n "${QUILLORY_GALLERY_DIR:-}" ]; then
+picture() {
+  [ -n "${QUILLORY_GALLERY_DIR:-}" ] || return 0
   mkdir -p "$QUILLORY_GALLERY_DIR"
-  sleep 1
-  import -window root "$QUILLORY_GALLERY_DIR/${QUILLORY_DESKTOP:-desktop}-tray.png" 2>/dev/null || true
+  import -window root "$QUILLORY_GALLERY_DIR/${QUILLORY_DESKTOP:-desktop}-$1.png" 2>/dev/null || true
+}
+picture tray
+
+fail() {
+  echo "FAILED ($how): $*"
+  picture tray-failed
+  cat "$work/app.log"
+  exit 1
+}
+# Waits up to $1 seconds, by the clock, for the command that follows.
+within() {
+  local until=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    kill -0 "$pid" 2>/dev/null || fail "the app ended"
+    [ "$SECONDS" -lt "$until" ] || return 1
+    sleep 0.1
+  done
+}
+hold() { xdotool "${1}down" "$2"; sleep 0.15; xdotool "${1}up" "$2"; }
+# (The icon docked in an XEmbed tray is a small window of that name too.)
+main_window() {
+  local WIDTH
+  for w in $(xdotool search --onlyvisible --pid "$pid" --name '^Quillory$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$WIDTH" -gt 100 ] && { echo "$w"; return; }
+  done
+}
+main_shown() { [ -n "$(main_window)" ]; }
+main_gone() { [ -z "$(main_window)" ]; }
+# The tray's menu: a window of the app the window manager leaves alone, as
+# tall as a menu.
+menu_window() {
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q "Override Redirect State: yes" || continue
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$HEIGHT" -gt 100 ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+menu_shown() { [ -n "$(menu_window)" ]; }
+# The launch opens the main window (nobody is signed in); a person closes it.
+within 60 main_shown || fail "the main window never opened"
+main=$(main_window)
+for _ in 1 2 3; do
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  hold key alt+F4
+  within 10 main_gone && break
+done
+main_gone || fail "Alt+F4 left the main window on the screen: $(for w in $(xdotool search --onlyvisible --pid "$pid"); do xwininfo -id "$w" | head -n 9; done)"
+
+"$build/tests/quillory-accessible-list" "$pid" 60 >"$work/menu.txt" 2>/dev/null &
+listener=$!
+within 20 grep -q listening "$work/menu.txt" || fail "nothing listens on the accessibility bus"
+# A left click on the icon, as a person gives it: at the docked icon's pixels
+# in an XEmbed tray; a StatusNotifierItem panel draws the icon itself and
+# calls the item's Activate with the pointer's place.
+if [ "$how" = "XEmbed tray" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$icon")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+  # A person whose click brought nothing (a loaded machine, an icon just
+  # docked) clicks again.
+  for _ in 1 2 3; do
+    hold mouse 1
+    within 15 menu_shown && break
+  done
+else
+  xdotool mousemove 800 12
+  item=$(registered_item)
+  gdbus call --session --timeout 5 --dest "${item%%/*}" --object-path "$(item_path "$item")" \
+    --method org.kde.StatusNotifierItem.Activate 800 12 >/dev/null || fail "the item did not take Activate"
 fi
-echo "1 passed, 0 failed: the icon is in the tray ($how)"
+within 30 menu_shown || fail "no menu came up"
+# Its items as a screen reader hears them once the pointer is on one: each
+# as "role|name|x y w h".
+picture tray-menu
+menu=$(menu_window)
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 12))
+within 30 grep -q "^menu item|Open Quillory|" "$work/menu.txt" || fail "the menu's items were never heard:
+$(cat "$work/menu.txt")"
+for name in "Settings…" "Send Feedback…" "Sign in…" "Quit Quillory"; do
+  grep -q "^menu item|$name|" "$work/menu.txt" || fail "the menu has no \"$name\": $(cat "$work/menu.txt")"
+done
+read -r x y w h <<<"$(grep "^menu item|Open Quillory|" "$work/menu.txt" | cut -d'|' -f3)"
+[ "$w" -gt 0 ] && [ "$h" -gt 0 ] || fail "\"Open Quillory\" has no place on the screen"
+xdotool mousemove $((x + w / 2)) $((y + h / 2))
+hold mouse 1
+within 30 main_shown || fail "\"Open Quillory\" did not bring the main window back"
+menu_shown && fail "the menu stayed open"
+
+# A panel's own menu (its right click) is the one the item offers over
+# DBusMenu: the same items.
+if [ "$how" = StatusNotifierItem ]; then
+  menu=$(gdbus call --session --timeout 5 --dest "${item%%/*}" --object-path "$(item_path "$item")" \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem Menu | sed -n "s/.*objectpath '\([^']*\)'.*/\1/p")
+  layout=$(gdbus call --session --timeout 5 --dest "${item%%/*}" --object-path "$menu" \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '@as []')
+  for label in "_Open Quillory" "_Quit Quillory"; do
+    grep -q "'label': <'$label'>" <<<"$layout" || fail "the DBusMenu has no \"$label\": $layout"
+  done
+fi
+kill "$listener" 2>/dev/null
+echo "1 passed, 0 failed: the icon is in the tray ($how), its menu opens and \"Open Quillory\" opens the window"
