@@ -119,7 +119,12 @@ AppDelegate::AppDelegate()
     heapRelease_.setSingleShot(true);
     connect(&heapRelease_, &QTimer::timeout, this, [this] {
         overlay_->releaseClosedPanel();
-        platform::releaseFreeHeap();
+        // The answer cache's pages too, on its own thread; the heap is
+        // trimmed once they are back.
+        startTask([]() -> QCoro::Task<> {
+            co_await ImprovementCache::shared().releaseMemory();
+            platform::releaseFreeHeap();
+        });
     });
     connect(overlay_.get(), &OverlayWindowController::hidden, this, [this] { heapRelease_.start(heapReleaseAfterClose); });
     QPointer<AppDelegate> self(this);
