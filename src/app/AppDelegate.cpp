@@ -93,6 +93,8 @@ AppDelegate::AppDelegate()
         connect(coordinator_.get(), &CaptureCoordinator::milestone, this, [this](const QString& name) {
             auto& probe = TimingProbe::shared();
             if (name == QLatin1String("overlay-shown")) {
+                // The panel built and asked to show; its paints follow.
+                probe.mark(name);
                 probe.markNextPaint(overlay_->panel(), QStringLiteral("overlay-painted"));
                 // The first frame in which the slab can be seen (its entry
                 // fades it in from nothing).
