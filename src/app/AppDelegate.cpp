@@ -93,6 +93,8 @@ AppDelegate::AppDelegate()
         connect(coordinator_.get(), &CaptureCoordinator::milestone, this, [this](const QString& name) {
             auto& probe = TimingProbe::shared();
             if (name == QLatin1String("overlay-shown")) {
+                // The panel built and asked to show; its paints follow.
+                probe.mark(name);
                 probe.markNextPaint(overlay_->panel(), QStringLiteral("overlay-painted"));
                 // The first frame in which the slab can be seen (its entry
                 // fades it in from nothing).
@@ -119,7 +121,12 @@ AppDelegate::AppDelegate()
     heapRelease_.setSingleShot(true);
     connect(&heapRelease_, &QTimer::timeout, this, [this] {
         overlay_->releaseClosedPanel();
-        platform::releaseFreeHeap();
+        // The answer cache's pages too, on its own thread; the heap is
+        // trimmed once they are back.
+        startTask([]() -> QCoro::Task<> {
+            co_await ImprovementCache::shared().releaseMemory();
+            platform::releaseFreeHeap();
+        });
     });
     connect(overlay_.get(), &OverlayWindowController::hidden, this, [this] { heapRelease_.start(heapReleaseAfterClose); });
     QPointer<AppDelegate> self(this);

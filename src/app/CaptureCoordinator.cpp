@@ -123,7 +123,7 @@ QCoro::Task<> CaptureCoordinator::capture() {
         co_return;
     }
 
-    auto read = env->captureAccessibilitySelection();
+    auto read = env->captureAccessibilitySelection(front);
     if (!read && env->rereadAccessibilitySelection) {
         read = co_await env->rereadAccessibilitySelection();
         if (!self) co_return;

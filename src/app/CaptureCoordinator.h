@@ -104,7 +104,9 @@ public:
         std::function<bool(const QString& appId)> hasOwnCopyKey;
         std::function<bool(const QString& appId)> isComposeApp;
 
-        std::function<std::optional<AccessibilityRead>()> captureAccessibilitySelection;
+        // The read of the focused element of `front`, the application in
+        // front as the coordinator has just found it.
+        std::function<std::optional<AccessibilityRead>(const FrontApplication& front)> captureAccessibilitySelection;
         // The read again once the hotkey's keys are up, when the first read
         // found the application on the bus but no focused element in it
         // (toolkits that report no focus while the hotkey's key grab lasts).

@@ -182,8 +182,13 @@ CaptureCoordinator::Environment makeCaptureEnvironment(OverlayWindowController& 
     // Whether the last read found the application in front on the bus but no
     // focused element in it: only then is a second read worth waiting for.
     auto notes = std::make_shared<ReadNotes>();
-    env.captureAccessibilitySelection = [notes] {
-        auto selection = captureAccessibilitySelection(notes.get(), AttachmentReading::later);
+    env.captureAccessibilitySelection = [notes](const CaptureCoordinator::FrontApplication& front) {
+        // The window system is not asked again for what is in front.
+        SourceApplication application;
+        application.bundleId = front.appId;
+        application.processId = front.pid;
+        application.isTerminal = isTerminalApp(application.bundleId);
+        auto selection = captureAccessibilitySelection(application, notes.get(), AttachmentReading::later);
         return accessibilityRead(std::move(selection), *notes);
     };
     env.rereadAccessibilitySelection = [notes]() -> QCoro::Task<std::optional<CaptureCoordinator::AccessibilityRead>> {

@@ -192,13 +192,17 @@ bool isReadOnlyField(const platform::AccessibilityElement& element) {
 }
 
 std::optional<CapturedSelection> captureAccessibilitySelection(ReadNotes* notes, AttachmentReading reading) {
+    return captureAccessibilitySelection(frontmostSourceApplication(), notes, reading);
+}
+
+std::optional<CapturedSelection> captureAccessibilitySelection(const SourceApplication& application, ReadNotes* notes,
+                                                               AttachmentReading reading) {
     if (notes) *notes = ReadNotes{};
     if (!isAccessibilityTrusted()) {
         captureLog().debug(QStringLiteral("AX not trusted; skipping selection read"));
         return std::nullopt;
     }
     platform::AccessibilityFocusTracker::shared().start();
-    const SourceApplication application = frontmostSourceApplication();
     const platform::AccessibilityElement element = focusedElementOf(application, notes);
     if (element.isNull()) {
         captureLog().debug(QStringLiteral("No focused AX element (status=%1)").arg(noValueStatus));

@@ -68,6 +68,9 @@ enum class AttachmentReading { now, later };
 // field.
 std::optional<CapturedSelection> captureAccessibilitySelection(ReadNotes* notes = nullptr,
                                                                AttachmentReading reading = AttachmentReading::now);
+// The same for the application in front as the caller has just read it.
+std::optional<CapturedSelection> captureAccessibilitySelection(const SourceApplication& application, ReadNotes* notes,
+                                                               AttachmentReading reading);
 // The read again once the hotkey's keys are up, for applications that report
 // no focus while the grab lasts: polls for at most `settleSeconds` until the
 // application names a focused element, then reads it.

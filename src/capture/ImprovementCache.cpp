@@ -236,6 +236,15 @@ QCoro::Task<> ImprovementCache::prepare() {
     known_ = true;
 }
 
+QCoro::Task<> ImprovementCache::releaseMemory() {
+    auto worker = worker_;
+    // Never opens the database just to empty its cache.
+    auto job = [worker] {
+        if (worker->db) worker->db->releaseCachedPages();
+    };
+    co_await queue_.run(std::move(job));
+}
+
 QCoro::Task<> ImprovementCache::clear() {
     stored_.clear();
     ++clears_;

@@ -46,6 +46,9 @@ public:
     // Opens the database on the worker thread ahead of the first lookup and
     // learns which keys it holds.
     QCoro::Task<> prepare();
+    // Lets go of the database's page cache while the app rests; the next
+    // lookup reads what it needs from the file again. Finishes once done.
+    QCoro::Task<> releaseMemory();
     // Removes every row (used when the signed-in user changes).
     QCoro::Task<> clear();
     // Empties the cache whenever the signed-in account changes (sign-out, or

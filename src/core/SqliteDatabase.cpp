@@ -66,6 +66,15 @@ SqliteDatabase::~SqliteDatabase() {
     sqlite3_close(db_);
 }
 
+void SqliteDatabase::releaseCachedPages() { sqlite3_db_release_memory(db_); }
+
+qint64 SqliteDatabase::cachedPageBytes() const {
+    int current = 0;
+    int highest = 0;
+    if (sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0) != SQLITE_OK) return 0;
+    return current;
+}
+
 DatabaseError SqliteDatabase::lastError(int code) const {
     return {code, QString::fromUtf8(sqlite3_errmsg(db_))};
 }

@@ -58,6 +58,13 @@ public:
     // Runs `body` inside one write transaction: committed when it succeeds,
     // rolled back when it returns an error.
     std::expected<void, DatabaseError> write(const std::function<std::expected<void, DatabaseError>(SqliteDatabase&)>& body);
+    // Gives back the memory of the pages it holds in its cache (they are
+    // read from the file again when next needed); none while a transaction
+    // holds them.
+    void releaseCachedPages();
+    // What the connection's page cache holds now, in bytes.
+    qint64 cachedPageBytes() const;
+
     // Runs `body` inside a read-only transaction.
     template <typename T>
     std::expected<T, DatabaseError> read(const std::function<std::expected<T, DatabaseError>(SqliteDatabase&)>& body) {

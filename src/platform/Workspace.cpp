@@ -42,12 +42,6 @@ xcb_window_t parentOf(xcb_window_t window) {
     return parent;
 }
 
-bool hasWindowManager() {
-    const xcb_window_t root = X11Connection::rootWindow();
-    return X11Connection::cardinal(root, X11Connection::atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW)
-        .value_or(0) != 0;
-}
-
 xcb_window_t activeWindow() {
     auto* c = X11Connection::connection();
     const xcb_window_t root = X11Connection::rootWindow();
@@ -150,7 +144,15 @@ bool Workspace::activate(quint32 window, quint32 timestamp) {
     auto* c = X11Connection::connection();
     if (!c || window == XCB_WINDOW_NONE) return false;
     const xcb_window_t root = X11Connection::rootWindow();
-    if (hasWindowManager()) {
+    // Whether a window manager runs and which window it has active, asked
+    // together: a panel being shown waits for one answer, not two.
+    const X11Connection::PropertyRequest asked[] = {
+        {X11Connection::atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 4},
+        {X11Connection::atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 4},
+    };
+    const auto answers = X11Connection::properties(root, asked);
+    if (X11Connection::cardinalOf(answers[0]).value_or(0) != 0) {
+        const quint32 active = X11Connection::cardinalOf(answers[1]).value_or(XCB_WINDOW_NONE);
         xcb_client_message_event_t message;
         std::memset(&message, 0, sizeof message);
         message.response_type = XCB_CLIENT_MESSAGE;
@@ -161,7 +163,7 @@ bool Workspace::activate(quint32 window, quint32 timestamp) {
         // the window manager honours past its focus-stealing prevention.
         message.data.data32[0] = 2;
         message.data.data32[1] = timestamp;
-        message.data.data32[2] = activeWindow();
+        message.data.data32[2] = active != XCB_WINDOW_NONE ? active : activeWindow();
         xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&message));
     } else {

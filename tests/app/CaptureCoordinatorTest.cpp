@@ -66,6 +66,7 @@ struct FakeDesktop {
     std::optional<QString> memories = QStringLiteral("Always answer in British English");
     std::optional<QString> browserURL;
     std::vector<std::optional<qint64>> browserAskedOf;
+    std::vector<std::optional<qint64>> readOf;  // the process of each accessibility read
     // Requests still waiting when a test ends stop polling this desktop.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     ~FakeDesktop() { *alive = false; }
@@ -85,7 +86,10 @@ struct FakeDesktop {
         env.isTerminal = [](const QString& id) { return id == QStringLiteral("xterm"); };
         env.hasOwnCopyKey = [](const QString& id) { return id == QStringLiteral("xterm") || id == QStringLiteral("Emacs"); };
         env.isComposeApp = [](const QString& id) { return id == QStringLiteral("thunderbird"); };
-        env.captureAccessibilitySelection = [this] { return axRead; };
+        env.captureAccessibilitySelection = [this](const CaptureCoordinator::FrontApplication& of) {
+            readOf.push_back(of.pid);
+            return axRead;
+        };
         env.windowTitleContext = [](const std::optional<QString>& id) -> std::optional<QString> {
             return id ? std::optional<QString>(QStringLiteral("title of ") + *id) : std::nullopt;
         };
@@ -281,6 +285,8 @@ TEST_F(CaptureCoordinatorTest, AccessibilityRoadImprovesAndAcceptWritesBackWitho
     press();
     ASSERT_TRUE(desktop.model);
     EXPECT_TRUE(coordinator.inFlight());
+    // Read from the application found in front, not asked for again.
+    EXPECT_EQ(desktop.readOf, std::vector<std::optional<qint64>>{desktop.front.pid});
     EXPECT_EQ(desktop.model->input(), QStringLiteral("  make this better \n"));
     EXPECT_EQ(desktop.model->improveStage(), Stage::loading(OverlayViewModel::LoadingKind::improving));
     ASSERT_EQ(desktop.improves.size(), 1u);

@@ -96,6 +96,25 @@ TEST_F(ImprovementCacheTest, StoresReadsAndCreatesAnOwnerOnlyFile) {
     EXPECT_EQ(test::fileMode(path()), 0600);
 }
 
+// Resting between presses: a cache never opened stays unopened (no file
+// made for it), and an open one still answers from the file afterwards.
+TEST_F(ImprovementCacheTest, ReleasingMemoryKeepsEveryAnswerAndOpensNothing) {
+    {
+        ImprovementCache unopened(path());
+        test::await(unopened.releaseMemory());
+        EXPECT_FALSE(QFile::exists(path()));
+    }
+    ImprovementCache cache(path());
+    test::await(cache.prepare());
+    test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));
+    test::await(cache.releaseMemory());
+    EXPECT_EQ(test::await(cache.get(key(QStringLiteral("a")))), result(QStringLiteral("A")));
+    test::await(cache.releaseMemory());
+    test::await(cache.put(result(QStringLiteral("B")), key(QStringLiteral("b"))));
+    EXPECT_EQ(test::await(cache.get(key(QStringLiteral("b")))), result(QStringLiteral("B")));
+    EXPECT_EQ(rowCount(path()), 2);
+}
+
 TEST_F(ImprovementCacheTest, RowsExpireAfterADayButStayInTheTable) {
     ImprovementCache cache(path());
     test::await(cache.put(result(QStringLiteral("A")), key(QStringLiteral("a"))));

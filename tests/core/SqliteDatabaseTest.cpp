@@ -87,4 +87,32 @@ TEST_F(SqliteDatabaseTest, NothingStaysOpenAfterAReadAFailureOrARollback) {
     EXPECT_EQ(busy.value_or(-1), 0);
 }
 
+// Letting go of the cached pages frees them all, the small first block
+// included, and the next read takes what it needs from the file again,
+// rows written by another connection meanwhile too.
+TEST_F(SqliteDatabaseTest, ReleasedPagesAreGoneAndReadAgainFromTheFile) {
+    const QString row(2000, QLatin1Char('x'));
+    ASSERT_TRUE(db->write([&](SqliteDatabase& d) -> std::expected<void, DatabaseError> {
+        for (qint64 k = 1; k <= 60; ++k)
+            if (auto r = d.execute(kInsert, {k, row}); !r) return r;
+        return {};
+    }));
+    ASSERT_EQ(db->fetchAll(kSelect, {qint64(0)}).value_or(std::vector<SqlRow>{}).size(), 60u);
+    const qint64 filled = db->cachedPageBytes();
+    EXPECT_GT(filled, 20 * 4096);
+
+    db->releaseCachedPages();
+    // At most the first page and the cache's own bookkeeping stay.
+    EXPECT_LT(db->cachedPageBytes(), 2 * 4096) << "before: " << filled;
+
+    auto other = SqliteDatabase::open(path());
+    ASSERT_TRUE(other.has_value());
+    ASSERT_TRUE((*other)->execute(kInsert, {qint64(61), QStringLiteral("late")}));
+    auto rows = db->fetchAll(kSelect, {qint64(60)});
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0].text(QStringLiteral("v")).value_or(QString()), row);
+    EXPECT_EQ((*rows)[1].text(QStringLiteral("v")).value_or(QString()), QStringLiteral("late"));
+}
+
 }  // namespace
