@@ -115,16 +115,6 @@ struct KeptLog {
     }
 };
 
-// An element of `root` or below that has the focus; every branch is walked,
-// as GTK 4 marks no container as showing.
-platform::AccessibilityElement focusedWithin(const platform::AccessibilityElement& root, int depth = 8) {
-    if (root.isFocused()) return root;
-    const auto children = depth > 0 ? root.children(50) : std::nullopt;
-    for (const platform::AccessibilityElement& child : children.value_or(QList<platform::AccessibilityElement>{}))
-        if (auto found = focusedWithin(child, depth - 1); !found.isNull()) return found;
-    return {};
-}
-
 // The target has the keyboard as the accessibility bus tells it, where
 // quillory reads and writes: its window is the active one, with the focused
 // element inside it.
@@ -133,7 +123,8 @@ bool keyboardWithTargetOnTheBus(qint64 pid) {
     const auto windows = application.isNull() ? std::nullopt : application.children();
     if (!windows) return false;
     return std::any_of(windows->cbegin(), windows->cend(), [](const platform::AccessibilityElement& window) {
-        return window.hasState(ATSPI_STATE_ACTIVE) && !focusedWithin(window).isNull();
+        return window.hasState(ATSPI_STATE_ACTIVE) &&
+               !findInEveryBranch(window, [](const platform::AccessibilityElement& e) { return e.isFocused(); }).isNull();
     });
 }
 

@@ -99,8 +99,14 @@ TEST(AccessibilityElementGtk4Test, ReadsAndWritesAGtk4Entry) {
     test::GtkTarget target{QStringLiteral("element-test-gtk4"), 4};
     // GTK 4 draws through software GL here: its first window can take long.
     ASSERT_TRUE(target.start(60000));
-    const AccessibilityElement entry = test::findAccessible(target.pid(), QStringLiteral("GtkEntry"), 20000);
-    ASSERT_FALSE(entry.isNull());
+    AccessibilityElement entry;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            entry = test::findInEveryBranch(AccessibilityElement::applicationOfProcess(target.pid()),
+                                            [](const AccessibilityElement& e) { return e.name() == QLatin1String("GtkEntry"); });
+            return !entry.isNull();
+        },
+        20000));
     target.set(QStringLiteral("entry"), QStringLiteral("😀 hello wörld"));
     target.select(QStringLiteral("entry"), 2, 7);
     EXPECT_EQ(entry.text(), QStringLiteral("😀 hello wörld"));
