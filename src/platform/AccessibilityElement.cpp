@@ -87,16 +87,27 @@ struct IfaceRef {
     explicit operator bool() const { return ptr != nullptr; }
 };
 
-std::optional<QString> fullText(AtspiText* text) {
-    // -1 reads to the end.
+std::optional<QString> textBetween(AtspiText* text, int start, int end) {
     Call call(ATSPI_ACCESSIBLE(text));
     if (!call.allowed()) return std::nullopt;
-    gchar* value = atspi_text_get_text(text, 0, -1, &call.error);
+    gchar* value = atspi_text_get_text(text, start, end, &call.error);
     if (call.failed()) {
         g_free(value);
         return std::nullopt;
     }
     return takeString(value).value_or(QString());
+}
+
+std::optional<QString> fullText(AtspiText* text) {
+    // -1 reads to the end.
+    auto value = textBetween(text, 0, -1);
+    if (!value || !value->isEmpty()) return value;
+    // GTK 4 answers an empty text for -1: the length says whether there is more.
+    Call call(ATSPI_ACCESSIBLE(text));
+    if (!call.allowed()) return value;
+    const int count = atspi_text_get_character_count(text, &call.error);
+    if (call.failed() || count <= 0) return value;
+    return textBetween(text, 0, count);
 }
 
 bool askCountsUtf16(AtspiAccessible* object) {

@@ -6,7 +6,6 @@
 // byte, as another client of the compositor sees it.
 #include <gtest/gtest.h>
 
-#include "GtkTarget.h"
 #include "QtTestSupport.h"
 #include "WaylandProcesses.h"
 #include "capture/Pasteboard.h"
@@ -18,80 +17,12 @@
 
 using namespace corvane;
 using corvane::test::LineProcess;
+using corvane::test::makeTarget;
+using corvane::test::Target;
 using corvane::test::usersClipboard;
 using corvane::test::waylandEnvironment;
 
 namespace {
-
-// One native Wayland application in front, with the same few commands.
-class Target {
-public:
-    virtual ~Target() = default;
-    virtual bool start() = 0;
-    virtual void setText(const QString& text) = 0;
-    virtual void select(int start, int end) = 0;
-    virtual QString text() = 0;
-    virtual bool focused() = 0;
-    virtual void focus() = 0;
-    virtual QString describe() = 0;
-};
-
-class GtkWaylandTarget : public Target {
-public:
-    explicit GtkWaylandTarget(int version) : gtk_(QStringLiteral("quillory-wayland-target"), version) {}
-    bool start() override {
-        qputenv("GDK_BACKEND", "wayland");
-        // GTK 4 draws through software GL here: on a busy machine its first
-        // window took 22 s.
-        const bool started = gtk_.start(60000);
-        qunsetenv("GDK_BACKEND");
-        return started;
-    }
-    void setText(const QString& text) override { gtk_.set(QStringLiteral("entry"), text); }
-    void select(int start, int end) override { gtk_.select(QStringLiteral("entry"), start, end); }
-    QString text() override { return gtk_.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(); }
-    bool focused() override {
-        const QJsonObject state = gtk_.get(QStringLiteral("entry"));
-        return state.value(QStringLiteral("focused")).toBool() && state.value(QStringLiteral("active")).toBool();
-    }
-    void focus() override { gtk_.focus(QStringLiteral("entry")); }
-    QString describe() override { return QString::fromUtf8(QJsonDocument(gtk_.get(QStringLiteral("entry"))).toJson(QJsonDocument::Compact)); }
-
-private:
-    test::GtkTarget gtk_;
-};
-
-class QtWaylandTarget : public Target {
-public:
-    bool start() override {
-        return app_.start(QStringLiteral(QUILLORY_TARGET_APP_PATH), {}, waylandEnvironment());
-    }
-    void setText(const QString& text) override {
-        app_.request({{QStringLiteral("cmd"), QStringLiteral("set")}, {QStringLiteral("field"), QStringLiteral("single")},
-                      {QStringLiteral("text"), text}});
-    }
-    void select(int start, int end) override {
-        app_.request({{QStringLiteral("cmd"), QStringLiteral("select")}, {QStringLiteral("field"), QStringLiteral("single")},
-                      {QStringLiteral("start"), start}, {QStringLiteral("length"), end - start}});
-    }
-    QString text() override { return state().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString(); }
-    bool focused() override {
-        const QJsonObject s = state();
-        return s.value(QStringLiteral("focus")).toString() == QLatin1String("single") && s.value(QStringLiteral("active")).toBool();
-    }
-    void focus() override { app_.request({{QStringLiteral("cmd"), QStringLiteral("activate")}}); }
-    QString describe() override { return QString::fromUtf8(QJsonDocument(state()).toJson(QJsonDocument::Compact)); }
-
-private:
-    QJsonObject state() { return app_.request({{QStringLiteral("cmd"), QStringLiteral("state")}}); }
-    LineProcess app_;
-};
-
-std::unique_ptr<Target> makeTarget(const std::string& name) {
-    if (name == "gtk3") return std::make_unique<GtkWaylandTarget>(3);
-    if (name == "gtk4") return std::make_unique<GtkWaylandTarget>(4);
-    return std::make_unique<QtWaylandTarget>();
-}
 
 class WaylandCopyRoad : public ::testing::TestWithParam<std::string> {
 protected:

@@ -2,10 +2,11 @@
 // person goes it: the real quillory, signed in against the fixture service,
 // the desktop's own shortcut (a sway binding running quillory-capture, the
 // one quillory gives KWin's global shortcuts, or GNOME's custom keybinding
-// quillory wrote), and a native Wayland GTK 3 window in front. The hotkey is
-// held through the compositor's virtual keyboard (on GNOME a remote desktop
-// session of Mutter's), the panel's answer is accepted with Return (and a
-// second one dismissed with Escape), and another client owns the user's
+// quillory wrote), and a native Wayland GTK 3, GTK 4 or Qt 6 window in front.
+// The hotkey is held through the compositor's virtual keyboard (on GNOME a
+// remote desktop session of Mutter's), briefly and long, the panel's answer
+// is accepted with Return (and a second one dismissed with Escape), the
+// target has the keyboard back after each, and another client owns the user's
 // clipboard throughout and must find it as it was, type by type: a client of
 // the compositor's data control, or on GNOME, which has none, an X client on
 // XWayland, which bridges the clipboard both ways.
@@ -16,13 +17,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atspi/atspi.h>
+
+#include <algorithm>
 #include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
 
 #include "EndToEndProcesses.h"
-#include "GtkTarget.h"
+#include "AccessibleLookup.h"
 #include "WaylandProcesses.h"
 #include "account/SessionKeychain.h"
 #include "account/StoredSession.h"
@@ -33,39 +37,6 @@ namespace corvane::test {
 namespace {
 
 const QString screenshotFolder = qEnvironmentVariable("QUILLORY_WAYLAND_SESSION_DIR");
-
-class WaylandMainRoad : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        person_ = new LineProcess;
-        if (!person_->start(QStringLiteral(QUILLORY_WAYLAND_PERSON_PATH), {}, waylandEnvironment()))
-            skipReason_ = "the person's helper did not start";
-        else if (!person_->ready().value(QStringLiteral("keyboard")).toBool())
-            skipReason_ = "the compositor gives no keyboard to a client";
-        else if (person_->ready().value(QStringLiteral("clipboard")).toString().isEmpty())
-            skipReason_ = "the compositor offers no data control and there is no XWayland to see the clipboard from";
-    }
-    static void TearDownTestSuite() {
-        delete person_;
-        person_ = nullptr;
-    }
-    void SetUp() override {
-        if (!skipReason_.empty())
-            GTEST_SKIP() << "skipped on " << qgetenv("QUILLORY_WAYLAND_SESSION").constData() << ": " << skipReason_;
-    }
-
-    // Keys pressed together and held as a person holds them.
-    static bool press(const QStringList& keys, double hold = 0.15) {
-        return person_->request({{QStringLiteral("cmd"), QStringLiteral("press")},
-                                 {QStringLiteral("keys"), QJsonArray::fromStringList(keys)},
-                                 {QStringLiteral("hold"), hold}})
-            .value(QStringLiteral("ok"))
-            .toBool();
-    }
-
-    static inline LineProcess* person_ = nullptr;
-    static inline std::string skipReason_;
-};
 
 // A session the fixture accepts, in the session's keyring, as an earlier
 // sign-in leaves it.
@@ -136,17 +107,86 @@ std::optional<QRect> swayPanelFrame() {
 // The app's log, kept with the session's logs however the case ends.
 struct KeptLog {
     QuilloryProcess& app;
+    QString name;
     ~KeptLog() {
         if (screenshotFolder.isEmpty()) return;
-        QFile file(screenshotFolder + QStringLiteral("/quillory.log"));
+        QFile file(screenshotFolder + QStringLiteral("/quillory-") + name + QStringLiteral(".log"));
         if (file.open(QIODevice::WriteOnly)) file.write(app.log().toUtf8());
     }
 };
 
-TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLeavesTheClipboardAsItWas) {
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quillory-wayland-road-XXXXXX"));
-    FixtureProcess fixture;
-    ASSERT_TRUE(fixture.start());
+// The target has the keyboard as the accessibility bus tells it, where
+// quillory reads and writes: its window is the active one, with the focused
+// element inside it.
+bool keyboardWithTargetOnTheBus(qint64 pid) {
+    const platform::AccessibilityElement application = platform::AccessibilityElement::applicationOfProcess(pid);
+    const auto windows = application.isNull() ? std::nullopt : application.children();
+    if (!windows) return false;
+    return std::any_of(windows->cbegin(), windows->cend(), [](const platform::AccessibilityElement& window) {
+        return window.hasState(ATSPI_STATE_ACTIVE) &&
+               !findInEveryBranch(window, [](const platform::AccessibilityElement& e) { return e.isFocused(); }).isNull();
+    });
+}
+
+// The person (keyboard and clipboard), the fixture service, the signed-in
+// app with the desktop holding its shortcut, and the user's clipboard owned
+// by the person: what every road starts from.
+class WaylandRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        person_ = new LineProcess;
+        if (!person_->start(QStringLiteral(QUILLORY_WAYLAND_PERSON_PATH), {}, waylandEnvironment()))
+            skipReason_ = "the person's helper did not start";
+        else if (!person_->ready().value(QStringLiteral("keyboard")).toBool())
+            skipReason_ = "the compositor gives no keyboard to a client";
+        else if (person_->ready().value(QStringLiteral("clipboard")).toString().isEmpty())
+            skipReason_ = "the compositor offers no data control and there is no XWayland to see the clipboard from";
+    }
+    static void TearDownTestSuite() {
+        delete person_;
+        person_ = nullptr;
+    }
+    void SetUp() override {
+        if (!skipReason_.empty())
+            GTEST_SKIP() << "skipped on " << qgetenv("QUILLORY_WAYLAND_SESSION").constData() << ": " << skipReason_;
+    }
+    void TearDown() override {
+        if (!app_) return;
+        app_->stop();
+        kept_.reset();
+        QCoro::waitFor(SessionKeychain::standard().clear());
+    }
+
+    // Keys pressed together and held as a person holds them, let go of one by
+    // one `stagger` seconds apart (the last pressed first).
+    static bool press(const QStringList& keys, double hold, double stagger = 0) {
+        return person_->request({{QStringLiteral("cmd"), QStringLiteral("press")},
+                                 {QStringLiteral("keys"), QJsonArray::fromStringList(keys)},
+                                 {QStringLiteral("hold"), hold},
+                                 {QStringLiteral("stagger"), stagger}})
+            .value(QStringLiteral("ok"))
+            .toBool();
+    }
+    static bool pressShortcut(double hold, double stagger = 0) {
+        return press({QStringLiteral("Control_L"), QStringLiteral("Alt_L"), QStringLiteral("space")}, hold, stagger);
+    }
+
+    // Starts the fixture and the signed-in app; `logName` names the app's
+    // log kept with the session's.
+    void startSignedInApp(const QString& logName);
+
+    static inline LineProcess* person_ = nullptr;
+    static inline std::string skipReason_;
+    QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/quillory-wayland-road-XXXXXX")};
+    FixtureProcess fixture_;
+    std::unique_ptr<QuilloryProcess> app_;
+    std::unique_ptr<KeptLog> kept_;
+};
+
+class WaylandMainRoad : public WaylandRoad, public ::testing::WithParamInterface<std::string> {};
+
+void WaylandRoad::startSignedInApp(const QString& logName) {
+    ASSERT_TRUE(fixture_.start());
     ASSERT_TRUE(QCoro::waitFor(SessionKeychain::standard().save(signedInSession())))
         << "the session's keyring did not keep the signed-in session";
     if (onGnome()) {
@@ -157,7 +197,8 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
             {QStringLiteral("Quillory"), platform::shellQuoted(forwarder), QStringLiteral("<Control><Alt>space")}));
     }
 
-    QuilloryProcess app(dir.path() + QStringLiteral("/app"), fixture.baseUrl());
+    app_ = std::make_unique<QuilloryProcess>(dir_.path() + QStringLiteral("/app"), fixture_.baseUrl());
+    QuilloryProcess& app = *app_;
     app.markFirstRunDone();
     // The session's own runtime folder: where the compositor's socket is, and
     // where quillory-capture, started by sway, looks for the running app.
@@ -169,10 +210,10 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
         // (The test's own settings folder is one of its own.)
         const QString settings = screenshotFolder + QStringLiteral("/home/.config/dconf");
         QDir().mkpath(settings);
-        QDir().mkpath(dir.path() + QStringLiteral("/app/config"));
-        ASSERT_TRUE(QFile::link(settings, dir.path() + QStringLiteral("/app/config/dconf")));
+        QDir().mkpath(dir_.path() + QStringLiteral("/app/config"));
+        ASSERT_TRUE(QFile::link(settings, dir_.path() + QStringLiteral("/app/config/dconf")));
     }
-    KeptLog kept{app};
+    kept_ = std::make_unique<KeptLog>(KeptLog{app, logName});
     ASSERT_TRUE(app.start()) << app.log().toStdString();
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Restored Supabase session"), 20000)) << app.log().toStdString();
     // No tray here: the main window stays open behind the target throughout,
@@ -183,34 +224,39 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
 
     const auto own = person_->request({{QStringLiteral("cmd"), QStringLiteral("own")}, {QStringLiteral("types"), asJson(usersClipboard())}});
     ASSERT_TRUE(own.value(QStringLiteral("ok")).toBool());
+}
 
+TEST_P(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLeavesTheClipboardAsItWas) {
+    const QString name = QString::fromStdString(GetParam());
+    startSignedInApp(name);
+    if (HasFatalFailure()) return;
+    QuilloryProcess& app = *app_;
+    FixtureProcess& fixture = fixture_;
     // The target opens last, so the compositor gives it the focus.
-    qputenv("GDK_BACKEND", "wayland");
-    GtkTarget target(QStringLiteral("quillory-wayland-road"));
-    const bool started = target.start();
-    qunsetenv("GDK_BACKEND");
-    ASSERT_TRUE(started);
-    const QString entry = QStringLiteral("entry");
-    const auto focused = [&] {
-        const QJsonObject state = target.get(entry);
-        return state.value(QStringLiteral("focused")).toBool() && state.value(QStringLiteral("active")).toBool();
-    };
-    target.set(entry, QStringLiteral("Make this sentence better please"));
-    const bool targetFocused = waitUntil(focused, 20000);
-    screenshot(QStringLiteral("target"));
-    ASSERT_TRUE(targetFocused) << QJsonDocument(target.get(entry)).toJson().toStdString();
-    target.select(entry, 5, 18);
+    auto target = makeTarget(GetParam());
+    ASSERT_TRUE(target->start()) << "the " << GetParam() << " target did not start";
+    target->setText(QStringLiteral("Make this sentence better please"));
+    const auto targetHasTheKeyboard = [&] { return target->focused() && keyboardWithTargetOnTheBus(target->pid()); };
+    const bool targetFocused = waitUntil(targetHasTheKeyboard, 20000);
+    screenshot(name + QStringLiteral("-target"));
+    ASSERT_TRUE(targetFocused) << target->describe().toStdString();
+    target->select(5, 18);
 
-    const auto pressShortcutForTheAnswer = [&](int answers) {
-        ASSERT_TRUE(press({QStringLiteral("Control_L"), QStringLiteral("Alt_L"), QStringLiteral("space")}));
+    const auto pressShortcutForTheAnswer = [&](int answers, double hold, double stagger) {
+        ASSERT_TRUE(pressShortcut(hold, stagger));
         ASSERT_TRUE(app.waitForLog(QStringLiteral("AX capture from"), 20000, answers + 1)) << app.log().toStdString();
         ASSERT_TRUE(app.waitForLog(QStringLiteral("timing result-painted"), 20000, answers + 1)) << app.log().toStdString();
         // The panel has the keyboard once the target's window lost it.
-        ASSERT_TRUE(waitUntil([&] { return !target.get(entry).value(QStringLiteral("active")).toBool(); }, 10000))
-            << "the panel never took the keyboard";
+        ASSERT_TRUE(waitUntil([&] { return !target->focused(); }, 10000)) << "the panel never took the keyboard";
     };
-    // Accept: the selection is replaced with the fixture's answer.
-    pressShortcutForTheAnswer(0);
+    const auto keyboardBack = [&](const char* after) {
+        EXPECT_TRUE(waitUntil(targetHasTheKeyboard, 10000))
+            << "the target did not get the keyboard back after " << after << ": " << target->describe().toStdString();
+    };
+
+    // Accept, after a brief press: the selection is replaced with the
+    // fixture's answer.
+    pressShortcutForTheAnswer(0, 0.15, 0);
     if (HasFatalFailure()) return;
     if (qEnvironmentVariableIsSet("SWAYSOCK")) {
         // sway floats the panel in the middle of the output; it is moved to
@@ -220,48 +266,57 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
             << "the panel is at " << (frame ? frame->y() : -1) << " on a 1000 px high output";
     }
     EXPECT_EQ(fixture.requests(QStringLiteral("/api/improve")).size(), 1);
-    screenshot(QStringLiteral("panel-accept"));
+    screenshot(name + QStringLiteral("-panel-accept"));
     ASSERT_TRUE(press({QStringLiteral("Return")}, 0.08));
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Accept pressed"), 20000)) << app.log().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return target.get(entry).value(QStringLiteral("text")).toString() == QStringLiteral("Make Improved: this sentence better please"); }, 10000))
-        << target.get(entry).value(QStringLiteral("text")).toString().toStdString() << "\n" << app.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return target->text() == QStringLiteral("Make Improved: this sentence better please"); }, 10000))
+        << target->text().toStdString() << "\n" << app.log().toStdString();
     ClipboardTypes seen;
     EXPECT_TRUE(personSeesUsersClipboard(*person_, seen));
     EXPECT_EQ(seen, usersClipboard());
+    keyboardBack("Return");
 
-    // Dismiss: neither the text nor the clipboard changes.
-    ASSERT_TRUE(waitUntil(focused, 10000)) << "the target did not get the keyboard back: "
-                                           << QJsonDocument(target.get(entry)).toJson(QJsonDocument::Compact).toStdString();
-    const QString before = target.get(entry).value(QStringLiteral("text")).toString();
-    target.select(entry, 0, 4);
-    pressShortcutForTheAnswer(1);
+    // Dismiss, after a press held long enough for the keys to be down still
+    // when the answer shows: neither the text nor the clipboard changes.
+    const QString before = target->text();
+    target->select(0, 4);
+    pressShortcutForTheAnswer(1, 0.6, 0.08);
     if (HasFatalFailure()) return;
-    screenshot(QStringLiteral("panel-escape"));
+    screenshot(name + QStringLiteral("-panel-escape"));
     ASSERT_TRUE(press({QStringLiteral("Escape")}, 0.08));
     EXPECT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000)) << app.log().toStdString();
-    EXPECT_EQ(target.get(entry).value(QStringLiteral("text")).toString(), before);
+    // The held keys went up over the panel and did nothing there.
+    EXPECT_EQ(app.count(QStringLiteral("Accept pressed")), 1) << app.log().toStdString();
+    EXPECT_EQ(target->text(), before);
     EXPECT_TRUE(personSeesUsersClipboard(*person_, seen));
     EXPECT_EQ(seen, usersClipboard());
+    keyboardBack("Escape");
     EXPECT_EQ(app.count(QStringLiteral("Replaced via AX")), 1) << app.log().toStdString();
 
-    if (onGnome()) {
-        // GNOME gives no other program the clipboard or the keys of a native
-        // window: an application not on the accessibility bus cannot be read,
-        // and the person is told so instead of seeing nothing happen. A Qt 6
-        // application joins that bus only for a screen reader.
-        QProcessEnvironment hiddenEnvironment = waylandEnvironment();
-        hiddenEnvironment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-        LineProcess hidden;
-        ASSERT_TRUE(hidden.start(QStringLiteral(QUILLORY_TARGET_APP_PATH), {}, hiddenEnvironment));
-        const auto hiddenState = [&] { return hidden.request({{QStringLiteral("cmd"), QStringLiteral("state")}}); };
-        const QString unread = QStringLiteral("Text no one else can read");
-        hidden.request({{QStringLiteral("cmd"), QStringLiteral("set")}, {QStringLiteral("field"), QStringLiteral("single")},
-                        {QStringLiteral("text"), unread}});
-        ASSERT_TRUE(waitUntil([&] { return hiddenState().value(QStringLiteral("active")).toBool(); }, 20000))
-            << QJsonDocument(hiddenState()).toJson(QJsonDocument::Compact).toStdString();
-        hidden.request({{QStringLiteral("cmd"), QStringLiteral("select")}, {QStringLiteral("field"), QStringLiteral("single")},
-                        {QStringLiteral("start"), 0}, {QStringLiteral("length"), 4}});
-        ASSERT_TRUE(press({QStringLiteral("Control_L"), QStringLiteral("Alt_L"), QStringLiteral("space")}));
+    // No X grab was made: the presses came through the desktop's shortcut.
+    EXPECT_EQ(app.count(QStringLiteral("Registered hotkey")), 0);
+}
+
+// A Qt 6 application joins the accessibility bus only for a screen reader.
+// Off the bus, sway and KWin still give the app the copy road: data control
+// and synthetic keys, sent while the person may still hold the shortcut.
+// GNOME gives no other program the clipboard or the keys of a native window:
+// the application cannot be read, and the person is told so instead of
+// seeing nothing happen.
+TEST_F(WaylandRoad, AnApplicationOffTheAccessibilityBusIsCopiedFromWhereTheDesktopAllowsElseThePersonIsTold) {
+    startSignedInApp(QStringLiteral("off-the-bus"));
+    if (HasFatalFailure()) return;
+    QuilloryProcess& app = *app_;
+    QtWaylandTarget target(QtWaylandTarget::offTheBus);
+    ASSERT_TRUE(target.start());
+    const QString text = QStringLiteral("Make this sentence better please");
+    target.setText(text);
+    ASSERT_TRUE(waitUntil([&] { return target.focused(); }, 20000)) << target.describe().toStdString();
+    target.select(5, 18);
+    ClipboardTypes seen;
+
+    if (!person_->ready().value(QStringLiteral("dataControl")).toBool()) {
+        ASSERT_TRUE(pressShortcut(0.15));
         EXPECT_TRUE(app.waitForLog(QStringLiteral("Application in front is not on the accessibility bus and cannot be copied from"), 20000))
             << app.log().toStdString();
         // The tip is on the screen: quillory's window of that name is mapped.
@@ -273,18 +328,38 @@ TEST_F(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
         };
         EXPECT_TRUE(waitUntil(tipShown, 10000)) << "no tip came up";
         screenshot(QStringLiteral("unreadable-tip"));
-        EXPECT_EQ(hiddenState().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString(), unread);
-        EXPECT_EQ(fixture.requests(QStringLiteral("/api/improve")).size(), 2);
+        EXPECT_EQ(target.text(), text);
+        EXPECT_TRUE(fixture_.requests(QStringLiteral("/api/improve")).isEmpty());
         EXPECT_TRUE(personSeesUsersClipboard(*person_, seen));
         EXPECT_EQ(seen, usersClipboard());
+        return;
     }
 
-    // No X grab was made: the presses came through the desktop's shortcut.
-    EXPECT_EQ(app.count(QStringLiteral("Registered hotkey")), 0);
-
-    app.stop();
-    QCoro::waitFor(SessionKeychain::standard().clear());
+    // Held long and let go of key by key: the copy chord must reach the
+    // target as a plain Ctrl+C, with none of the person's keys mixed in. On
+    // sway the app's virtual keyboard has modifiers of its own. KWin's fake
+    // input shares the person's, and Plasma says only when the shortcut's
+    // last key goes up, not its modifiers: there they are let go together.
+    const bool sharedModifiers = qgetenv("QUILLORY_WAYLAND_SESSION") == "kwin";
+    ASSERT_TRUE(pressShortcut(0.6, sharedModifiers ? 0.0 : 0.08));
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Clipboard fallback capture"), 20000)) << app.log().toStdString();
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("timing result-painted"), 20000)) << app.log().toStdString();
+    ASSERT_EQ(fixture_.requests(QStringLiteral("/api/improve")).size(), 1);
+    EXPECT_TRUE(fixture_.requests(QStringLiteral("/api/improve"))[0].toObject().value(QStringLiteral("body")).toString().contains(
+        QStringLiteral("this sentence")));
+    ASSERT_TRUE(waitUntil([&] { return !target.focused(); }, 10000)) << "the panel never took the keyboard";
+    screenshot(QStringLiteral("copy-road-panel"));
+    ASSERT_TRUE(press({QStringLiteral("Return")}, 0.08));
+    EXPECT_TRUE(app.waitForLog(QStringLiteral("Replaced via paste fallback"), 20000)) << app.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return target.text() == QStringLiteral("Make Improved: this sentence better please"); }, 10000))
+        << target.text().toStdString() << "\n" << app.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return target.focused(); }, 10000)) << target.describe().toStdString();
+    EXPECT_TRUE(personSeesUsersClipboard(*person_, seen));
+    EXPECT_EQ(seen, usersClipboard());
 }
+
+INSTANTIATE_TEST_SUITE_P(NativeTargets, WaylandMainRoad, ::testing::Values("gtk3", "gtk4", "qt6"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace corvane::test

@@ -1,4 +1,4 @@
-// Reads and writes through AT-SPI against a real GTK 3 target process.
+// Reads and writes through AT-SPI against real GTK 3 and GTK 4 target processes.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -90,6 +90,33 @@ TEST_F(AccessibilityElementTest, TextViewKeepsLinesAndMultiByteText) {
     ASSERT_TRUE(view.replaceSelectedText(QStringLiteral("row")));
     EXPECT_EQ(target.get(QStringLiteral("view")).value(QStringLiteral("text")).toString(),
               QStringLiteral("first line\nsecond 😀 row\nthird"));
+}
+
+// GTK 4 answers a read "to the end" with no text at all: its whole text and
+// selection are read all the same, and a range written there lands.
+TEST(AccessibilityElementGtk4Test, ReadsAndWritesAGtk4Entry) {
+    ASSERT_TRUE(AtspiSession::ensure());
+    test::GtkTarget target{QStringLiteral("element-test-gtk4"), 4};
+    // GTK 4 draws through software GL here: its first window can take long.
+    ASSERT_TRUE(target.start(60000));
+    AccessibilityElement entry;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            entry = test::findInEveryBranch(AccessibilityElement::applicationOfProcess(target.pid()),
+                                            [](const AccessibilityElement& e) { return e.name() == QLatin1String("GtkEntry"); });
+            return !entry.isNull();
+        },
+        20000));
+    target.set(QStringLiteral("entry"), QStringLiteral("😀 hello wörld"));
+    target.select(QStringLiteral("entry"), 2, 7);
+    EXPECT_EQ(entry.text(), QStringLiteral("😀 hello wörld"));
+    const auto both = entry.selection();
+    ASSERT_TRUE(both.has_value());
+    EXPECT_EQ(both->text, QStringLiteral("hello"));
+    EXPECT_EQ(both->range, (TextRange{3, 5}));
+    EXPECT_EQ(both->whole, QStringLiteral("😀 hello wörld"));
+    ASSERT_TRUE(entry.replaceTextRange(TextRange{3, 5}, QStringLiteral("bold")));
+    EXPECT_EQ(target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(), QStringLiteral("😀 bold wörld"));
 }
 
 TEST_F(AccessibilityElementTest, ElementOfAFinishedProcessAnswersNone) {

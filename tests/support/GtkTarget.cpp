@@ -21,7 +21,10 @@ GtkTarget::~GtkTarget() {
 bool GtkTarget::start(int timeoutMs) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("NO_AT_BRIDGE"));
-    env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("atk"));
+    // GTK 3 reaches AT-SPI through ATK; GTK 4 has its own AT-SPI backend
+    // and takes no other name here.
+    if (gtkVersion_ == 3) env.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("atk"));
+    else env.remove(QStringLiteral("GTK_A11Y"));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Debian's own python3: another python3 earlier on PATH may lack gi.

@@ -5,7 +5,7 @@
 // protocol; where there is none (GNOME), of the clipboard as an X client on
 // the session's XWayland. One JSON command per line on stdin, one JSON answer
 // per line on stdout:
-//   {"cmd":"press","keys":["Control_L","Alt_L","space"],"hold":0.15}
+//   {"cmd":"press","keys":["Control_L","Alt_L","space"],"hold":0.15,"stagger":0.05}
 //        the keys go down in order, stay held, come up in reverse order
 //   {"cmd":"dump","primary":false}   -> {"types":[[mime,"<base64>"],...]}
 //   {"cmd":"own","primary":false,"types":[[mime,"<base64>"],...]}
@@ -91,7 +91,13 @@ QCoro::Task<> handle(QJsonObject cmd) {
         if (ok) {
             for (quint32 keysym : keysyms) ok = sendKey(keysym, true) && ok;
             co_await Scheduler::current().sleep(cmd.value(QStringLiteral("hold")).toDouble(0.15));
-            for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it) ok = sendKey(*it, false) && ok;
+            // A person lets go of the last key first, the others a moment
+            // apart ("stagger" seconds).
+            const double stagger = cmd.value(QStringLiteral("stagger")).toDouble(0);
+            for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it) {
+                if (stagger > 0 && it != keysyms.rbegin()) co_await Scheduler::current().sleep(stagger);
+                ok = sendKey(*it, false) && ok;
+            }
         }
         reply({{QStringLiteral("ok"), ok}});
         co_return;
