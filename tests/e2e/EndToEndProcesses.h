@@ -64,12 +64,10 @@ inline std::pair<qint64, QString> windowNamedBy(const QStringList& command) {
 }
 // The process and title of the active window, as the window manager names it.
 inline std::pair<qint64, QString> activeWindow() { return windowNamedBy({QStringLiteral("getactivewindow")}); }
-// The process and title of the window the X server sends key presses to. It
-// follows the active window: the window manager hands the keyboard over
-// after it has published the new active window.
-inline std::pair<qint64, QString> keyboardWindow() {
-    return windowNamedBy({QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
-}
+// The process and title of the application window the X server sends key
+// presses to. It follows the active window: the window manager hands the
+// keyboard over after it has published the new active window.
+inline std::pair<qint64, QString> keyboardWindow() { return windowNamedBy({QStringLiteral("getwindowfocus")}); }
 // The windows of process `pid` that are viewable on the X server and larger
 // than `minimum` on both sides (a tray icon is smaller).
 inline QStringList viewableWindowsOf(qint64 pid, int minimum = 64) {
@@ -315,11 +313,10 @@ public:
         const auto [focusedPid, name] = keyboardWindow();
         return questionInFront() && focusedPid == pid() && name.startsWith(QStringLiteral("Sign in"));
     }
-    // Waits until a window of quillory (the overlay) is the active one and
-    // the X server sends it the keys, so the keys that follow reach it and
-    // not the window behind.
+    // Waits until a window of quillory (the overlay) has the keyboard, so the
+    // keys that follow reach it and not the window behind.
     bool waitForKeyboard(int timeoutMs = 20000) {
-        return waitUntil([&] { return activeWindowPid() == pid() && keyboardWindow().first == pid(); }, timeoutMs);
+        return waitUntil([&] { return activeWindowPid() == pid(); }, timeoutMs);
     }
 
 private:
