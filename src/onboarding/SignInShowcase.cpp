@@ -50,6 +50,11 @@ SignInShowcase::SignInShowcase(QWidget* parent) : QWidget(parent), slides_(built
 
     auto* cardArea = new QWidget(background);
     cardArea->setMaximumWidth(400 + 32);  // the card plus its shadow room
+    // Its height is the current card's at the width it is given. Left to
+    // its layout, its minimum would follow a card that comes in for the
+    // first time laid out narrow for a moment, and pass that height on as
+    // the screen's minimum: the main window's scroll bar flashed on.
+    cardArea->setMinimumHeight(1);
     auto* cardStack = column(cardArea, 0);
     for (const Slide& slide : slides_) {
         auto* card = new ShowcaseCard(slide, cardArea);

@@ -112,11 +112,19 @@ ExplanationDisclosure::ExplanationDisclosure(const Explanation& explanation, boo
     auto* rows = new QVBoxLayout(list_);
     rows->setContentsMargins(0, 8, 0, 10);
     rows->setSpacing(12);
-    for (const ExplanationChange& change : explanation.changes) rows->addWidget(new ChangeRow(change, list_));
+    QStringList spoken;
+    for (const ExplanationChange& change : explanation.changes) {
+        rows->addWidget(new ChangeRow(change, list_));
+        spoken << change.summary + QStringLiteral(": ") + change.why;
+    }
+    spoken_ = spoken.join(QLatin1Char('\n'));
     column->addWidget(list_);
 
     connect(button, &QAbstractButton::clicked, this, [this] {
         setOpen(!open_, true);
+        // Opened from the result by its keys, the list is read out: the
+        // focus stays where it was and nothing else would say what came.
+        if (open_ && !spoken_.isEmpty()) accessibility::announce(toggle_, spoken_);
         Q_EMIT toggled();
     });
     setOpen(open);
@@ -141,6 +149,8 @@ void ExplanationDisclosure::setOpen(bool open, bool animated) {
     toggle_->update();
     list_->setVisible(open);
 }
+
+QString ExplanationDisclosure::keys() { return QStringLiteral("Alt+W shows or hides what changed"); }
 
 double ExplanationDisclosure::chevronAngle() const { return static_cast<DisclosureButton*>(toggle_)->chevronAngle; }
 

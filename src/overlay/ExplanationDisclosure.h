@@ -28,6 +28,9 @@ public:
     double listHeight(int width) const;
     QWidget* toggleButton() const { return toggle_; }
     QWidget* changeList() const { return list_; }
+    // The keys that open and close the list from the result, which keeps
+    // the keyboard (the disclosure itself takes no focus).
+    static QString keys();
 
 Q_SIGNALS:
     void toggled();
@@ -35,6 +38,7 @@ Q_SIGNALS:
 private:
     QWidget* toggle_ = nullptr;
     QWidget* list_ = nullptr;
+    QString spoken_;  // the changes as a screen reader is told them
     bool open_ = false;
     OverlayAnimation chevron_;
 };

@@ -408,6 +408,8 @@ void OverlayView::rebuildExplanation() {
     }
     disclosure_ = nullptr;
     const auto explanation = text::stageExplanation(model_->improveStage());
+    // A screen reader in the result hears how to reach the list.
+    if (editor_) editor_->setAccessibleDescription(explanation ? ExplanationDisclosure::keys() : QString());
     if (!explanation) return;
     disclosure_ = new ExplanationDisclosure(*explanation, explanationOpen_);
     connect(disclosure_, &ExplanationDisclosure::toggled, this, [this] {

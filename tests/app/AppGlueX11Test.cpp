@@ -35,6 +35,7 @@
 #include "AccountTestSupport.h"
 #include "MenuText.h"
 #include "QtTestSupport.h"
+#include "ShowCounter.h"
 #include "TargetAppProcess.h"
 #include "account/AccountStore.h"
 #include "account/AuthClient.h"
@@ -630,23 +631,6 @@ TEST_F(AppGlueX11Test, AnUnrequestedLinkAsksBeforeSigningIn) {
     }
 }
 
-namespace {
-
-// Counts the times a widget is shown.
-class ShowCounter : public QObject {
-public:
-    explicit ShowCounter(QWidget* watched) { watched->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show) ++count;
-        return false;
-    }
-};
-
-}  // namespace
-
 // Started as the app starts with a link nobody asked for: declined, the
 // sign-in screen fills the main window without a scroll bar through every
 // showcase card, and a press of the shortcut while signed out brings the
@@ -670,8 +654,8 @@ TEST_F(AppGlueX11Test, TheSignInScreenFitsTheMainWindowAfterADeclinedLinkAndAPre
     CVMainWindow* window = WindowManager::shared().mainWindow();
     auto* area = window->findChild<QScrollArea*>();
     ASSERT_TRUE(area);
-    ShowCounter verticalBar(area->verticalScrollBar());
-    ShowCounter horizontalBar(area->horizontalScrollBar());
+    test::ShowCounter verticalBar(area->verticalScrollBar());
+    test::ShowCounter horizontalBar(area->horizontalScrollBar());
     // Fits: the content is exactly the viewport, and no bar has shown so far.
     auto fits = [&] {
         return !area->verticalScrollBar()->isVisible() && !area->horizontalScrollBar()->isVisible() &&

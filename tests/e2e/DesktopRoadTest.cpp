@@ -85,29 +85,37 @@ TEST_F(DesktopRoadTest, AHeldPressIntoMousepadIsAcceptedOrLeftWithEscape) {
         const QString document = QStringLiteral("please make this %1 clearer").arg(QLatin1String(c.name));
         Mousepad mousepad(caseDir(QStringLiteral("main-%1").arg(QLatin1String(c.name))), document, Mousepad::Bridge::on);
         ASSERT_TRUE(mousepad.started);
-        // Its text view is on the accessibility bus before the press.
-        ASSERT_TRUE(waitUntil([&] {
+        const auto textView = [&] {
             const auto application = platform::AccessibilityElement::applicationOfProcess(mousepad.process.pid());
-            if (application.isNull()) return false;
+            if (application.isNull()) return platform::AccessibilityElement();
             int budget = 3000;
-            return !application
-                        .findDescendant(
-                            [&](const platform::AccessibilityElement& e) {
-                                return e.isEditable() && e.text() && e.text()->startsWith(document);
-                            },
-                            budget)
-                        .isNull();
-        }, 15000)) << "mousepad's text view never showed up on the accessibility bus";
+            return application.findDescendant(
+                [&](const platform::AccessibilityElement& e) {
+                    return e.isEditable() && e.text() && e.text()->startsWith(document);
+                },
+                budget);
+        };
+        // Its text view is on the accessibility bus before the press.
+        ASSERT_TRUE(waitUntil([&] { return !textView().isNull(); }, 15000))
+            << "mousepad's text view never showed up on the accessibility bus";
         ASSERT_TRUE(mousepad.selectAll()) << "mousepad never became the active window";
-        pump(200);
+        // The app reads the selection over accessibility, where mousepad
+        // reports it on its own time.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto view = textView();
+            const auto selected = view.isNull() ? std::nullopt : view.selectedText();
+            return selected && selected->trimmed() == document;
+        })) << "mousepad never reported its selection on the accessibility bus";
+        ASSERT_TRUE(waitUntil([&] { return keyboardWindow().first == mousepad.process.pid(); }))
+            << "mousepad never got the keyboard";
 
         const int written = app->count(QStringLiteral("Replaced via AX"));
         const int cancels = app->count(QStringLiteral("Cancel/Esc pressed"));
         ASSERT_TRUE(pressUntilThePanelHasTheKeyboard(QStringLiteral("AX capture from")));
         if (c.accept) {
-            pump(300);
+            // The picture once the compositor has drawn the panel in full.
             if (const QString path = galleryPath(QStringLiteral("main-road")); !path.isEmpty())
-                QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+                settledScreen(QGuiApplication::primaryScreen()->geometry()).save(path);
         }
         pressKeys(c.accept ? QStringLiteral("Return") : QStringLiteral("Escape"));
         if (c.accept)
@@ -127,19 +135,22 @@ TEST_F(DesktopRoadTest, TheCopyRoadLeavesTheClipboardAsItWasAndQuittingHandsItTo
     const QString folder = caseDir(QStringLiteral("copy"));
     ForeignClipboard clipboard(folder);
     ASSERT_TRUE(clipboard.started) << clipboard.owner.output().toStdString();
-    // The desktop's clipboard manager may take a moment to look at a new owner.
-    pump(500);
+    // The desktop's clipboard manager looks at a new owner on its own time:
+    // what is compared later is the clipboard after it has asked for it.
+    if (clipboardManagerRuns())
+        ASSERT_TRUE(clipboard.owner.waitForOutput(QStringLiteral("served "))) << "the clipboard manager never asked the owner";
     const SelectionDump before = dumpSelection();
     ASSERT_EQ(targetList(before), "UTF8_STRING image/png text/html");
     const QString document = QStringLiteral("keep this but change that");
     Mousepad mousepad(folder, document);
     ASSERT_TRUE(mousepad.started);
     ASSERT_TRUE(mousepad.selectAll()) << "mousepad never became the active window";
-    pump(300);
+    // The app copies the selection with mousepad's own keys.
+    ASSERT_TRUE(waitUntil([&] { return keyboardWindow().first == mousepad.process.pid(); }))
+        << "mousepad never got the keyboard";
 
     const int pasted = app->count(QStringLiteral("Replaced via paste fallback"));
     ASSERT_TRUE(pressUntilThePanelHasTheKeyboard(QStringLiteral("Clipboard fallback capture")));
-    pump(300);
     pressKeys(QStringLiteral("Return"));
     ASSERT_TRUE(app->waitForLog(QStringLiteral("Replaced via paste fallback"), 20000, pasted + 1)) << app->log().toStdString();
     EXPECT_EQ(mousepad.savedText(), QStringLiteral("Improved: ") + document);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <utility>
 
+#include "Pauses.h"
 #include "QtTestSupport.h"
 #include "core/UserDefaults.h"
 #include "routes/FixtureRoutes.h"
@@ -27,13 +28,6 @@ namespace corvane::test {
 
 // Runs the event loop for `ms` milliseconds.
 inline void pump(int ms) { waitUntil([] { return false; }, ms); }
-
-// Time meant as time, never as a guess at how long something takes: the
-// span over which a check looks for something that must not happen.
-inline void expectNothingFor(int ms) { pump(ms); }
-// A person's own pause: how long keys are held, or the moment between two
-// presses a person needs anyway.
-inline void personPause(int ms) { pump(ms); }
 
 // Presses keys with XTest, as a user would.
 inline void pressKeys(const QString& keys) {
@@ -59,16 +53,21 @@ inline qint64 activeWindowPid() {
     if (!active.waitForFinished(2000)) return 0;
     return active.readAllStandardOutput().trimmed().toLongLong();
 }
-// The process and title of the active window ({0, ""} when none).
-inline std::pair<qint64, QString> activeWindow() {
-    QProcess active;
-    active.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("getactivewindow"), QStringLiteral("getwindowpid"), QStringLiteral("getwindowname")});
-    if (!active.waitForFinished(2000)) return {0, QString()};
-    const QStringList lines = QString::fromUtf8(active.readAllStandardOutput()).split(QLatin1Char('\n'));
+// The process and title of the window `command` names ({0, ""} when none).
+inline std::pair<qint64, QString> windowNamedBy(const QStringList& command) {
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), command + QStringList{QStringLiteral("getwindowpid"), QStringLiteral("getwindowname")});
+    if (!xdotool.waitForFinished(2000)) return {0, QString()};
+    const QStringList lines = QString::fromUtf8(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'));
     if (lines.size() < 2) return {0, QString()};
     return {lines[0].trimmed().toLongLong(), lines[1].trimmed()};
 }
+// The process and title of the active window, as the window manager names it.
+inline std::pair<qint64, QString> activeWindow() { return windowNamedBy({QStringLiteral("getactivewindow")}); }
+// The process and title of the application window the X server sends key
+// presses to. It follows the active window: the window manager hands the
+// keyboard over after it has published the new active window.
+inline std::pair<qint64, QString> keyboardWindow() { return windowNamedBy({QStringLiteral("getwindowfocus")}); }
 // The windows of process `pid` that are viewable on the X server and larger
 // than `minimum` on both sides (a tray icon is smaller).
 inline QStringList viewableWindowsOf(qint64 pid, int minimum = 64) {
@@ -248,7 +247,9 @@ public:
                                                               QStringLiteral("windowactivate")});
                 if (!waitForQuestion()) return false;
             }
-            pump(300);
+            // Active is not yet focused: the window manager gives the
+            // question the keyboard after it has published it as active.
+            if (!waitUntil([&] { return questionHasTheKeyboard(); }, 10000)) continue;
             pressKeys(QStringLiteral("alt+s"));
             // What follows starts once the question is gone from the front.
             if (waitForLog(succeeded, 20000, succeededBefore + 1)) return waitUntil([&] { return !questionInFront(); });
@@ -306,6 +307,11 @@ public:
     bool questionInFront() {
         const auto [activePid, name] = activeWindow();
         return activePid == pid() && name.startsWith(QStringLiteral("Sign in"));
+    }
+    // The question is in front and the X server sends it the keys.
+    bool questionHasTheKeyboard() {
+        const auto [focusedPid, name] = keyboardWindow();
+        return questionInFront() && focusedPid == pid() && name.startsWith(QStringLiteral("Sign in"));
     }
     // Waits until a window of quillory (the overlay) has the keyboard, so the
     // keys that follow reach it and not the window behind.

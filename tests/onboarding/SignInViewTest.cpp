@@ -1,12 +1,18 @@
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "EventWaits.h"
 #include "OnboardingTestSupport.h"
+#include "ShowCounter.h"
 #include "QtTestSupport.h"
 #include "core/Scheduler.h"
 #include "design/Appearance.h"
+#include "design/ClearScrollArea.h"
 #include "design/FadeOutSnapshot.h"
 #include "onboarding/MagicLinkForm.h"
 #include "onboarding/ShowcaseDots.h"
@@ -104,4 +110,38 @@ TEST(SignInViewTest, TabReachesEveryControlOfTheForm) {
     for (QWidget* control : controls)
         EXPECT_TRUE(round.contains(control)) << control->metaObject()->className() << " "
                                              << control->accessibleName().toStdString();
+}
+
+// In the main window the screen sits in a scroll area that shows a bar only
+// on a screen too small for it. At the window's usual size no bar shows, not
+// even for a frame, as each card comes in for the first time and fades in.
+TEST(SignInViewTest, NoScrollBarFlashesAsACardComesIn) {
+    ScopedManualScheduler clock;
+    test::SignInBackend backend;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QScrollArea* area = clearScrollArea(Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(area);
+    auto* view = new SignInView(*backend.auth);
+    setClearContent(area, view);
+    window.resize(1100, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(test::waitUntil([&] { return !area->verticalScrollBar()->isVisible() && view->size() == area->viewport()->size(); }));
+    test::ShowCounter verticalBar(area->verticalScrollBar());
+    test::ShowCounter horizontalBar(area->horizontalScrollBar());
+    // Each card comes in once, the first one back again at the end.
+    for (int turn = 1; turn <= 3; ++turn) {
+        SCOPED_TRACE(turn);
+        clock.scheduler.advance(SignInShowcase::turnSeconds + 0.01);
+        ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(view); }));
+        test::settle();
+        EXPECT_EQ(verticalBar.count, 0);
+        EXPECT_EQ(horizontalBar.count, 0);
+        // And the card still gets the whole height of its wrapped text.
+        QWidget* card = view->showcase()->currentCard();
+        EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+    }
 }

@@ -2,6 +2,7 @@
 // title, the stage's texts as labels, the result as named text, the buttons
 // by name; Back and "What changed?" answer Alt and their letter; a stage
 // without a field is named where the focus is.
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include "OverlayTestSupport.h"
 #include "overlay/OverlayActionButton.h"
 #include "overlay/OverlayView.h"
+#include "overlay/PromptEditor.h"
 
 using namespace corvane;
 using namespace corvane::test;
@@ -137,6 +139,49 @@ TEST_F(OverlayAccessibleTree, WhatChangedSaysWhetherItsListIsOpen) {
     ASSERT_TRUE(open) << describeTree(readAccessibleTree()).toStdString();
     EXPECT_TRUE(open->expandable);
     EXPECT_TRUE(open->expanded);
+}
+
+// "What changed?" takes no focus: the result, where the keyboard is, tells a
+// screen reader the keys that open it when there is a list to open, and
+// Alt+W there opens and closes the list with the focus left in the result.
+TEST_F(OverlayAccessibleTree, TheResultTellsTheKeysForWhatChangedAndTheyWorkFromIt) {
+    ASSERT_TRUE(accessibleBridgeOn);
+    OverlayViewModel* model = show();
+    struct Case {
+        const char* name;
+        std::optional<Explanation> explanation;
+        QString description;
+    };
+    const QList<Case> cases = {
+        {"without changes to show", std::nullopt, QString()},
+        {"with changes to show", explanation(), QStringLiteral("Alt+W shows or hides what changed")},
+    };
+    QList<AccessibleNode> nodes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->setImproveStage(Stage::ready(result(c.explanation), false));
+        settle();
+        ASSERT_TRUE(waitUntilFocused(nodes, QStringLiteral("text"), QStringLiteral("Improved prompt")))
+            << describeTree(nodes).toStdString();
+        EXPECT_EQ(findNode(nodes, QStringLiteral("text"), QStringLiteral("Improved prompt"))->description, c.description);
+    }
+
+    QWidget* editor = view()->promptEditor();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opened" : "closed again");
+        QTest::keyClick(editor, Qt::Key_W, Qt::AltModifier);
+        const QString name = open ? QStringLiteral("Hide what changed") : QStringLiteral("Show what changed");
+        EXPECT_TRUE(waitUntil([&] {
+            nodes = readAccessibleTree();
+            const AccessibleNode* disclosure = findNode(nodes, QStringLiteral("push button"), name);
+            return disclosure && disclosure->expanded == open;
+        }, 20000)) << describeTree(nodes).toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), editor) << "the keys took the focus from the result";
+        const QList<AccessibleNode> focused = focusedNodes(nodes);
+        ASSERT_EQ(focused.size(), 1) << describeTree(focused).toStdString();
+        EXPECT_EQ(focused.constFirst().name, QStringLiteral("Improved prompt"));
+    }
 }
 
 // Loading, a failure and a wait hold no field: the keyboard is on the slab,

@@ -1,13 +1,15 @@
 // The loading title's phrases reach a screen reader: each fully typed phrase
 // is sent as an AT-SPI announcement on the accessibility bus, as the slab
-// shows it.
+// shows it; so do the changes under "What changed?" when it opens.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QTest>
 
 #include "OverlayTestSupport.h"
 #include "QtTestSupport.h"
+#include "overlay/PromptEditor.h"
 
 using namespace corvane;
 using namespace corvane::test;
@@ -32,31 +34,58 @@ public Q_SLOTS:
     }
 };
 
-class OverlayAnnouncement : public OverlayFixture {};
+class OverlayAnnouncement : public OverlayFixture {
+protected:
+    // Listens for announcements on a connection of its own to the accessibility bus.
+    ::testing::AssertionResult listen() {
+        const QDBusReply<QString> address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("GetAddress")));
+        if (!address.isValid()) return ::testing::AssertionFailure() << "no accessibility bus";
+        QDBusConnection bus = QDBusConnection::connectToBus(address.value(), QStringLiteral("announcement-listener"));
+        if (!bus.isConnected()) return ::testing::AssertionFailure() << "the accessibility bus did not answer";
+        if (!bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("Announcement"),
+                         &listener, SLOT(onAnnouncement(QDBusMessage))))
+            return ::testing::AssertionFailure() << "no announcements to listen to";
+        return ::testing::AssertionSuccess();
+    }
+    void TearDown() override {
+        QDBusConnection::disconnectFromBus(QStringLiteral("announcement-listener"));
+        OverlayFixture::TearDown();
+    }
+    AnnouncementListener listener;
+};
 
 }  // namespace
 
 TEST_F(OverlayAnnouncement, EachTypedPhraseIsAnnouncedPolitely) {
     ASSERT_TRUE(bridgeOn);
-    const QDBusReply<QString> address = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-        QStringLiteral("GetAddress")));
-    ASSERT_TRUE(address.isValid()) << "no accessibility bus";
-    QDBusConnection bus = QDBusConnection::connectToBus(address.value(), QStringLiteral("announcement-listener"));
-    ASSERT_TRUE(bus.isConnected());
-    AnnouncementListener listener;
-    ASSERT_TRUE(bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
-                            QStringLiteral("Announcement"), &listener, SLOT(onAnnouncement(QDBusMessage))));
-
+    ASSERT_TRUE(listen());
     OverlayViewModel* model = show();
     model->setImproveStage(Stage::loading(Kind::improving));
     QApplication::processEvents();
-    // "Reading selection…" types in full in under a second of the driven clock.
+    // "Reading selection\u2026" types in full in under a second of the driven clock.
     clock.scheduler.advance(0.042 * 18 + 0.01);
     ASSERT_TRUE(waitUntil([&] { return !listener.texts.isEmpty(); }, 10000));
     EXPECT_EQ(listener.texts.constFirst(), QStringLiteral("Reading selection\u2026"));
     EXPECT_EQ(listener.politeness.constFirst(), 1);
-    QDBusConnection::disconnectFromBus(QStringLiteral("announcement-listener"));
+}
+
+// "What changed?" opened with Alt+W from the result, which keeps the focus:
+// the changes that came up are read out, each summary with its why.
+TEST_F(OverlayAnnouncement, WhatChangedOpenedFromTheResultReadsTheChanges) {
+    ASSERT_TRUE(bridgeOn);
+    ASSERT_TRUE(listen());
+    OverlayViewModel* model = show();
+    const Explanation explanation{{ExplanationChange{QStringLiteral("Named the audience"), QStringLiteral("Sets the voice.")},
+                                   ExplanationChange{QStringLiteral("Asked for a date"), QStringLiteral("Gets an answer.")}}};
+    model->setImproveStage(Stage::ready(sampleResult(QStringLiteral("Email the landlord."), explanation), false));
+    settle();
+    ASSERT_NE(view()->promptEditor(), nullptr);
+    QTest::keyClick(view()->promptEditor(), Qt::Key_W, Qt::AltModifier);
+    const QString changes = QStringLiteral("Named the audience: Sets the voice.\nAsked for a date: Gets an answer.");
+    EXPECT_TRUE(waitUntil([&] { return listener.texts.contains(changes); }, 10000))
+        << listener.texts.join(QStringLiteral(" | ")).toStdString();
 }
 
 #include "OverlayAnnouncementTest.moc"

@@ -16,6 +16,7 @@
 
 #include "DesktopPixels.h"
 #include "OverlayOnDesktop.h"
+#include "Pauses.h"
 #include "QtTestSupport.h"
 #include "TargetAppProcess.h"
 #include "overlay/OverlayChime.h"
@@ -162,7 +163,7 @@ TEST(OverlayX11, ReadyingShowsNothingAndTheNextPanelShowsAsEver) {
     EXPECT_TRUE(after && after->contains(QPoint(320, int(overlay_geometry::topInset) + 40)));
     // The window manager would move the keyboard in its own time and says
     // nothing when it does not: only time passing shows it stays.
-    QTest::qWait(300);
+    test::expectNothingFor(300);
     EXPECT_EQ(frontmostWindow(), target.window());
     EXPECT_FALSE(controller.panel()->isVisible());
     EXPECT_FALSE(test::isViewable(window));
@@ -202,7 +203,7 @@ private:
 // Holds `keys` down about as long as a person does, then lets them go.
 void pressHeld(const QString& keys) {
     xdotool({QStringLiteral("keydown"), keys});
-    QTest::qWait(150);
+    test::personPause(150);
     xdotool({QStringLiteral("keyup"), keys});
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "DesktopPixels.h"
+#include "Pauses.h"
 #include "QtTestSupport.h"
 #include "platform/Compositor.h"
 #include "platform/WindowHints.h"
@@ -55,8 +56,9 @@ TEST(FeedbackWindowX11, AltF4ClosesItLikeItsCloseButton) {
         const auto front = platform::Workspace::frontmostApplication();
         return controller.window()->isActiveWindow() && front && front->window == panel;
     }));
+    // Held as long as a person holds it.
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("alt+F4")});
-    QTest::qWait(150);
+    test::personPause(150);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("alt+F4")});
     EXPECT_TRUE(test::waitUntil([&] { return controller.window() == nullptr; }))
         << "active window " << (platform::Workspace::frontmostApplication() ? platform::Workspace::frontmostApplication()->window : 0)

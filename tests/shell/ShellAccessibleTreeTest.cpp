@@ -7,9 +7,14 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "AccessibleTreeReader.h"
 #include "MemoriesTestSupport.h"
 #include "ShellTestSupport.h"
+#include "core/Scheduler.h"
 #include "core/UserDefaults.h"
 #include "design/CVAlert.h"
 #include "design/FocusRing.h"
@@ -24,6 +29,8 @@
 #include "shell/MainShellView.h"
 #include "shell/RootView.h"
 #include "shell/ShellPageFactories.h"
+#include "shell/feedback/FeedbackView.h"
+#include "shell/feedback/FeedbackWindowController.h"
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -33,7 +40,7 @@ namespace {
 struct Expected {
     QString role;
     QString name;
-    enum State { any, checked, unchecked, selected, unselected } state = any;
+    enum State { any, checked, unchecked, selected, unselected, enabled, disabled } state = any;
 };
 
 void expectNodes(const QList<test::AccessibleNode>& nodes, const QList<Expected>& expected) {
@@ -44,6 +51,8 @@ void expectNodes(const QList<test::AccessibleNode>& nodes, const QList<Expected>
         if (!node || e.state == Expected::any) continue;
         if (e.state == Expected::selected || e.state == Expected::unselected)
             EXPECT_EQ(node->selected, e.state == Expected::selected) << e.name.toStdString();
+        else if (e.state == Expected::enabled || e.state == Expected::disabled)
+            EXPECT_EQ(node->enabled, e.state == Expected::enabled) << e.name.toStdString();
         else
             EXPECT_EQ(node->checked, e.state == Expected::checked) << e.name.toStdString();
     }
@@ -282,11 +291,8 @@ TEST_F(ShellAccessibleTreeTest, TheFirstRunsEndFocusesHomesFirstControl) {
         })) << "focus on " << onWhat();
         EXPECT_EQ(focusRing::shows(home->copyButton()), c.ring);
         QList<test::AccessibleNode> nodes;
-        EXPECT_TRUE(test::waitUntil([&] {
-            nodes = test::readAccessibleTree();
-            const test::AccessibleNode* copy = test::findNode(nodes, u"push button"_s, u"Copy sample text"_s);
-            return copy && copy->focused;
-        }, 20000)) << test::describeTree(nodes).toStdString();
+        EXPECT_TRUE(test::waitUntilFocused(nodes, u"push button"_s, u"Copy sample text"_s))
+            << test::describeTree(nodes).toStdString();
         EXPECT_EQ(home->copyButton(), QApplication::focusWidget()) << "focus on " << onWhat();
     }
     UserDefaults::standard().remove(completeKey);
@@ -348,11 +354,7 @@ TEST_F(ShellAccessibleTreeTest, AfterADeleteOrTheFirstAddARowsEditHasTheFocus) {
         ASSERT_NO_FATAL_FAILURE(c.act(shell, page));
         ASSERT_TRUE(test::waitUntil([&] { return page->rows().size() == c.rowsAfter && !memories->isSaving(); }));
         QList<test::AccessibleNode> nodes;
-        EXPECT_TRUE(test::waitUntil([&] {
-            nodes = test::readAccessibleTree();
-            const test::AccessibleNode* edit = test::findNode(nodes, u"push button"_s, c.focusedEdit);
-            return edit && edit->focused;
-        }, 20000)) << test::describeTree(nodes).toStdString();
+        EXPECT_TRUE(test::waitUntilFocused(nodes, u"push button"_s, c.focusedEdit)) << test::describeTree(nodes).toStdString();
     }
 }
 
@@ -389,11 +391,7 @@ TEST_F(ShellAccessibleTreeTest, TheMemorySheetIsHeardAsItsEditorAlone) {
             return sheet && QApplication::focusWidget() == static_cast<QWidget*>(sheet->editor());
         }));
         QList<test::AccessibleNode> nodes;
-        EXPECT_TRUE(test::waitUntil([&] {
-            nodes = test::readAccessibleTree();
-            const test::AccessibleNode* editor = test::findNode(nodes, u"text"_s, u"Memory"_s);
-            return editor && editor->focused;
-        }, 20000)) << test::describeTree(nodes).toStdString();
+        EXPECT_TRUE(test::waitUntilFocused(nodes, u"text"_s, u"Memory"_s)) << test::describeTree(nodes).toStdString();
         const QList<test::AccessibleNode> focused = test::focusedNodes(nodes);
         EXPECT_EQ(focused.size(), 1) << "focused:\n" << test::describeTree(focused).toStdString();
         QList<test::FocusGainLog::Gain> gains;
@@ -412,4 +410,89 @@ TEST_F(ShellAccessibleTreeTest, TheMemorySheetIsHeardAsItsEditorAlone) {
         ASSERT_TRUE(test::waitUntil(
             [&] { return !shell.memoriesLayer() || !shell.memoriesLayer()->findChild<MemoryEditorSheet*>(); }));
     }
+}
+
+// The feedback window through a failed send and a sent one: in each phase a
+// screen reader finds its heading, texts and controls with their state, and
+// the one focused object is where the next action is: the message while it
+// is written and again after a failure, Cancel while it is sent, Close on
+// the success screen, which Escape closes.
+TEST_F(ShellAccessibleTreeTest, TheFeedbackWindowReadsAndFocusesTheNextActionInEachPhase) {
+    ASSERT_TRUE(test::accessibleBridgeOn);
+    // Each answer waits until the test lets it go, so the sending phase
+    // stays on screen while it is read.
+    std::atomic<bool> answerHeld = true;
+    std::atomic<int> status = 500;
+    // The success screen's own close, 2 s on, waits for this clock, which
+    // never moves: the screen stays while it is read.
+    ScopedManualScheduler clock;
+    fixture.handle("POST", "/api/feedback", [&](const test::FixtureService::Request&) {
+        for (int i = 0; answerHeld && i < 12000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return test::FixtureService::json(status, std::string("{}"));
+    });
+    FeedbackWindowController controller;
+    controller.show(FeedbackMode::feedback);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controller.window()));
+    FeedbackView* view = controller.view();
+    auto* editor = view->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    const auto sendFromTheMessage = [&] { QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier); };
+    const auto released = [&](FeedbackView::Phase phase) {
+        answerHeld = false;
+        const bool reached = test::waitUntil([&] { return view->phase() == phase; });
+        answerHeld = true;
+        return reached;
+    };
+
+    const QList<Expected> header = {{u"frame"_s, u"Send Feedback \u2014 Quillory"_s},
+                                    {u"heading"_s, u"Send Feedback"_s},
+                                    {u"label"_s, u"We read every message"_s},
+                                    {u"push button"_s, u"Close"_s, Expected::enabled}};
+    struct Phase {
+        const char* name;
+        std::function<bool()> enter;
+        QList<Expected> expected;
+        Expected focused;
+    };
+    const QList<Phase> phases = {
+        {"empty", [] { return true; },
+         {{u"label"_s, u"Message"_s},
+          {u"push button"_s, u"Cancel"_s, Expected::enabled},
+          {u"push button"_s, u"Send"_s, Expected::disabled}},
+         {u"text"_s, u"Message"_s}},
+        {"written", [&] { QTest::keyClicks(editor, u"The panel is great."_s); return true; },
+         {{u"push button"_s, u"Send"_s, Expected::enabled}},
+         {u"text"_s, u"Message"_s}},
+        {"sending", [&] { sendFromTheMessage(); return view->phase() == FeedbackView::Phase::sending; },
+         {{u"text"_s, u"Message"_s, Expected::disabled},
+          {u"push button"_s, u"Sending\u2026"_s, Expected::disabled},
+          {u"push button"_s, u"Cancel"_s, Expected::enabled}},
+         {u"push button"_s, u"Cancel"_s}},
+        {"failed", [&] { return released(FeedbackView::Phase::failure); },
+         {{u"label"_s, u"Failed to send \u2014 please try again."_s},
+          {u"text"_s, u"Message"_s, Expected::enabled},
+          {u"push button"_s, u"Send"_s, Expected::enabled}},
+         {u"text"_s, u"Message"_s}},
+        {"sent", [&] {
+             status = 200;
+             sendFromTheMessage();
+             return view->phase() == FeedbackView::Phase::sending && released(FeedbackView::Phase::success);
+         },
+         {{u"label"_s, u"Thanks for the feedback!"_s}},
+         {u"push button"_s, u"Close"_s}},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        ASSERT_TRUE(phase.enter());
+        QList<test::AccessibleNode> nodes;
+        EXPECT_TRUE(test::waitUntilFocused(nodes, phase.focused.role, phase.focused.name))
+            << test::describeTree(nodes).toStdString();
+        expectNodes(nodes, header + phase.expected);
+        const QList<test::AccessibleNode> focused = test::focusedNodes(nodes);
+        EXPECT_EQ(focused.size(), 1) << "focused:\n" << test::describeTree(focused).toStdString();
+    }
+    // Nothing left to act on but closing, which Escape does.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return controller.window() == nullptr; })) << "Escape left the sent message's window open";
+    answerHeld = false;
 }

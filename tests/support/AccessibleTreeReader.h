@@ -225,6 +225,17 @@ inline const AccessibleNode* findNode(const QList<AccessibleNode>& nodes, const 
     return nullptr;
 }
 
+// Reads the tree until the object with `role` and `name` is heard as
+// focused; `nodes` holds the last read, to show when it never is.
+inline bool waitUntilFocused(QList<AccessibleNode>& nodes, const QString& role, const QString& name,
+                             int timeoutMs = 20000) {
+    return waitUntil([&] {
+        nodes = readAccessibleTree();
+        const AccessibleNode* node = findNode(nodes, role, name);
+        return node && node->focused;
+    }, timeoutMs);
+}
+
 inline QString describeTree(const QList<AccessibleNode>& nodes) {
     QString out;
     for (const AccessibleNode& node : nodes)

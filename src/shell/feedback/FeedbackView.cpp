@@ -98,7 +98,8 @@ FeedbackView::FeedbackView(FeedbackMode mode, std::function<void()> onDismiss, Q
                                      [](ColorScheme scheme) { return theme::accent(scheme); }, this));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(1);
-    titles->addWidget(text(feedbackTitle(mode), brandFont(13, FontWeight::Semibold), CVText::primaryStyle(), this));
+    titles->addWidget(
+        accessibility::heading(text(feedbackTitle(mode), brandFont(13, FontWeight::Semibold), CVText::primaryStyle(), this)));
     titles->addWidget(text(feedbackSubtitle(mode), brandFont(11), secondary, this));
     header->addLayout(titles);
     header->addStretch(1);
@@ -243,6 +244,11 @@ void FeedbackView::setPhase(Phase phase) {
     if (phase_ == phase) return;
     phase_ = phase;
     refresh();
+    // The keyboard goes where the next action is: back to the message after
+    // a failure (sending took it to Cancel), to Close on the success screen,
+    // the one control left there.
+    if (phase_ == Phase::failure) editor_->setFocus(Qt::OtherFocusReason);
+    else if (phase_ == Phase::success) closeButton_->setFocus(Qt::OtherFocusReason);
     if (phase_ == Phase::success) accessibility::announce(successText_, successText_->text());
     Q_EMIT phaseChanged();
 }
