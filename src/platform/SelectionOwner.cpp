@@ -1,5 +1,6 @@
 #include "platform/SelectionOwner.h"
 
+#include "core/Task.h"
 #include "platform/X11Connection.h"
 
 #include <QAbstractEventDispatcher>
@@ -40,21 +41,23 @@ constexpr double transferTimeoutSeconds = 10.0;
 }  // namespace
 
 SelectionOwner* SelectionOwner::instance() {
-    static SelectionOwner* owner = [] () -> SelectionOwner* {
-        if (!X11Connection::isAvailable()) return nullptr;
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        if (!c || xcb_connection_has_error(c)) {
-            if (c) xcb_disconnect(c);
-            return nullptr;
-        }
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const xcb_window_t window = xcb_generate_id(c);
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        return new SelectionOwner(c, window);  // lives as long as the application
-    }();
+    static SelectionOwner* owner = open().release();  // lives as long as the application
     return owner;
+}
+
+std::unique_ptr<SelectionOwner> SelectionOwner::open() {
+    if (!X11Connection::isAvailable()) return nullptr;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return nullptr;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    return std::unique_ptr<SelectionOwner>(new SelectionOwner(c, window));
 }
 
 SelectionOwner::SelectionOwner(xcb_connection_t* connection, xcb_window_t window)
@@ -80,11 +83,6 @@ SelectionOwner::SelectionOwner(xcb_connection_t* connection, xcb_window_t window
     // loop sleeps.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &SelectionOwner::processQueuedEvents);
-}
-
-SelectionOwner::~SelectionOwner() {
-    notifier_.reset();
-    xcb_disconnect(c_);
 }
 
 xcb_atom_t SelectionOwner::atom(const QByteArray& name) {
@@ -223,21 +221,33 @@ struct SelectionOwner::Conversion {
     bool timedOut = false;  // no complete answer came before the deadline
     SelectionTarget data;
     bool ok = false;
-    std::coroutine_handle<> waiter;
+    detail::Resumption waiter;
 };
 
 namespace {
 
-// Resumes the reading coroutine once its conversion is done.
+// Resumes the reading coroutine once its conversion is done; unwinds it when
+// the answer can no longer come (its owner ended).
 struct ConversionDone {
     const bool* done;
-    std::coroutine_handle<>* slot;
+    detail::Resumption* slot;
+    bool abandoned = false;
     bool await_ready() const noexcept { return *done; }
-    void await_suspend(std::coroutine_handle<> handle) { *slot = handle; }
-    void await_resume() const noexcept {}
+    void await_suspend(std::coroutine_handle<> handle) { *slot = detail::Resumption(handle, &abandoned); }
+    void await_resume() const {
+        if (abandoned) throw detail::Abandoned{};
+    }
 };
 
 }  // namespace
+
+SelectionOwner::~SelectionOwner() {
+    // Reads still waiting for an answer can no longer get one: they are
+    // unwound, not left suspended.
+    for (auto& [requestor, conversion] : std::exchange(conversions_, {})) conversion->waiter = {};
+    notifier_.reset();
+    xcb_disconnect(c_);
+}
 
 xcb_window_t SelectionOwner::makeRequestor() {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;

@@ -39,6 +39,9 @@ class SelectionOwner : public QObject {
 public:
     // The one instance; nullptr when the display cannot be reached.
     static SelectionOwner* instance();
+    // An owner on a connection of its own, apart from the one instance (for
+    // tests); nullptr when the display cannot be reached.
+    static std::unique_ptr<SelectionOwner> open();
     ~SelectionOwner() override;
 
     xcb_window_t window() const { return window_; }

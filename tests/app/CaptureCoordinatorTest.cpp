@@ -1,4 +1,4 @@
-#include <QCoroTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -67,16 +67,20 @@ struct FakeDesktop {
     std::optional<QString> browserURL;
     std::vector<std::optional<qint64>> browserAskedOf;
     std::vector<std::optional<qint64>> readOf;  // the process of each accessibility read
-    // Requests still waiting when a test ends stop polling this desktop.
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    ~FakeDesktop() { *alive = false; }
+    // Requests look again on each beat. Those still waiting when a test ends
+    // go with the beat: their frames are unwound, not left behind.
+    std::unique_ptr<QTimer> beat = [] {
+        auto timer = std::make_unique<QTimer>();
+        timer->start(2);
+        return timer;
+    }();
 
     Coordinator::Environment environment() {
         Coordinator::Environment env;
         env.hasSession = [this] { return session; };
         env.isSessionKnown = [this] { return sessionKnown; };
-        env.waitForSessionKnown = [this, alive = alive]() -> QCoro::Task<> {
-            while (*alive && !sessionKnown) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        env.waitForSessionKnown = [this]() -> QCoro::Task<> {
+            while (!sessionKnown) co_await untilSignal(beat.get(), &QTimer::timeout);
         };
         env.isAccessibilityTrusted = [this] { return trusted; };
         env.showMainWindow = [this] { ++mainWindowShown; };
@@ -139,8 +143,8 @@ struct FakeDesktop {
             events << QStringLiteral("hide");
             model.reset();
         };
-        env.waitForOverlayFrame = [this, alive = alive]() -> QCoro::Task<> {
-            while (*alive && holdFrame) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        env.waitForOverlayFrame = [this]() -> QCoro::Task<> {
+            while (holdFrame) co_await untilSignal(beat.get(), &QTimer::timeout);
         };
         env.showTip = [this](const QString& icon, const QString& message) {
             tip = std::make_pair(icon, message);
@@ -159,20 +163,16 @@ struct FakeDesktop {
         };
         env.handFocusBack = [](const Coordinator::FrontApplication&) {};
         env.beep = [this] { ++beeps; };
-        TransportError gone;
-        gone.kind = TransportError::Kind::Cancelled;
-        env.improve = [this, alive = alive, gone](ImprovementClient::ImproveInput in) -> QCoro::Task<ImproveResultOr> {
+        env.improve = [this](ImprovementClient::ImproveInput in) -> QCoro::Task<ImproveResultOr> {
             improves.push_back(in);
-            while (*alive && improveAnswers.empty()) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
-            if (!*alive) co_return std::unexpected(ImprovementClient::Failure(gone));
+            while (improveAnswers.empty()) co_await untilSignal(beat.get(), &QTimer::timeout);
             auto answer = improveAnswers.front();
             improveAnswers.pop_front();
             co_return answer;
         };
-        env.refine = [this, alive = alive, gone](ImprovementClient::RefineInput in) -> QCoro::Task<RefineResultOr> {
+        env.refine = [this](ImprovementClient::RefineInput in) -> QCoro::Task<RefineResultOr> {
             refines.push_back(in);
-            while (*alive && refineAnswers.empty()) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
-            if (!*alive) co_return std::unexpected(ImprovementClient::Failure(gone));
+            while (refineAnswers.empty()) co_await untilSignal(beat.get(), &QTimer::timeout);
             auto answer = refineAnswers.front();
             refineAnswers.pop_front();
             co_return answer;
@@ -757,8 +757,8 @@ TEST_F(CaptureCoordinatorTest, AttachmentsReadElsewhereSendTheRequestOnceReadWit
     auto walked = std::make_shared<bool>(false);
     auto read = desktop.selection(QStringLiteral("describe \uFFFC"));
     read.readAttachments = [found] { return found; };
-    read.attachmentsRead = [walked]() -> QCoro::Task<> {
-        while (!*walked) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    read.attachmentsRead = [walked, beat = desktop.beat.get()]() -> QCoro::Task<> {
+        while (!*walked) co_await untilSignal(beat, &QTimer::timeout);
     };
     desktop.axRead = read;
     desktop.holdFrame = true;

@@ -13,6 +13,7 @@
 
 #include "QtTestSupport.h"
 #include "clipboard/HostileOwner.h"
+#include "core/Task.h"
 #include "platform/Clipboard.h"
 #include "platform/SelectionOwner.h"
 
@@ -238,6 +239,38 @@ TEST_F(SelectionOwnerTest, HostileOwnersNeitherHoldTheEventLoopNorReachALaterRea
         auto& clipboard = platform::Clipboard::instance();
         EXPECT_EQ(test::await(clipboard.readText()), QStringLiteral("the selected words"));
     }
+}
+
+// A read still waiting on an owner that never answers when our side of it
+// ends: it is unwound there and then (each local destroyed once), not left
+// suspended with its frames, and nothing resumes it afterwards.
+TEST_F(SelectionOwnerTest, AReadWhoseSelectionOwnerEndsIsUnwoundNotLeftWaiting) {
+    struct Counted {
+        int* destroyed;
+        ~Counted() { ++*destroyed; }
+    };
+    test::HostileOwner silent({QStringLiteral("silent")});
+    ASSERT_TRUE(silent.take());
+    auto reader = SelectionOwner::open();
+    ASSERT_TRUE(reader);
+    int destroyed = 0;
+    bool waiting = false;
+    bool resumed = false;
+    startTaskNow([&destroyed, &waiting, &resumed, r = reader.get()]() -> QCoro::Task<> {
+        Counted local{&destroyed};
+        waiting = true;
+        co_await r->read("CLIPBOARD", 60);
+        resumed = true;
+    });
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(destroyed, 0);
+
+    reader.reset();
+    EXPECT_EQ(destroyed, 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(resumed);
 }
 
 TEST_F(SelectionOwnerTest, SameClientTellsWindowsOfOneProgramApart) {

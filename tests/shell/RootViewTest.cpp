@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "QtTestSupport.h"
+#include "account/AuthClient.h"
 #include "core/UserDefaults.h"
 #include "design/FadeOutSnapshot.h"
 #include "onboarding/OnboardingView.h"
@@ -14,7 +15,17 @@ using namespace corvane;
 
 namespace {
 
-TEST(RootViewTest, FirstRunUntilFinishedThenSignInWithoutSession) {
+// The root view's first use starts loading the stored session; each test lets
+// the keyring answer before it ends, so that no keyring job is left queued
+// when the process exits.
+class RootViewTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_TRUE(test::waitUntil([] { return AuthClient::shared().isSessionLoaded(); }));
+    }
+};
+
+TEST_F(RootViewTest, FirstRunUntilFinishedThenSignInWithoutSession) {
     UserDefaults::standard().remove(QString::fromLatin1(RootView::onboardingCompleteKey));
     RootView root;
     root.resize(1100, 720);
@@ -28,7 +39,7 @@ TEST(RootViewTest, FirstRunUntilFinishedThenSignInWithoutSession) {
     EXPECT_NE(qobject_cast<SignInView*>(root.currentPage()), nullptr);
 }
 
-TEST(RootViewTest, TheScreenThatGoesFadesOutOverTheOneThatComes) {
+TEST_F(RootViewTest, TheScreenThatGoesFadesOutOverTheOneThatComes) {
     UserDefaults::standard().remove(QString::fromLatin1(RootView::onboardingCompleteKey));
     RootView root;
     root.resize(1100, 720);
@@ -46,7 +57,7 @@ TEST(RootViewTest, TheScreenThatGoesFadesOutOverTheOneThatComes) {
     UserDefaults::standard().remove(QString::fromLatin1(RootView::onboardingCompleteKey));
 }
 
-TEST(RootViewTest, FinishedFirstRunStartsOnSignInPage) {
+TEST_F(RootViewTest, FinishedFirstRunStartsOnSignInPage) {
     UserDefaults::standard().setBool(QString::fromLatin1(RootView::onboardingCompleteKey), true);
     RootView root;
     EXPECT_EQ(root.screen(), RootView::Screen::signIn);
