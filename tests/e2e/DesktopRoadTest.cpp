@@ -161,6 +161,11 @@ TEST_F(DesktopRoadTest, TheCopyRoadLeavesTheClipboardAsItWasAndQuittingHandsItTo
 
     const bool manager = clipboardManagerRuns();
     if (!manager && !klipperRuns()) {
+        // XFCE and KDE ship one (xfce4-clipman, klipper): there its absence
+        // is a fault of the session, not a desktop without a manager.
+        const QString desktop = qEnvironmentVariable("QUILLORY_DESKTOP");
+        if (desktop == QLatin1String("xfce") || desktop == QLatin1String("kde"))
+            FAIL() << "no clipboard manager runs on " << desktop.toStdString() << ", which starts one";
         GTEST_SKIP() << "no clipboard manager runs on this desktop: the hand-off on quitting is not checked here";
     }
     ASSERT_EQ(::kill(pid_t(app->pid()), SIGTERM), 0);
