@@ -49,7 +49,7 @@ TEST(FeedbackCompositor, OnlyTheCardIsDrawnAndItsFillHidesThePage) {
             fillOver[darkPage] = with.pixelColor(fillAt.toPoint());
             controller.close();
             ASSERT_TRUE(waitUntil([&] { return !isViewable(window); }));
-            const QImage without = screenAfterChange(with, grabbed);
+            const QImage without = screenWithoutWindow(screenBefore, with, grabbed);
             if (const QString path = galleryPath(QStringLiteral("feedback-%1-on-%2-%3x").arg(look(darkLook), look(darkPage)).arg(scale));
                 !path.isEmpty())
                 with.save(path);

@@ -68,10 +68,13 @@ private:
 // The screen around a window's `frame` that is compared with and without it:
 // room for a compositor's shadow all around, on the page only. The desktop's
 // own panel beside the page changes its look as windows come near it or take
-// the keyboard (Plasma's panel was seen to darken its top rows), which no window of ours
-// draws.
+// the keyboard (Plasma's panel was seen to darken its top rows), and so does
+// the shadow it casts onto the page's edge (Plasma's, 8 rows deep, comes and
+// goes with the stacking order): neither is drawn by a window of ours, so a
+// band along the page's edge is left out.
 inline QRect aroundWindow(const QRect& frame, const BusyPage& page) {
-    return frame.adjusted(-40, -40, 40, 40) & page.geometry();
+    constexpr int panelShadow = 16;
+    return frame.adjusted(-40, -40, 40, 40) & page.geometry().adjusted(panelShadow, panelShadow, -panelShadow, -panelShadow);
 }
 
 // Where a picture named `name` goes: $QUILLORY_GALLERY_DIR/<desktop>-<name>.png,
