@@ -66,15 +66,22 @@ private:
 };
 
 // The screen around a window's `frame` that is compared with and without it:
-// room for a compositor's shadow all around, on the page only. The desktop's
-// own panel beside the page changes its look as windows come near it or take
-// the keyboard (Plasma's panel was seen to darken its top rows), and so does
-// the shadow it casts onto the page's edge (Plasma's, 8 rows deep, comes and
-// goes with the stacking order): neither is drawn by a window of ours, so a
-// band along the page's edge is left out.
+// room for a compositor's shadow all around, on the page only, and clear of
+// the desktop's own panels and the shadows they cast (Plasma's falls 8 rows
+// deep onto the page): a panel changes its look as windows come near it or
+// take the keyboard, which no window of ours draws.
 inline QRect aroundWindow(const QRect& frame, const BusyPage& page) {
     constexpr int panelShadow = 16;
-    return frame.adjusted(-40, -40, 40, 40) & page.geometry().adjusted(panelShadow, panelShadow, -panelShadow, -panelShadow);
+    QRect area = frame.adjusted(-40, -40, 40, 40) & page.geometry();
+    for (const QRect& panel : desktopPanels()) {
+        const QRect shadowed = panel.adjusted(-panelShadow, -panelShadow, panelShadow, panelShadow);
+        if (!shadowed.intersects(area)) continue;
+        if (panel.top() > frame.bottom()) area.setBottom(std::min(area.bottom(), shadowed.top() - 1));
+        else if (panel.bottom() < frame.top()) area.setTop(std::max(area.top(), shadowed.bottom() + 1));
+        else if (panel.left() > frame.right()) area.setRight(std::min(area.right(), shadowed.left() - 1));
+        else if (panel.right() < frame.left()) area.setLeft(std::max(area.left(), shadowed.right() + 1));
+    }
+    return area;
 }
 
 // Where a picture named `name` goes: $QUILLORY_GALLERY_DIR/<desktop>-<name>.png,
