@@ -45,10 +45,10 @@ protected:
     }
     std::unique_ptr<HistoryViewModel> makeModel() { return std::make_unique<HistoryViewModel>(services(), defaults); }
     std::optional<Snapshot> stored(const QString& userId) { return HistoryFeedCache::load(userId, defaults); }
-    // A load whose list ("a-1") arrives 0.3 s after it was asked for.
+    // A load whose list ("a-1") arrives once the test releases `listAnswer`.
     QCoro::Task<> loadWithSlowList(HistoryViewModel& model) {
         auto slow = FixtureService::json(200, QJsonObject{{u"history"_s, QJsonArray{test::routes::cannedHistoryItem(u"a-1"_s)}}});
-        slow.delaySeconds = 0.3;
+        slow.heldUntil = listAnswer.gate();
         fixture.scriptOnce("GET", "/api/history", slow);
         return model.load();
     }
@@ -59,6 +59,8 @@ protected:
     std::expected<bool, QString> profile = true;
     bool holdProfile = false;
     int profileCalls = 0;
+    // The slow list's answer goes once the test has changed what it needs to.
+    FixtureService::HeldAnswer listAnswer;
 };
 
 }  // namespace
@@ -248,6 +250,7 @@ TEST_F(HistoryViewModelTest, ResultsForAUserNoLongerSignedInAreDropped) {
     ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/api/history") == 1; }));
     user.reset();
     model->reset();
+    listAnswer.release();
     test::await(std::move(loading));
     EXPECT_TRUE(model->items().isEmpty());
     EXPECT_FALSE(model->historyEnabled());
@@ -258,12 +261,14 @@ TEST_F(HistoryViewModelTest, ResultsForAUserNoLongerSignedInAreDropped) {
     user = u"user-b"_s;
     HistoryFeedCache::save(u"user-b"_s, {true, {item(u"b1"_s)}}, defaults);
     model->hydrateFromCache();
+    FixtureService::HeldAnswer deleteAnswer;
     auto slowDelete = FixtureService::json(204, std::string());
-    slowDelete.delaySeconds = 0.3;
+    slowDelete.heldUntil = deleteAnswer.gate();
     fixture.scriptOnce("DELETE", "/api/history", slowDelete);
     auto clearing = model->clearAll();
     ASSERT_TRUE(test::waitUntil([&] { return fixture.requests("/api/history").size() == 2; }));
     user = u"user-c"_s;
+    deleteAnswer.release();
     test::await(std::move(clearing));
     EXPECT_EQ(ids(model->items()), QStringList{u"b1"_s});
     EXPECT_FALSE(stored(u"user-c"_s));
@@ -278,6 +283,7 @@ TEST_F(HistoryViewModelTest, ANewUserNeverSeesThePreviousUsersList) {
     ASSERT_TRUE(test::waitUntil([&] { return fixture.count("/api/history") == 1; }));
     EXPECT_TRUE(model->isLoading());
     user = u"user-b"_s;
+    listAnswer.release();
     test::await(std::move(loading));
     EXPECT_TRUE(model->items().isEmpty());
     EXPECT_FALSE(model->isLoading());

@@ -136,6 +136,7 @@ void FixtureService::start(int port) {
         r.body = req.body;
         const Reply reply = r.path.rfind("/__fixture/", 0) == 0 ? control(r) : dispatch(r);
         sleepFor(reply.delaySeconds);
+        if (reply.heldUntil.valid()) reply.heldUntil.wait_for(std::chrono::seconds(30));
         res.status = reply.status;
         for (const auto& [k, v] : reply.headers) res.set_header(k, v);
         setBody(reply, port_, req.remote_port, res);

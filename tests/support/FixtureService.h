@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,9 @@ public:
         std::string body;
         std::multimap<std::string, std::string> headers;
         double delaySeconds = 0;
+        // When set, the answer also waits until this is ready: the test
+        // decides the moment, whatever the machine's load (30 s at most).
+        std::shared_future<void> heldUntil;
         std::string contentType = "application/json";
         // How the answer ends: in full; cut off (the connection closes after the
         // body while Content-Length promised more); or reset (half the body, then
@@ -63,6 +67,22 @@ public:
     };
 
     using Handler = std::function<Reply(const Request&)>;
+
+    // An answer held back until `release()` (or until this goes away).
+    class HeldAnswer {
+    public:
+        std::shared_future<void> gate() const { return gate_; }
+        void release() {
+            if (!released_) promise_.set_value();
+            released_ = true;
+        }
+        ~HeldAnswer() { release(); }
+
+    private:
+        std::promise<void> promise_;
+        std::shared_future<void> gate_ = promise_.get_future().share();
+        bool released_ = false;
+    };
 
     FixtureService();  // binds 127.0.0.1 on a free port and starts serving
     explicit FixtureService(int port);
