@@ -1,5 +1,6 @@
-// Every text the design system draws in the main window, its layers and the
-// first run reads against what is really behind it, light and dark: the
+// Every text the design system draws in the main window, its layers, the
+// first run, the sign-in screen, an alert and the feedback window reads
+// against what is really behind it, light and dark: the
 // text's colour laid over the pixels around it as the window draws them,
 // measured as a contrast ratio (4.5:1, 3:1 for large text); the labels of
 // its buttons read against the button's own fill. Texts in a
