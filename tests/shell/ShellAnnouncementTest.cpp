@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "AccessibleTreeReader.h"
+#include "AnnouncementProbe.h"
 #include "MemoriesTestSupport.h"
 #include "ShellTestSupport.h"
 #include "core/Task.h"
@@ -44,13 +45,8 @@ protected:
         QDBusConnection bus = QDBusConnection::connectToBus(address.value(), u"shell-announcements"_s);
         ASSERT_TRUE(bus.connect(QString(), QString(), u"org.a11y.atspi.Event.Object"_s, u"Announcement"_s, &listener,
                                 SLOT(onAnnouncement(QDBusMessage))));
-        // The bus takes the subscription in its own time: one announcement
-        // sent and heard proves it is in place before anything is announced.
-        QDBusMessage probe = QDBusMessage::createSignal(u"/org/a11y/atspi/accessible/root"_s,
-                                                        u"org.a11y.atspi.Event.Object"_s, u"Announcement"_s);
-        probe << QString() << 1 << 0 << QVariant::fromValue(QDBusVariant(u"listening"_s)) << QVariantMap();
-        ASSERT_TRUE(bus.send(probe));
-        ASSERT_TRUE(heard(u"listening"_s)) << "the listener hears no announcement";
+        ASSERT_TRUE(test::announcementsReachListener(bus, [&](const QString& text) { return listener.texts.contains(text); }))
+            << "the listener hears no announcement";
         listener.texts.clear();
         // The bridge publishes once something has asked for the tree.
         test::readAccessibleTree(50);
