@@ -188,7 +188,7 @@ void AppDelegate::reportAddressProblems() {
     if (problems.isEmpty()) return;
     for (const QString& problem : problems) log_.error(problem);
     auto* box = new CVAlert(QStringLiteral("Quillory"), problems.join(QStringLiteral("\n\n")));
-    box->setDefaultButton(box->addButton(QStringLiteral("OK"), CVAlert::Role::cancel));
+    box->setDefaultButton(box->addButton(QStringLiteral("&OK"), CVAlert::Role::cancel));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     // The main window may open on a later turn of the event loop; stay in front of it.

@@ -143,8 +143,8 @@ void CorvaneApp::tellWhereTheAppWent() {
                        "to sharpen it. To open this window again, start Quillory again from your applications.")
             .arg(HotkeyBinding::load().displayString()));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setDefaultButton(box->addButton(QStringLiteral("OK"), CVAlert::Role::normal));
-    auto* quitButton = box->addButton(QStringLiteral("Quit Quillory"), CVAlert::Role::destructive);
+    box->setDefaultButton(box->addButton(QStringLiteral("&OK"), CVAlert::Role::normal));
+    auto* quitButton = box->addButton(QStringLiteral("&Quit Quillory"), CVAlert::Role::destructive);
     connect(quitButton, &QAbstractButton::clicked, this, [this] { quit(); });
     stillRunningNotice_ = box;
     log_.info(QStringLiteral("Main window closed with no system tray; showing how to get it back"));

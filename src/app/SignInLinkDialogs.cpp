@@ -50,7 +50,7 @@ QCoro::Task<bool> confirmUnrequestedLink(QWidget* parent, std::optional<QString>
 
 void showRefusal(QWidget* parent, const QString& text) {
     CVAlert* alert = makeAlert(parent, refusalName, text, {});
-    alert->setDefaultButton(alert->addButton(QStringLiteral("OK"), CVAlert::Role::cancel));
+    alert->setDefaultButton(alert->addButton(QStringLiteral("&OK"), CVAlert::Role::cancel));
     present(alert);
 }
 

@@ -212,7 +212,7 @@ void UpdaterService::presentWithDialogs(const CheckResult& result, bool userInit
     auto notice = [](const QString& title, const QString& message) {
         CVAlert alert(title, message);
         alert.setWindowTitle(QStringLiteral("Software Update"));
-        alert.addButton(QStringLiteral("OK"), CVAlert::Role::normal);
+        alert.addButton(QStringLiteral("&OK"), CVAlert::Role::normal);
         alert.exec();
     };
     switch (result.outcome) {

@@ -192,8 +192,12 @@ void OnboardingView::focusNextActionNow() {
     QWidget* target = nullptr;
     // Signed in already, the sign-in step shows no form: Continue is next.
     auto* signIn = qobject_cast<SignInStepView*>(content_.data());
+    auto* access = qobject_cast<AccessibilityStepView*>(content_.data());
     if (signIn && signIn->form()) target = signIn->form()->emailField();
     else if (model_->step() == Step::done) target = footer_->completeButton();
+    // Until access is granted Continue cannot be pressed: opening the
+    // desktop's settings is what comes next.
+    else if (access && !footer_->forwardButton()->isEnabled()) target = access->openSettingsButton();
     else target = footer_->forwardButton();
     if (target && target->isEnabled()) focusRing::focusWithRing(target);
 }

@@ -5,6 +5,7 @@
 
 #include "account/AuthClient.h"
 #include "core/AppBus.h"
+#include "design/AccessibleRoles.h"
 #include "design/CVLogoMark.h"
 #include "onboarding/MagicLinkForm.h"
 #include "onboarding/OnboardingStyle.h"
@@ -53,7 +54,8 @@ SignInView::SignInView(AuthClient& auth, QWidget* parent) : QWidget(parent) {
     auto* titles = new QWidget(panel_);
     auto* titleColumn = column(titles, 8);
     titleColumn->setContentsMargins(0, 0, 0, 24);
-    titleColumn->addWidget(text(QStringLiteral("Let's get you started"), scaledBrandFont(25, FontWeight::Bold)));
+    titleColumn->addWidget(
+        accessibility::heading(text(QStringLiteral("Let's get you started"), scaledBrandFont(25, FontWeight::Bold))));
     titleColumn->addWidget(text(QStringLiteral("Sharpen any prompt before it reaches your AI."), scaledBrandFont(13.5),
                                 CVText::secondaryStyle(), 0, Qt::AlignLeft | Qt::AlignTop));
     panelColumn->addWidget(titles);

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QScreen>
 #include "design/CVAlert.h"
+#include "design/CVButton.h"
+#include <QApplication>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -369,9 +372,6 @@ TEST_F(AppGlueX11Test, WithoutATrayHostTheLaunchOpensTheMainWindowAndClosingItSa
     EXPECT_TRUE(stillRunning);
 }
 
-// A shortcut another program holds is no silent failure: the home page in
-// the real shell and the tray say it is not active and lead to the page
-// where it is changed; a working replacement clears both.
 // Quitting from the tray gives the shortcut back to the desktop before the
 // process is gone: another program can take it at once.
 TEST_F(AppGlueX11Test, QuittingReleasesTheShortcut) {
@@ -392,6 +392,41 @@ TEST_F(AppGlueX11Test, QuittingReleasesTheShortcut) {
     EXPECT_TRUE(other.held()) << "the shortcut was released on quitting";
 }
 
+// Without a tray, the notice that the app still runs is answered from the
+// keyboard like every alert: each button has an Alt letter of its own, and
+// Alt+Q pressed on the keyboard quits from it.
+TEST_F(AppGlueX11Test, TheStillRunningNoticeQuitsWithItsAltLetter) {
+    CorvaneApp app;
+    app.delegate().setTrayAvailability([] { return false; });
+    app.start();
+    CVMainWindow* window = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (window = WindowManager::shared().mainWindow()) && window->isVisible(); }, 20000));
+    // Closed as its close button does.
+    window->close();
+    Q_EMIT window->closedByUser();
+    CVAlert* notice = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* alert = qobject_cast<CVAlert*>(top); alert && alert->title() == u"Quillory is still running"_s)
+                notice = alert;
+        return notice && notice->isActiveWindow();
+    }, 20000)) << "no notice in front";
+    QStringList letters;
+    for (CVButton* button : notice->findChildren<CVButton*>()) {
+        const QKeySequence letter = QKeySequence::mnemonic(button->text());
+        EXPECT_FALSE(letter.isEmpty()) << "no Alt letter on " << button->text().toStdString();
+        if (!letter.isEmpty()) letters << letter.toString();
+    }
+    EXPECT_EQ(letters.size(), QSet<QString>(letters.begin(), letters.end()).size()) << letters.join(u' ').toStdString();
+    QTimer::singleShot(0, [] { hold({XK_Alt_L}, XK_q); });
+    // Not quit within 20 s: the loop ends with another code.
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0) << "Alt+Q did not quit";
+}
+
+// A shortcut another program holds is no silent failure: the home page in
+// the real shell and the tray say it is not active and lead to the page
+// where it is changed; a working replacement clears both.
 TEST_F(AppGlueX11Test, AShortcutHeldByAnotherProgramIsShownAndLeadsToChangingIt) {
     OtherGrab other;
     ASSERT_TRUE(other.held());

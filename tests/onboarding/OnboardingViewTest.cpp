@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include "design/CVLiftBadge.h"
 #include "onboarding/FilledBox.h"
 #include "design/CVText.h"
+#include "design/FocusRing.h"
 #include "onboarding/AccessibilityStepView.h"
 #include "onboarding/LabelButton.h"
 #include "onboarding/MagicLinkForm.h"
@@ -213,6 +215,49 @@ TEST_F(OnboardingViewTest, TheAccessStepChecksWhileShownAndMovesOnOnceTrusted) {
     EXPECT_EQ(view->model().step(), Step::accessibility);
     test::settle();
     EXPECT_EQ(view->model().step(), Step::signIn);
+}
+
+// Walked with the keyboard from "Get started", each step puts the focus, with
+// its ring, on what the person does next there: on the access step before
+// access is granted that is "Open Settings…", since Continue cannot be
+// pressed yet.
+TEST_F(OnboardingViewTest, EachStepReachedByKeysFocusesItsNextAction) {
+    auto view = makeView();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    struct Case {
+        const char* name;
+        std::function<void()> reach;
+        std::function<QWidget*()> next;
+    };
+    const Case cases[] = {
+        {"welcome", [] {}, [&]() -> QWidget* { return view->footer()->forwardButton(); }},
+        {"access, not granted", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); },
+         [&]() -> QWidget* {
+             auto* step = content<AccessibilityStepView>(*view);
+             return step ? step->openSettingsButton() : nullptr;
+         }},
+        {"sign-in", [&] { view->model().setStep(Step::signIn); },
+         [&]() -> QWidget* {
+             auto* step = content<SignInStepView>(*view);
+             return step && step->form() ? step->form()->emailField() : nullptr;
+         }},
+        {"done", [&] { view->model().setStep(Step::done); },
+         [&]() -> QWidget* { return view->footer()->completeButton(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.reach();
+        QWidget* next = nullptr;
+        EXPECT_TRUE(test::waitUntil([&] {
+            next = c.next();
+            return next && next->hasFocus();
+        })) << "the focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        if (next && !qobject_cast<QLineEdit*>(next)) EXPECT_TRUE(focusRing::shows(next)) << "no ring";
+    }
+    EXPECT_EQ(view->model().step(), Step::done);
 }
 
 TEST_F(OnboardingViewTest, OpenSettingsShowsTheHelpAndAsksTheDesktop) {

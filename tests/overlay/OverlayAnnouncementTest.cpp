@@ -7,6 +7,8 @@
 #include <QDBusVariant>
 #include <QTest>
 
+#include "AccessibleTreeReader.h"
+#include "AnnouncementProbe.h"
 #include "OverlayTestSupport.h"
 #include "QtTestSupport.h"
 #include "overlay/PromptEditor.h"
@@ -47,6 +49,13 @@ protected:
         if (!bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("Announcement"),
                          &listener, SLOT(onAnnouncement(QDBusMessage))))
             return ::testing::AssertionFailure() << "no announcements to listen to";
+        if (!announcementsReachListener(bus, [&](const QString& text) { return listener.texts.contains(text); }))
+            return ::testing::AssertionFailure() << "the listener hears no announcement";
+        listener.texts.clear();
+        listener.politeness.clear();
+        // The app's bridge is on the bus, to announce on, once something has
+        // asked for its tree.
+        readAccessibleTree(50);
         return ::testing::AssertionSuccess();
     }
     void TearDown() override {

@@ -25,6 +25,7 @@
 #include "memories/CVMemoriesView.h"
 #include "memories/MemoryEditorSheet.h"
 #include "memories/MemoryRowView.h"
+#include "memories/MemorySuggestionChip.h"
 #include "pages/CVHomeView.h"
 #include "shell/MainShellView.h"
 #include "shell/RootView.h"
@@ -40,7 +41,7 @@ namespace {
 struct Expected {
     QString role;
     QString name;
-    enum State { any, checked, unchecked, selected, unselected, enabled, disabled } state = any;
+    enum State { any, checked, unchecked, selected, unselected, enabled, disabled, pressed, unpressed } state = any;
 };
 
 void expectNodes(const QList<test::AccessibleNode>& nodes, const QList<Expected>& expected) {
@@ -53,6 +54,8 @@ void expectNodes(const QList<test::AccessibleNode>& nodes, const QList<Expected>
             EXPECT_EQ(node->selected, e.state == Expected::selected) << e.name.toStdString();
         else if (e.state == Expected::enabled || e.state == Expected::disabled)
             EXPECT_EQ(node->enabled, e.state == Expected::enabled) << e.name.toStdString();
+        else if (e.state == Expected::pressed || e.state == Expected::unpressed)
+            EXPECT_EQ(node->pressed, e.state == Expected::pressed) << e.name.toStdString();
         else
             EXPECT_EQ(node->checked, e.state == Expected::checked) << e.name.toStdString();
     }
@@ -132,7 +135,15 @@ TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheir
           {u"check box"_s, u"Memory enabled: "_s + instruction, Expected::checked},
           {u"text"_s, u"Search memories"_s}}},
         {"memory editor", [&] { shell.setMemoriesShowAdd(true); },
-         {{u"text"_s, u"Memory"_s}}},
+         {{u"push button"_s, u"No em-dashes"_s, Expected::unpressed},
+          {u"text"_s, u"Memory"_s}}},
+        {"memory editor, a suggestion chosen",
+         [&] {
+             auto* sheet = shell.memoriesLayer() ? shell.memoriesLayer()->findChild<MemoryEditorSheet*>() : nullptr;
+             ASSERT_TRUE(sheet);
+             sheet->chip(u"no_emdash"_s)->click();
+         },
+         {{u"push button"_s, u"No em-dashes"_s, Expected::pressed}}},
         {"prompt page", [&] { shell.setMemoriesShowAdd(false); shell.select(MainSection::promptEngineering); },
          {{u"heading"_s, u"Prompt"_s},
           {u"push button"_s, u"Prompt"_s, Expected::selected},
@@ -163,7 +174,7 @@ TEST_F(ShellAccessibleTreeTest, EveryScreenReadsAsNamedTextsAndControlsWithTheir
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
-        screen.show();
+        ASSERT_NO_FATAL_FAILURE(screen.show());
         QList<test::AccessibleNode> nodes;
         // The page builds and loads on its own time: read until its last expected entry shows.
         test::waitUntil(
@@ -219,6 +230,18 @@ TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
              auto* form = firstRun->findChild<MagicLinkForm*>();
              return form ? static_cast<QWidget*>(form->emailField()) : nullptr;
          }},
+        {Step::practice,
+         {{u"label"_s, u"Setup step 4 of 5: Practice"_s},
+          {u"heading"_s, u"Try it on a real prompt"_s},
+          {u"push button"_s, u"Sharpen it"_s},
+          {u"push button"_s, u"Continue"_s}},
+         [&]() -> QWidget* { return footer->forwardButton(); }},
+        {Step::done,
+         {{u"label"_s, u"Setup step 5 of 5: Done"_s},
+          {u"heading"_s, u"Quillory is live"_s},
+          {u"label"_s, u"Use it anywhere"_s},
+          {u"push button"_s, u"Open Quillory"_s}},
+         [&]() -> QWidget* { return footer->completeButton(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.step));
@@ -242,6 +265,108 @@ TEST(FirstRunAccessibleTreeTest, EachStepReadsAndFocusesItsNextAction) {
         EXPECT_EQ(focused.size(), 1) << "focused:\n" << test::describeTree(focused).toStdString();
     }
     UserDefaults::standard().remove(completeKey);
+}
+
+// The sign-in screen of a returning user, through both stages of its form and
+// a refused code: its title is a heading, the showcase and the form read as
+// texts and named controls, and the red error line is a text too.
+TEST_F(ShellAccessibleTreeTest, TheSignInScreenReadsInEachStageOfItsForm) {
+    ASSERT_TRUE(test::accessibleBridgeOn);
+    const QString completeKey = QString::fromLatin1(RootView::onboardingCompleteKey);
+    UserDefaults::standard().setBool(completeKey, true);
+    startWithoutSession();
+    RootView root(*auth, [this] {
+        HistoryViewModel::Services services{[]() -> std::optional<QString> { return std::nullopt; },
+                                            [](CancelToken) -> QCoro::Task<std::expected<bool, QString>> {
+                                                co_return true;
+                                            }};
+        return std::make_unique<HistoryViewModel>(std::move(services), defaults);
+    });
+    root.setWindowTitle(u"Quillory"_s);
+    root.resize(1100, 720);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    MagicLinkForm* form = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (form = root.currentPage()->findChild<MagicLinkForm*>()) != nullptr; }));
+
+    struct Stage {
+        const char* name;
+        std::function<void()> reach;
+        QList<Expected> expected;
+    };
+    const QList<Stage> stages = {
+        {"e-mail",
+         [] {},
+         {{u"frame"_s, u"Quillory"_s},
+          {u"heading"_s, u"Let's get you started"_s},
+          {u"label"_s, u"Sharpen any prompt before it reaches your AI."_s},
+          {u"text"_s, u"Email address"_s},
+          {u"push button"_s, u"Continue with email"_s, Expected::disabled}}},
+        {"code",
+         [&] {
+             form->emailField()->setText(u"ada.lovelace@example.com"_s);
+             form->sendCode(false);
+             ASSERT_TRUE(test::waitUntil([&] { return form->stage() == MagicLinkForm::Stage::code; }, 20000));
+         },
+         {{u"label"_s, u"Enter the 6-digit code we sent to ada.lovelace@example.com"_s},
+          {u"text"_s, u"Sign-in code"_s},
+          {u"push button"_s, u"Verify"_s, Expected::disabled},
+          {u"push button"_s, u"Resend code"_s, Expected::enabled}}},
+        {"refused code",
+         [&] {
+             fixture.scriptOnce("POST", "/api/auth/verify-otp", test::FixtureService::json(400, std::string("{}")));
+             form->codeField()->setText(u"000000"_s);
+             form->verifyCode();
+             ASSERT_TRUE(test::waitUntil([&] { return form->inlineError().has_value(); }, 20000));
+         },
+         {{u"text"_s, u"Sign-in code"_s}}},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        ASSERT_NO_FATAL_FAILURE(stage.reach());
+        QList<Expected> expected = stage.expected;
+        if (form->inlineError()) expected.append({u"label"_s, *form->inlineError()});
+        QList<test::AccessibleNode> nodes;
+        test::waitUntil(
+            [&] {
+                nodes = test::readAccessibleTree();
+                return test::findNode(nodes, expected.back().role, expected.back().name) != nullptr;
+            },
+            20000);
+        expectNodes(nodes, expected);
+    }
+    UserDefaults::standard().remove(completeKey);
+}
+
+// Every alert reads as a dialog named by its title, with its title and its
+// message as texts and its buttons named without their Alt mark.
+TEST_F(ShellAccessibleTreeTest, AnAlertReadsAsADialogWithItsTitleMessageAndButtons) {
+    ASSERT_TRUE(test::accessibleBridgeOn);
+    test::MemoriesEndpoint endpoint{fixture};
+    const QString instruction = u"Answer in British English."_s;
+    endpoint.set({{u"m-1"_s, u"Spelling"_s, instruction, true, u"2026-01-01T12:00:00Z"_s}});
+    startWithoutSession();
+    MainShellView shell(*history, {*auth, *account, *memories, {}}, shellPages());
+    CVMemoriesView* page = showMemoriesPage(shell, *memories, 1);
+    ASSERT_NE(page, nullptr);
+    page->rows().constFirst()->deleteButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return page->deleteDialog() && page->deleteDialog()->isVisible(); }));
+    CVAlert* alert = page->deleteDialog();
+    const QList<Expected> expected = {{u"dialog"_s, alert->windowTitle()},
+                                      {u"label"_s, alert->title()},
+                                      {u"label"_s, alert->message()},
+                                      {u"push button"_s, u"Cancel"_s},
+                                      {u"push button"_s, u"Delete"_s}};
+    QList<test::AccessibleNode> nodes;
+    test::waitUntil(
+        [&] {
+            nodes = test::readAccessibleTree();
+            return test::findNode(nodes, u"push button"_s, u"Delete"_s) != nullptr;
+        },
+        20000);
+    EXPECT_EQ(alert->windowTitle(), u"Delete this memory?"_s);
+    expectNodes(nodes, expected);
+    alert->close();
 }
 
 // "Open Quillory" pressed at the end of the first run: the shell opens on

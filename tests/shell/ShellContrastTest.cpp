@@ -1,11 +1,13 @@
-// Every text the design system draws in the main window, its layers and the
-// first run reads against what is really behind it, light and dark: the
+// Every text the design system draws in the main window, its layers, the
+// first run, the sign-in screen, an alert and the feedback window reads
+// against what is really behind it, light and dark: the
 // text's colour laid over the pixels around it as the window draws them,
 // measured as a contrast ratio (4.5:1, 3:1 for large text); the labels of
 // its buttons read against the button's own fill. Texts in a
 // colour the app takes as given (the accent, the system red, green and
 // orange, the tertiary style) are listed apart rather than checked.
 #include <QFontInfo>
+#include <QPainter>
 #include <QTest>
 
 #include <algorithm>
@@ -23,10 +25,13 @@
 #include "design/CVButton.h"
 #include "design/CVModalBackdrop.h"
 #include "design/CVText.h"
+#include "onboarding/MagicLinkForm.h"
 #include "onboarding/OnboardingView.h"
 #include "shell/MainShellView.h"
 #include "shell/RootView.h"
 #include "shell/ShellPageFactories.h"
+#include "shell/feedback/FeedbackView.h"
+#include "shell/feedback/FeedbackWindowController.h"
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -62,7 +67,14 @@ struct Readings {
 };
 
 void read(QWidget* window, ColorScheme scheme, Readings& out) {
-    const QImage image = window->grab().toImage();
+    QImage image = window->grab().toImage();
+    if (window->testAttribute(Qt::WA_TranslucentBackground)) {
+        // A see-through window over a plain desktop: what shows through its glass.
+        QImage desktop(image.size(), QImage::Format_RGB32);
+        desktop.fill(scheme == ColorScheme::Dark ? QColor(24, 26, 32) : QColor(196, 206, 222));
+        QPainter(&desktop).drawImage(0, 0, image);
+        image = desktop;
+    }
     const qreal ratio = window->devicePixelRatioF();
     const QList<CVModalBackdrop*> layers = window->findChildren<CVModalBackdrop*>();
     auto covered = [&](QWidget* widget) {
@@ -71,11 +83,11 @@ void read(QWidget* window, ColorScheme scheme, Readings& out) {
     };
     auto rectOf = [&](QWidget* widget) { return QRect(widget->mapTo(window, QPoint()) * ratio, widget->size() * ratio); };
     auto measure = [&](QWidget* widget, const QString& label, const QColor& colour, const QColor& behind) {
+        const double measured = test::contrast(test::over(colour, behind), behind);
         if (const QString name = givenColour(colour, behind, scheme); !name.isEmpty()) {
-            out.given << name + u": "_s + label.left(40);
+            out.given << name + u" "_s + QString::number(measured, 'f', 2) + u":1: "_s + label.left(40);
             return;
         }
-        const double measured = test::contrast(test::over(colour, behind), behind);
         const QFontInfo font(widget->font());
         const bool large = font.pixelSize() >= 24 || (font.pixelSize() >= 19 && font.weight() >= QFont::Bold);
         ++out.checked;
@@ -138,12 +150,22 @@ TEST_F(ShellContrastTest, EveryTextReadsAgainstWhatIsBehindItInBothSchemes) {
             {"prompt", [&] { shell.select(MainSection::promptEngineering); }},
             {"history", [&] { shell.select(MainSection::history); }},
             {"insights", [&] { shell.select(MainSection::insights); }},
-            {"settings popup", [&] { shell.openSettingsPopup(); }},
+            // "Sign Out…" as a signed-in user sees it: enabled (these tests
+            // have no keyring to keep a session in).
+            {"settings popup",
+             [&] {
+                 shell.openSettingsPopup();
+                 CVButton* signOut = nullptr;
+                 for (CVButton* button : shell.settingsLayer()->findChildren<CVButton*>())
+                     if (QString(button->text()).remove(u'&') == u"Sign Out\u2026"_s) signOut = button;
+                 ASSERT_TRUE(signOut);
+                 signOut->setEnabled(true);
+             }},
             {"history detail", [&] { shell.dismissSettings(); shell.openHistoryDetail(item); }},
             {"memories sheet", [&] { shell.closeHistoryDetail(); shell.setMemoriesShowAdd(true); }},
         };
         for (const Screen& screen : screens) {
-            screen.show();
+            ASSERT_NO_FATAL_FAILURE(screen.show()) << screen.name;
             ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(&shell); })) << screen.name;
             read(&shell, scheme, readings);
         }
@@ -157,13 +179,51 @@ TEST_F(ShellContrastTest, EveryTextReadsAgainstWhatIsBehindItInBothSchemes) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
             auto* firstRun = qobject_cast<OnboardingView*>(root.currentPage());
             ASSERT_NE(firstRun, nullptr);
-            for (auto step : {OnboardingViewModel::Step::welcome, OnboardingViewModel::Step::signIn}) {
+            using Step = OnboardingViewModel::Step;
+            for (auto step : {Step::welcome, Step::accessibility, Step::signIn, Step::practice, Step::done}) {
                 firstRun->model().setStep(step);
                 ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(&root); }));
                 read(&root, scheme, readings);
             }
         }
+        // A returning user's sign-in screen, on its code stage with a refused code.
+        UserDefaults::standard().setBool(completeKey, true);
+        {
+            RootView root(*auth, [this] {
+                HistoryViewModel::Services services{[]() -> std::optional<QString> { return std::nullopt; },
+                                                    [](CancelToken) -> QCoro::Task<std::expected<bool, QString>> {
+                                                        co_return true;
+                                                    }};
+                return std::make_unique<HistoryViewModel>(std::move(services), defaults);
+            });
+            root.resize(1100, 720);
+            root.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+            MagicLinkForm* form = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] { return (form = root.currentPage()->findChild<MagicLinkForm*>()) != nullptr; }));
+            ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(&root); }));
+            read(&root, scheme, readings);
+            form->emailField()->setText(u"ada.lovelace@example.com"_s);
+            form->sendCode(false);
+            ASSERT_TRUE(test::waitUntil([&] { return form->stage() == MagicLinkForm::Stage::code; }, 20000));
+            fixture.scriptOnce("POST", "/api/auth/verify-otp", test::FixtureService::json(400, std::string("{}")));
+            form->codeField()->setText(u"000000"_s);
+            form->verifyCode();
+            ASSERT_TRUE(test::waitUntil([&] { return form->inlineError().has_value(); }, 20000));
+            ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(&root); }));
+            read(&root, scheme, readings);
+        }
         UserDefaults::standard().remove(completeKey);
+
+        {
+            FeedbackWindowController feedback;
+            feedback.show(FeedbackMode::feedback);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(feedback.window()));
+            feedback.view()->setMessage(u"The panel is great."_s);
+            ASSERT_TRUE(test::waitUntil([&] { return test::animationsSettled(feedback.window()); }));
+            read(feedback.window(), scheme, readings);
+            feedback.close();
+        }
 
         CVAlert alert(u"Delete this memory?"_s, u"This instruction will be removed from every rewrite."_s);
         alert.addButton(u"&Cancel"_s, CVAlert::Role::cancel);
