@@ -73,16 +73,11 @@ if grep -q "no system tray" "$work/app.log"; then
   echo "FAILED: the app says there is no tray on a desktop that has one"
   exit 1
 fi
-picture() {
-  [ -n "${QUILLORY_GALLERY_DIR:-}" ] || return 0
-  mkdir -p "$QUILLORY_GALLERY_DIR"
-  import -window root "$QUILLORY_GALLERY_DIR/${QUILLORY_DESKTOP:-desktop}-$1.png" 2>/dev/null || true
-}
-picture tray
+picture_of_screen tray
 
 fail() {
   echo "FAILED ($how): $*"
-  picture tray-failed
+  picture_of_screen tray-failed
   cat "$work/app.log"
   exit 1
 }
@@ -144,7 +139,7 @@ contrast() {
   local x y w h shot
   read -r x y w h <<<"$1"
   shot="$work/bar.png"
-  import -window root -crop "${w}x${h}+${x}+${y}" "$shot" 2>/dev/null || return 1
+  timeout 30 import -window root -crop "${w}x${h}+${x}+${y}" "$shot" 2>/dev/null || return 1
   convert "$shot" -colorspace Gray -format '%[fx:round(100*(maxima.r-minima.r))]' info: 2>/dev/null
 }
 top_bar_road() {
@@ -156,7 +151,7 @@ top_bar_road() {
     [ "${spread:-0}" -ge 40 ]
   }
   within 15 icon_shows || fail "the icon hardly shows on the top bar (contrast ${spread:-none} %, at $button)"
-  picture tray
+  picture_of_screen tray
   read -r bx by bw bh <<<"$button"
   xdotool mousemove $((bx + bw / 2)) $((by + bh / 2))
   for _ in 1 2 3; do
@@ -164,7 +159,7 @@ top_bar_road() {
     within 15 shell_menu_shown && break
   done
   shell_menu_shown || fail "no menu came up under the icon"
-  picture tray-menu
+  picture_of_screen tray-menu
   local objects name x y w h
   objects=$(shell_objects)
   for name in "Settings…" "Send Feedback…" "Sign in…" "Quit Quillory"; do
@@ -215,7 +210,7 @@ if [ -z "$shell" ]; then
   within 30 menu_shown || fail "no menu came up"
   # Its items as a screen reader hears them once the pointer is on one: each
   # as "role|name|x y w h".
-  picture tray-menu
+  picture_of_screen tray-menu
   menu=$(menu_window)
   eval "$(xdotool getwindowgeometry --shell "$menu")"
   xdotool mousemove $((X + WIDTH / 2)) $((Y + 12))
