@@ -122,10 +122,11 @@ shell_pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/f
 [ -n "$shell_pid" ] && [ "$how" = StatusNotifierItem ] && shell=yes
 shell_objects() { "$build/tests/quillory-accessible-list" "$shell_pid" 2>/dev/null; }
 top_bar_button() {
-  local name x y w h
+  local name x y w h half
+  half=$(($(xdotool getdisplaygeometry | cut -d' ' -f1) / 2))
   while IFS='|' read -r _ name place _; do
     read -r x y w h <<<"$place"
-    [ "${name,,}" = quillory ] && [ "$y" -eq 0 ] && [ "$x" -gt 800 ] && { echo "$x $y $w $h"; return 0; }
+    [ "${name,,}" = quillory ] && [ "$y" -eq 0 ] && [ "$x" -gt "$half" ] && { echo "$x $y $w $h"; return 0; }
   done < <(shell_objects | grep '^menu|')
   return 1
 }
