@@ -10,7 +10,9 @@
 # compositor, xfce4-panel with its notification area, xfce4-clipman), kde
 # (KDE Plasma on X11: kwin_x11 with its compositor, plasmashell with its
 # system tray and the clipboard manager it carries, klipper), gnome
-# (GNOME Shell on Xorg: mutter composites, no tray, as GNOME ships).
+# (GNOME Shell on Xorg: mutter composites, no tray, as GNOME ships),
+# gnome-appindicator (the same with its AppIndicator extension turned on for
+# the session's user: a StatusNotifierItem tray in the top bar).
 # A desktop that cannot start here (not installed, or it does not come up)
 # is a skip: exit 77 with the reason, never the command's pass.
 # QUILLORY_DESKTOP_SCREEN sets the screen (default 1600x1000x24),
@@ -22,6 +24,7 @@ build=${QUILLORY_BUILD_DIR:-$root/build}
 desktop=${1:?desktop name}
 shift
 ready="$build/tests/quillory-desktop-ready"
+appindicator=/usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com
 
 skip() {
   echo "SKIPPED desktop $desktop: $*" >&2
@@ -41,6 +44,10 @@ case "$desktop" in
   xfce) needs xfwm4 xfce4-panel xfce4-clipman ;;
   kde) needs kwin_x11 plasmashell kded5 ;;
   gnome) needs gnome-shell ;;
+  gnome-appindicator)
+    needs gnome-shell
+    [ -d "$appindicator" ] || skip "GNOME's AppIndicator extension is not installed (scripts/install-deps.sh installs it)"
+    ;;
   *) echo "desktop-session: unknown desktop $desktop" >&2; exit 2 ;;
 esac
 [ -x "$ready" ] || { echo "desktop-session: $ready is not built" >&2; exit 2; }
@@ -71,6 +78,18 @@ wait_for_name() {
   for _ in $(seq 1 $(($2 * 10))); do
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
       org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q true && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $1 seconds for a StatusNotifierItem host (a tray that shows
+# the items) to have told the watcher it runs.
+sni_host_up() {
+  for _ in $(seq 1 $(($1 * 10))); do
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+      org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+      string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q true && return 0
     sleep 0.1
   done
   return 1
@@ -137,20 +156,12 @@ case "$desktop" in
     dbus-send --session --print-reply --dest=org.kde.kded5 /kded org.kde.kded5.loadModule \
       string:statusnotifierwatcher >/dev/null 2>&1 || not_up kded
     # Up once its tray has told the watcher it shows icons.
-    tray=""
-    for _ in $(seq 1 600); do
-      tray=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
-        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-        string:IsStatusNotifierHostRegistered 2>/dev/null | grep -o true)
-      [ -n "$tray" ] && break
-      sleep 0.1
-    done
-    [ -n "$tray" ] || not_up plasmashell
+    sni_host_up 60 || not_up plasmashell
     # A new user's first wallet: the first application to open it brings up
     # KWallet's set-up dialog, answered as a person answers it.
     start new-wallet bash "$root/tests/desktop/new-wallet.sh"
     ;;
-  gnome)
+  gnome | gnome-appindicator)
     export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_DESKTOP=gnome XDG_SESSION_TYPE=x11
     # The shell asks the system bus for logind where systemd's seats are
     # listed: a bus of its own, so it never reaches the machine's.
@@ -160,6 +171,9 @@ case "$desktop" in
     # No notification banners: the shell greets a root session with one,
     # over whatever a test puts on the screen.
     timeout 10 gsettings set org.gnome.desktop.notifications show-banners false 2>/dev/null
+    # The extension turned on as its user turns it on: in the shell's list.
+    [ "$desktop" = gnome-appindicator ] &&
+      timeout 10 gsettings set org.gnome.shell enabled-extensions "['${appindicator##*/}']" 2>/dev/null
     start gnome-shell gnome-shell --x11 --replace
     "$ready" wm compositor 60 2>/dev/null || not_up gnome-shell
     # The shell opens its overview once it has started, over every window:
@@ -176,6 +190,11 @@ case "$desktop" in
     until=$((SECONDS + 10))
     until overview Get | grep -q false || [ "$SECONDS" -ge "$until" ]; do sleep 0.1; done
     overview Get | grep -q false || not_up gnome-shell
+    # Up once the extension's tray has told its watcher it shows icons.
+    if [ "$desktop" = gnome-appindicator ]; then
+      wait_for_name org.kde.StatusNotifierWatcher 30 || skip "the AppIndicator extension did not start its watcher"
+      sni_host_up 30 || skip "the AppIndicator extension shows no tray"
+    fi
     ;;
 esac
 

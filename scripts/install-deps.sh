@@ -22,6 +22,8 @@ packages=(
   xvfb xauth openbox trayer dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
   at-spi2-core python3-gi gir1.2-gtk-3.0 gir1.2-atspi-2.0
   xdotool xclip x11-utils procps
+  # pictures of a desktop's whole screen, and their pixels measured
+  imagemagick
   # the Wayland desktops' own shortcut settings the hotkey tests write to:
   # KDE's global shortcut service and GNOME's keybinding schemas
   libkf5globalaccel-bin gnome-settings-daemon-common gsettings-desktop-schemas
@@ -40,8 +42,8 @@ packages=(
   # desktop shell it lays out
   kwin-x11 plasma-workspace plasma-desktop-data
   # GNOME Shell on Xorg, and on Wayland with PipeWire (its remote desktop
-  # keyboard)
-  gnome-shell pipewire-bin
+  # keyboard); its AppIndicator extension, the tray people add to it
+  gnome-shell pipewire-bin gnome-shell-extension-appindicator
   # Wayland sessions (scripts/wayland-session.sh): sway and KWin headless with
   # XWayland, native Wayland Qt and GTK 4 targets, screenshots; the client
   # library, keymaps and the protocol descriptions the copy road is generated

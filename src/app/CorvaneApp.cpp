@@ -87,6 +87,20 @@ std::optional<bool> CorvaneApp::panelLooksDark(const QImage& area) {
     return lightness[lightness.size() / 2] < 128;
 }
 
+std::optional<bool> CorvaneApp::desktopPanelIsDark(const QString& currentDesktop) {
+    // GNOME Shell's top bar, where its AppIndicator extension shows the
+    // icons, is black in the light scheme too. Its Classic mode and GNOME
+    // Flashback, which name GNOME after themselves, have light panels.
+    const QStringList names = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const auto named = [&](QLatin1StringView name) {
+        return std::any_of(names.begin(), names.end(), [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    if (named(QLatin1StringView("GNOME")) && !named(QLatin1StringView("GNOME-Classic")) &&
+        !named(QLatin1StringView("GNOME-Flashback")))
+        return true;
+    return std::nullopt;
+}
+
 QColor CorvaneApp::trayTint() const {
     std::optional<bool> dark;
     if (tray_) {
@@ -98,7 +112,9 @@ QColor CorvaneApp::trayTint() const {
         }
     }
     // Where the panel cannot be seen (a StatusNotifier host draws the icon
-    // itself), the desktop's colour scheme stands for the panel's.
+    // itself), a panel known to be dark, else the desktop's colour scheme
+    // stands for the panel's.
+    if (!dark) dark = desktopPanelIsDark(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
     if (!dark) dark = Appearance::instance().systemScheme() == ColorScheme::Dark;
     return *dark ? QColor(0xf2, 0xf2, 0xf2) : QColor(0x1d, 0x1d, 0x1f);
 }

@@ -44,6 +44,10 @@ public:
     static QIcon brandMarkImage(const QColor& tint);
     // Whether a picture of the panel behind the icon is dark; none for an empty picture.
     static std::optional<bool> panelLooksDark(const QImage& area);
+    // Whether the panel of the desktop named by XDG_CURRENT_DESKTOP (a
+    // colon-separated list) is dark whatever its colour scheme; none where
+    // it follows the scheme or is not known.
+    static std::optional<bool> desktopPanelIsDark(const QString& currentDesktop);
 
     AppDelegate& delegate() { return *delegate_; }
     QSystemTrayIcon& trayIcon() { return *tray_; }

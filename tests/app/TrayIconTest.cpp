@@ -36,6 +36,26 @@ TEST(TrayIconTest, ThePanelsLightnessIsReadBehindTheMark) {
     }
 }
 
+TEST(TrayIconTest, GnomesTopBarIsDarkInEveryScheme) {
+    const struct {
+        const char* desktop;
+        std::optional<bool> dark;
+    } cases[] = {
+        {"GNOME", true},
+        {"ubuntu:GNOME", true},
+        {"gnome", true},
+        {"GNOME-Flashback:GNOME", std::nullopt},
+        {"KDE", std::nullopt},
+        {"XFCE", std::nullopt},
+        {"GNOME-Classic:GNOME", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        EXPECT_EQ(CorvaneApp::desktopPanelIsDark(QString::fromLatin1(c.desktop)), c.dark);
+    }
+}
+
 TEST(TrayIconTest, TheMarkIsDrawnInTheColourItIsGiven) {
     for (const QColor tint : {QColor(0xf2, 0xf2, 0xf2), QColor(0x1d, 0x1d, 0x1f)}) {
         const QImage image = CorvaneApp::brandMarkImage(tint).pixmap(QSize(21, 21)).toImage();

@@ -51,8 +51,5 @@ within 30 gone || fail "the main window is still on the screen"
 notice() { [ -n "$(window 'Quillory is still running')" ]; }
 within 100 notice || fail "no notice on the screen"
 kill -0 "$pid" 2>/dev/null || fail "the app ended with its window"
-if [ -n "${QUILLORY_GALLERY_DIR:-}" ]; then
-  mkdir -p "$QUILLORY_GALLERY_DIR"
-  import -window root "$QUILLORY_GALLERY_DIR/${QUILLORY_DESKTOP:-desktop}-no-tray.png" 2>/dev/null || true
-fi
+picture_of_screen no-tray
 echo "1 passed, 0 failed: no tray, the app still runs and says how to get its window back"

@@ -64,12 +64,12 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
         const QPainterPath slabPath = overlay_style::roundedRect(QRectF(slab), overlay_geometry::slabCornerRadius);
         // Inside the slab, below its rows and away from its edge.
         const QPoint fillPoint(slab.center().x(), slab.bottom() - 14);
+        // The fill is opaque: once the compositor has drawn the panel as it
+        // is now (its entry done), the screen there is the panel's own
+        // drawing. (One pixel of it would not do: the light fill is the
+        // light page's colour.)
         if (!platform::blurBehindOffered()) {
-            // The fill is opaque: once the compositor has drawn the panel
-            // whole (any fade-in done), the screen there is the panel's own drawing.
-            const QColor own = controller.panel()->grab().toImage().pixelColor(fillPoint + grabbed.topLeft() - frame.topLeft());
-            ASSERT_TRUE(test::waitUntil([&] { return test::sameColour(test::screenPixel(fillPoint + grabbed.topLeft()), own); }))
-                << "the compositor never drew the panel's fill " << own.name().toStdString();
+            ASSERT_TRUE(waitUntilShowing(controller.panel(), grabbed));
         }
         const QImage with = settledScreen(grabbed);
         fillOver[dark] = with.pixelColor(fillPoint);
@@ -104,6 +104,9 @@ TEST_F(OverlayCompositor, OnlyThePillIsDrawn) {
         const QRect frame = tip.panel()->geometry();
         const QRect grabbed = aroundWindow(frame, page);
         ASSERT_TRUE(waitUntilDrawn(screenBefore, grabbed)) << "the compositor never drew the window";
+        if (!platform::blurBehindOffered()) {
+            ASSERT_TRUE(waitUntilShowing(tip.panel(), grabbed));
+        }
         const QImage with = settledScreen(grabbed, 10);
         ASSERT_TRUE(tip.panel()->isVisible()) << "the tip went before its picture was taken";
         const QPoint pillAt = tip.pill()->mapTo(tip.panel(), QPoint()) + frame.topLeft() - grabbed.topLeft();

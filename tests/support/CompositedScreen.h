@@ -161,6 +161,37 @@ inline bool waitUntilDrawn(const QImage& before, const QRect& area) {
     return waitUntil([&] { return grabScreen(area) != pageOnly; }, 20000);
 }
 
+// Waits until the screen shows `window`'s own drawing: where the window
+// draws opaque pixels, the screen in `area` (which holds the window) has
+// them, all but `spare` of them (what the window animates by itself, a
+// loader or a shimmer, moves on between the two pictures). A compositor
+// that is slow to get to a window keeps showing an earlier frame of it, an
+// entry halfway, which no pause of the screen tells apart from the last.
+inline ::testing::AssertionResult waitUntilShowing(QWidget* window, const QRect& area, double spare = 0.02) {
+    const QPoint offset = (window->geometry().topLeft() - area.topLeft()) * screenRatio();
+    int opaque = 0;
+    int shown = 0;
+    const bool showing = waitUntil(
+        [&] {
+            const QImage own = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage screen = grabScreen(area);
+            opaque = shown = 0;
+            for (int y = 0; y < own.height(); ++y) {
+                for (int x = 0; x < own.width(); ++x) {
+                    const QColor drawn = own.pixelColor(x, y);
+                    if (drawn.alpha() != 255) continue;
+                    ++opaque;
+                    const QPoint at = QPoint(x, y) + offset;
+                    if (screen.rect().contains(at) && sameColour(screen.pixelColor(at), drawn, 3)) ++shown;
+                }
+            }
+            return opaque > 0 && shown >= opaque * (1 - spare);
+        },
+        20000);
+    if (showing) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the screen shows " << shown << " of the window's " << opaque << " opaque pixels";
+}
+
 // The screen in `area` once it has changed from `shown` (a window taken
 // away is drawn over when the compositor gets to it) and settled.
 inline QImage screenAfterChange(const QImage& shown, const QRect& area) {
