@@ -2,9 +2,10 @@
 // the input shape leaves the band above the slab click-through and follows
 // the height; a cancel, also a close by the window manager, gives the
 // keyboard back; the panel opens where it is placed unless the user dragged
-// it; without a compositor only the slab and the pill are drawn; both stay
-// on every desktop; readying the panel shows nothing; a closed panel's views
-// are let go at rest.
+// it; without a compositor only the slab and the pill are drawn; a panel's
+// first frame is on the screen as its window maps; both stay on every
+// desktop; readying the panel shows nothing; a closed panel's views are let
+// go at rest.
 #include <QApplication>
 #include <QBackingStore>
 #include <QDeadlineTimer>
