@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -23,6 +24,7 @@
 #include "overlay/ResizeHandleOverlay.h"
 #include "platform/SwayIpc.h"
 #include "platform/WaylandDesktop.h"
+#include "platform/WindowBackground.h"
 #include "platform/WindowHints.h"
 #include "platform/WindowShape.h"
 
@@ -72,6 +74,7 @@ OverlayWindowController::OverlayWindowController(QObject* parent)
     traits_ = FloatingWindowTraits::attach(panel_);
     traits_->setOnAllDesktops(true);
     traits_->setVisibleArea([this] { return showingUnseen_ ? QPainterPath() : visibleSlabPath(); });
+    panel_->installEventFilter(this);
 }
 
 OverlayWindowController::~OverlayWindowController() {
@@ -350,11 +353,50 @@ void OverlayWindowController::showOnceUnseen() {
     traits_->updateShape();
 }
 
+bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_ && event->type() == QEvent::Show) {
+        paintAheadOfMap();
+    } else if (event->type() == QEvent::Expose && watched == panel_->windowHandle() && panel_->windowHandle()->isExposed()) {
+        dropPaintAhead();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void OverlayWindowController::paintAheadOfMap() {
+    // The panel's show event comes after its views were shown and before its
+    // window is mapped. Mapped, the window would stay empty until Qt has
+    // heard of the exposure and painted, a round trip through a busy event
+    // loop: its first frame, drawn now, is what the X server fills it with as
+    // it maps it. The next paint draws over it as ever.
+    if (showingUnseen_ || !hostingView_ || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    const qreal ratio = panel_->devicePixelRatioF();
+    QImage frame(QSize(qRound(panel_->width() * ratio), qRound(panel_->height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    panel_->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (!platform::WindowBackground::setPicture(quint32(panel_->winId()), frame)) return;
+    paintedAhead_ = true;
+    if (!watchingExposure_ && panel_->windowHandle()) {
+        panel_->windowHandle()->installEventFilter(this);
+        watchingExposure_ = true;
+    }
+}
+
+void OverlayWindowController::dropPaintAhead() {
+    // Once on the screen the window has no background again: a panel that
+    // grows would otherwise show the old frame, tiled, in its new part until
+    // Qt paints there.
+    if (!paintedAhead_) return;
+    paintedAhead_ = false;
+    platform::WindowBackground::clear(quint32(panel_->winId()));
+}
+
 void OverlayWindowController::hideOverlay() {
     const bool handBack = cancelling_;
     cancelling_ = false;
     userMoving_ = false;
     panel_->hide();
+    dropPaintAhead();
     swayPlaced_.reset();
     swayRetries_ = 0;
     hostingView_ = nullptr;

@@ -76,6 +76,9 @@ Q_SIGNALS:
     void shown();
     void hidden();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The panel at its opening height, at the bottom centre of `visible`
     // (the primary screen's centre without one).
@@ -92,6 +95,8 @@ private:
     bool handlePanelTab(QPointer<OverlayViewModel> model, const std::function<void()>& onImproveRequest);
     bool slabIsDismissing() const;
     void showOnceUnseen();
+    void paintAheadOfMap();
+    void dropPaintAhead();
 
     OverlaySlabLayout* layout_;
     OverlayPanel* panel_;
@@ -115,6 +120,10 @@ private:
     bool warmedUp_ = false;
     // True during the show that nothing can see: the window is shaped to nothing.
     bool showingUnseen_ = false;
+    // True from a show that drew the panel's first frame into the window's
+    // background until the window is on the screen or hidden again.
+    bool paintedAhead_ = false;
+    bool watchingExposure_ = false;
     // Keeps the window withdrawn while it is hidden, whatever the window
     // manager makes of a show and hide in one go.
     std::unique_ptr<platform::StrayMapGuard> strayMapGuard_;

@@ -2,11 +2,13 @@
 // the input shape leaves the band above the slab click-through and follows
 // the height; a cancel, also a close by the window manager, gives the
 // keyboard back; the panel opens where it is placed unless the user dragged
-// it; without a compositor only the slab and the pill are drawn; both stay
-// on every desktop; readying the panel shows nothing; a closed panel's views
-// are let go at rest.
+// it; without a compositor only the slab and the pill are drawn; a panel's
+// first frame is on the screen as its window maps; both stay on every
+// desktop; readying the panel shows nothing; a closed panel's views are let
+// go at rest.
 #include <QApplication>
 #include <QBackingStore>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -31,6 +33,8 @@
 #include "platform/WindowShape.h"
 #include "platform/Workspace.h"
 #include "platform/X11Connection.h"
+
+#include <poll.h>
 
 using namespace corvane;
 using corvane::test::frontmostWindow;
@@ -370,6 +374,113 @@ TEST(OverlayX11, WithoutACompositorTheBandCornersAndTipBoxShowTheDesktop) {
     })) << "the tip's box is " << test::screenPixel(tipAt + QPoint(2, 2)).name().toStdString();
     EXPECT_FALSE(test::sameColour(test::screenPixel(tipAt + pill.center().toPoint()), desktop, 10));
     tip.dismiss();
+}
+
+namespace {
+
+// A second connection to the X server, as another program on the desktop
+// has: it sees the screen while this process handles none of its events, so
+// nothing it shows was painted by Qt.
+class OutsideView {
+public:
+    OutsideView() : c_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    ~OutsideView() { xcb_disconnect(c_); }
+
+    // Waits, on the server's map and reparent events, until `window` is viewable.
+    bool waitUntilViewable(xcb_window_t window, int timeoutMs = 5000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!viewable(window)) {
+            pollfd fd{xcb_get_file_descriptor(c_), POLLIN, 0};
+            const int left = int(deadline.remainingTime());
+            if (left <= 0 || ::poll(&fd, 1, left) <= 0) return viewable(window);
+            while (auto* event = xcb_poll_for_event(c_)) std::free(event);
+        }
+        return true;
+    }
+    // The screen's pixels in `area`, with no alpha.
+    QImage grab(const QRect& area) {
+        auto* reply = xcb_get_image_reply(c_,
+                                          xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(area.x()), int16_t(area.y()),
+                                                        uint16_t(area.width()), uint16_t(area.height()), ~0u),
+                                          nullptr);
+        if (!reply) return {};
+        const QImage image = QImage(xcb_get_image_data(reply), area.width(), area.height(), QImage::Format_RGB32).copy();
+        std::free(reply);
+        return image;
+    }
+
+private:
+    bool viewable(xcb_window_t window) {
+        auto* reply = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+        const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return viewable;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = 0;
+};
+
+}  // namespace
+
+// The panel's first frame is on the screen as soon as the window manager has
+// mapped its window, before the app has heard of it or painted anything; and
+// each later panel's frame is its own, not the one before it.
+TEST(OverlayX11, APanelsFirstFrameIsOnTheScreenAsItsWindowMaps) {
+    if (platform::compositingManagerRunning()) GTEST_SKIP() << "a compositing manager runs";
+    OverlayChime::instance().setOutputEnabled(false);
+    test::Backdrop backdrop;
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+    OverlayWindowController controller;
+    controller.prepare();
+    controller.warmUp();
+    const auto window = quint32(controller.panel()->winId());
+    ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(window); }));
+    const QString texts[] = {QStringLiteral("text"), QStringLiteral("A second, longer text that the panel reads out")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        // Qt takes a window shown again before its focus-out has settled for
+        // one that never lost the keyboard.
+        test::waitUntil([&] { return QGuiApplication::focusWindow() != controller.panel()->windowHandle(); }, 2000);
+        ASSERT_TRUE(test::waitUntil([&] { return test::sameColour(test::screenPixel(QPoint(800, 900)), test::Backdrop::colour()); }));
+        OutsideView outside;
+        auto* model = new OverlayViewModel(text);
+        model->setImproveStage(OverlayViewModel::ImproveStage::loading(OverlayViewModel::LoadingKind::improving));
+        controller.showOverlay(model, [](const QString&) {}, [&controller] { controller.hideOverlay(); }, [] {}, [] {}, [] {});
+        // No event of this process is handled from here until the pixels are
+        // read; what it asked of the server goes out, as when it goes idle.
+        platform::X11Connection::flush();
+        ASSERT_TRUE(outside.waitUntilViewable(window)) << "the window manager never mapped the panel";
+        const QRect frame(test::serverPosition(window), controller.panel()->size());
+        const QImage screen = outside.grab(frame);
+        // What the panel draws now; the animations stand still while no event is handled.
+        QImage own(frame.size(), QImage::Format_ARGB32_Premultiplied);
+        own.fill(Qt::transparent);
+        controller.panel()->render(&own, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect slab = controller.hostingView()->slabFrame().translated(controller.hostingView()->mapTo(controller.panel(), QPoint()));
+        // The part in the window (the slab rises into it), away from the
+        // slab's edges, which the entry's scale moves and the loader's arc
+        // runs along (its place follows the clock).
+        const QRect inside = slab.intersected(own.rect()).adjusted(24, 12, -24, -1);
+        ASSERT_FALSE(inside.isEmpty()) << slab.x() << "," << slab.y() << " " << slab.width() << "x" << slab.height() << " in "
+                                       << own.width() << "x" << own.height();
+        int differing = 0;
+        for (int y = inside.top(); y <= inside.bottom(); y += 2)
+            for (int x = inside.left(); x <= inside.right(); x += 4)
+                if ((screen.pixel(x, y) & 0xffffff) != (own.pixel(x, y) & 0xffffff)) ++differing;
+        EXPECT_EQ(differing, 0) << "of the slab's pixels, not yet the panel's first frame; at its centre the screen is "
+                                << QColor(screen.pixel(inside.center())).name().toStdString() << ", the frame "
+                                << QColor(own.pixel(inside.center())).name().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+        controller.hideOverlay();
+        ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(window); }));
+    }
 }
 
 TEST(OverlayX11, PanelsStayOnEveryDesktop) {
