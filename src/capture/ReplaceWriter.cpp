@@ -10,7 +10,9 @@
 #include "core/Scheduler.h"
 #include "core/Log.h"
 #include "platform/AccessibilityFocusTracker.h"
+#include "platform/AtspiSession.h"
 #include "platform/Clipboard.h"
+#include "platform/SyntheticKeys.h"
 #include "platform/Workspace.h"
 
 namespace corvane {
@@ -92,6 +94,9 @@ Written judge(const platform::AccessibilityElement& target, const QString& befor
 // lives, else the one focused now (null when there is none).
 platform::AccessibilityElement writeTarget(const platform::AccessibilityElement& captured) {
     if (!captured.isNull() && captured.isAlive()) return captured;
+    if (!captured.isNull())
+        log().debug(QStringLiteral("The captured element does not answer (application held=%1); writing to the focused one")
+                        .arg(platform::AtspiSession::isUnresponsive(captured.busName()) ? 1 : 0));
     return platform::AccessibilityFocusTracker::shared().focusedElement();
 }
 
@@ -240,9 +245,9 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
                                         std::optional<CapturedSelection::Source> source,
                                         std::optional<platform::TextRange> capturedRange,
                                         std::optional<QString> textAtCapture) {
+    const auto front = platform::Workspace::frontmostApplication();
     std::optional<QString> frontmost;
-    if (const auto front = platform::Workspace::frontmostApplication(); front && !front->appId.isEmpty())
-        frontmost = front->appId;
+    if (front && !front->appId.isEmpty()) frontmost = front->appId;
     const bool terminal = isTerminalApp(frontmost);
     const bool ownKeys = hasOwnCopyKey(frontmost);
     // xterm and urxvt paste PRIMARY with the chord they bind; everything else CLIPBOARD.
@@ -318,7 +323,14 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
         strategy = PasteClearStrategy::selectAll;
     }
 
-    const bool pasted = co_await pasteFallback(text, strategy, selection);
+    // A paste whose keys cannot reach the application in front lands
+    // nowhere, whatever fetches the text from the clipboard meanwhile (on
+    // GNOME the compositor copies every X clipboard change across).
+    bool pasted = false;
+    if (platform::SyntheticKeys::reach(front))
+        pasted = co_await pasteFallback(text, strategy, selection);
+    else
+        log().error(QStringLiteral("Paste fallback: synthetic keys cannot reach the application in front; nothing was pasted"));
     if (pasted) {
         log().info(QStringLiteral("Replaced via paste fallback (%1 chars, clear=%2)")
                        .arg(text.size())
