@@ -146,7 +146,6 @@ TEST(WaylandPasteWrite, IsReportedDoneOnlyWhereThePasteLanded) {
     // As a capture through the clipboard leaves it: no element, no source.
     const ReplaceOutcome outcome =
         test::await(ReplaceWriter::replaceText(QStringLiteral("that phrase"), platform::AccessibilityElement(), std::nullopt));
-    PasteboardSnapshot::settlePendingRestores();
     if (platform::wayland::WaylandKeys::isAvailable()) {
         EXPECT_EQ(replaceOutcomeName(outcome).toStdString(), "viaPaste") << logs.allText().toStdString();
         EXPECT_TRUE(test::waitUntil([&] { return target->text() == QLatin1String("Make that phrase better please"); }, 10000))
@@ -157,6 +156,8 @@ TEST(WaylandPasteWrite, IsReportedDoneOnlyWhereThePasteLanded) {
         EXPECT_FALSE(logs.contains(QStringLiteral("Replaced via paste fallback")));
         EXPECT_EQ(target->text(), text);
     }
+    // The user's clipboard comes back once the paste has had its time.
+    ASSERT_TRUE(test::waitUntil([] { return PasteboardSnapshot::pendingRestoreCount() == 0; }));
     test::ClipboardTypes seen;
     EXPECT_TRUE(test::personSeesUsersClipboard(person, seen));
     EXPECT_EQ(seen, usersClipboard());
