@@ -67,10 +67,10 @@ platform::AccessibilityElement focusedElementOf(const SourceApplication& applica
     if (bus.isEmpty()) return element;
     captureLog().debug(QStringLiteral("Application in front is slow on the accessibility bus; waiting once more"));
     platform::AtspiSession::forgetUnresponsive(bus);
-    const int usualTimeoutMs = platform::AtspiSession::callTimeout();
-    platform::AtspiSession::setCallTimeout(patientCallTimeoutMs);
-    element = tracker.focusedElement(application.processId, true);
-    platform::AtspiSession::setCallTimeout(usualTimeoutMs);
+    {
+        const platform::AtspiSession::PatientCalls patient(patientCallTimeoutMs);
+        element = tracker.focusedElement(application.processId, true);
+    }
     if (element.isNull() && notes && platform::AtspiSession::isUnresponsive(bus)) notes->applicationSilent = true;
     return element;
 }

@@ -10,7 +10,9 @@
 #include "core/Scheduler.h"
 #include "core/Log.h"
 #include "platform/AccessibilityFocusTracker.h"
+#include "platform/AtspiSession.h"
 #include "platform/Clipboard.h"
+#include "platform/SyntheticKeys.h"
 #include "platform/Workspace.h"
 
 namespace corvane {
@@ -31,6 +33,11 @@ constexpr double confirmPollSeconds = 0.02;
 // A target that could not be read back (a call that timed out, after which
 // it is left alone for a while) is read again for this long.
 constexpr double unreadableWaitSeconds = 5.0;
+// The bound of the write's accessibility calls. The target has just got its
+// window back from the panel and may still be drawing it (a loaded machine, a
+// toolkit drawing in software): an answer later than the usual bound is
+// still an answer, and an element that has not answered yet is not gone.
+constexpr int writeCallTimeoutMs = 2500;
 // A paste the target has not fetched by then cannot have landed.
 constexpr double fetchWaitSeconds = 2.0;
 constexpr double fetchPollSeconds = 0.01;
@@ -81,6 +88,7 @@ struct AccessibilityWrite {
 };
 
 Written judge(const platform::AccessibilityElement& target, const QString& before, const QString& expected) {
+    const platform::AtspiSession::PatientCalls patient(writeCallTimeoutMs);
     const auto now = target.text();
     if (!now) return Written::unreadable;
     if (*now == expected) return Written::confirmed;
@@ -92,6 +100,9 @@ Written judge(const platform::AccessibilityElement& target, const QString& befor
 // lives, else the one focused now (null when there is none).
 platform::AccessibilityElement writeTarget(const platform::AccessibilityElement& captured) {
     if (!captured.isNull() && captured.isAlive()) return captured;
+    if (!captured.isNull())
+        log().debug(QStringLiteral("The captured element does not answer (application held=%1); writing to the focused one")
+                        .arg(platform::AtspiSession::isUnresponsive(captured.busName()) ? 1 : 0));
     return platform::AccessibilityFocusTracker::shared().focusedElement();
 }
 
@@ -99,6 +110,7 @@ AccessibilityWrite writeViaAccessibility(const QString& text, const platform::Ac
                                          CapturedSelection::Source source,
                                          const std::optional<platform::TextRange>& capturedRange,
                                          const std::optional<QString>& textAtCapture) {
+    const platform::AtspiSession::PatientCalls patient(writeCallTimeoutMs);
     AccessibilityWrite write;
     write.target = writeTarget(captured);
     if (write.target.isNull()) {
@@ -240,9 +252,13 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
                                         std::optional<CapturedSelection::Source> source,
                                         std::optional<platform::TextRange> capturedRange,
                                         std::optional<QString> textAtCapture) {
+    const auto front = [] {
+        // (On a Wayland session the application in front is asked over AT-SPI.)
+        const platform::AtspiSession::PatientCalls patient(writeCallTimeoutMs);
+        return platform::Workspace::frontmostApplication();
+    }();
     std::optional<QString> frontmost;
-    if (const auto front = platform::Workspace::frontmostApplication(); front && !front->appId.isEmpty())
-        frontmost = front->appId;
+    if (front && !front->appId.isEmpty()) frontmost = front->appId;
     const bool terminal = isTerminalApp(frontmost);
     const bool ownKeys = hasOwnCopyKey(frontmost);
     // xterm and urxvt paste PRIMARY with the chord they bind; everything else CLIPBOARD.
@@ -250,8 +266,12 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
                                                                             : platform::SelectionKind::clipboard;
     const bool compose = isComposeApp(frontmost);
 
+    // An application held as silent since an earlier call (during the
+    // capture, say) is asked again: the accepted text goes nowhere else.
+    if (!element.isNull()) platform::AtspiSession::forgetUnresponsive(element.busName());
     const bool trusted = isAccessibilityTrusted();
     if (trusted) {
+        const platform::AtspiSession::PatientCalls patient(writeCallTimeoutMs);
         // Whichever road comes next, the field the keys would reach says what
         // it is: a password field is never written, and a field that cannot
         // be edited would take nothing.
@@ -290,8 +310,12 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
         if (write.result == Written::garbled) {
             // Half an edit (deleted, not inserted): put the text back as it
             // was, so the paste below replaces what the user selected.
+            const bool reverted = [&] {
+                const platform::AtspiSession::PatientCalls patient(writeCallTimeoutMs);
+                return write.target.setTextContents(write.before);
+            }();
             const bool restored =
-                write.target.setTextContents(write.before) &&
+                reverted &&
                 co_await settle(write.target, write.before, write.before, Written::unreadable) == Written::confirmed;
             if (!restored) {
                 log().error(QStringLiteral("Replace failed \u2014 the AX write changed the text other than asked"));
@@ -312,13 +336,21 @@ QCoro::Task<ReplaceOutcome> replaceText(QString text, platform::AccessibilityEle
         // Only the selection is replaced: select the captured range again
         // where the element allows it, else paste over the selection as it is.
         // Selecting everything would delete text the user did not select.
+        const platform::AtspiSession::PatientCalls patient(writeCallTimeoutMs);
         if (capturedRange && !element.isNull() && element.isAlive() && (!textAtCapture || element.text() == textAtCapture))
             element.setSelectedTextRange(*capturedRange);
     } else if (source || compose) {
         strategy = PasteClearStrategy::selectAll;
     }
 
-    const bool pasted = co_await pasteFallback(text, strategy, selection);
+    // A paste whose keys cannot reach the application in front lands
+    // nowhere, whatever fetches the text from the clipboard meanwhile (on
+    // GNOME the compositor copies every X clipboard change across).
+    bool pasted = false;
+    if (platform::SyntheticKeys::reach(front))
+        pasted = co_await pasteFallback(text, strategy, selection);
+    else
+        log().error(QStringLiteral("Paste fallback: synthetic keys cannot reach the application in front; nothing was pasted"));
     if (pasted) {
         log().info(QStringLiteral("Replaced via paste fallback (%1 chars, clear=%2)")
                        .arg(text.size())

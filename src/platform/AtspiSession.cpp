@@ -82,4 +82,12 @@ void AtspiSession::forgetUnresponsive(const QString& busName) {
     state().unresponsiveUntil.remove(busName);
 }
 
+AtspiSession::PatientCalls::PatientCalls(int milliseconds) : usualMs_(callTimeout()) {
+    if (milliseconds > usualMs_) setCallTimeout(milliseconds);
+}
+
+AtspiSession::PatientCalls::~PatientCalls() {
+    if (callTimeout() != usualMs_) setCallTimeout(usualMs_);
+}
+
 }  // namespace corvane::platform

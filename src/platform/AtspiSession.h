@@ -29,6 +29,20 @@ public:
     static void forgetUnresponsive();
     // Lifts the hold of one application.
     static void forgetUnresponsive(const QString& busName);
+
+    // Raises the bound of every call to at least `milliseconds` while it
+    // lives (never lowers it), then puts the bound it found back. For calls
+    // made in one go, never across a suspension.
+    class PatientCalls {
+    public:
+        explicit PatientCalls(int milliseconds);
+        ~PatientCalls();
+        PatientCalls(const PatientCalls&) = delete;
+        PatientCalls& operator=(const PatientCalls&) = delete;
+
+    private:
+        int usualMs_;
+    };
 };
 
 }  // namespace corvane::platform

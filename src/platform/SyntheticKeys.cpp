@@ -4,6 +4,7 @@
 #include "platform/HotkeyGrabber.h"
 #include "platform/KeyTable.h"
 #include "platform/KeyboardMap.h"
+#include "platform/WaylandDesktop.h"
 #include "platform/X11Connection.h"
 #include "platform/wayland/VirtualKeyboard.h"
 
@@ -47,6 +48,12 @@ bool SyntheticKeys::isAvailable() {
     if (!c) return false;
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_test_id);
     return ext && ext->present;
+}
+
+bool SyntheticKeys::reach(const std::optional<ApplicationInfo>& front) {
+    if (waylandDesktop() == WaylandDesktop::none) return true;
+    if (wayland::WaylandKeys::isAvailable()) return true;
+    return isAvailable() && front && front->window != 0;
 }
 
 bool SyntheticKeys::fake(quint8 type, xcb_keycode_t keycode) {

@@ -3,9 +3,12 @@
 #include <QCoroTask>
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 #include <xcb/xcb.h>
+
+#include "platform/Workspace.h"
 
 namespace corvane::platform {
 
@@ -15,6 +18,14 @@ class SyntheticKeys {
 public:
     // True when the X server offers XTest.
     static bool isAvailable();
+
+    // Whether keys sent now reach `front`, the application in front. On X11
+    // they do. On a Wayland session they do where the compositor takes keys
+    // from us (a virtual keyboard, KWin's fake input); else only XTest is
+    // left, which reaches XWayland's windows alone: an application in front
+    // without an X window (a native Wayland one), or none known, is out of
+    // reach.
+    static bool reach(const std::optional<ApplicationInfo>& front);
 
     // Presses the modifiers, presses and releases the key, releases the
     // modifiers (in reverse order). A key no group of the layout carries goes

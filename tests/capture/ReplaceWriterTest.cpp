@@ -538,6 +538,42 @@ TEST_F(ReplaceWriterTest, AnApplicationBusyOnTheBusIsWaitedForOnceThenCalledSile
     platform::AtspiSession::forgetUnresponsive();
 }
 
+// The target is busy when the write comes (it has just got its window back
+// from the panel and is drawing it), for longer than the usual bound of a
+// call, or it was held as silent by a call that ran into that bound earlier:
+// the captured element is still there and takes the text, nothing is pasted.
+TEST_F(ReplaceWriterTest, ATargetSlowToAnswerWhenTheWriteComesIsWrittenThroughAccessibility) {
+    struct Case {
+        const char* name;
+        int stallMs;
+        bool heldSinceCapture;
+    };
+    const Case cases[] = {
+        {"busy for longer than the usual bound", 1500, false},
+        {"held as silent since the capture", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::AtspiSession::forgetUnresponsive();
+        test::GtkTarget target(QStringLiteral("slow-write"));
+        platform::AccessibilityElement entry;
+        std::optional<CapturedSelection> captured;
+        ASSERT_NO_FATAL_FAILURE(selectTwoInEntry(target, entry, captured));
+        if (c.heldSinceCapture) platform::AtspiSession::markUnresponsive(entry.busName());
+        target.takeKeys();
+        if (c.stallMs > 0) target.stallAfterReply(c.stallMs);
+
+        LogCapture logs;
+        EXPECT_EQ(test::await(ReplaceWriter::replaceText(QStringLiteral("2"), entry, captured->source, captured->selectedRange,
+                                                         captured->textAtCapture)),
+                  ReplaceOutcome::viaAccessibility)
+            << logs.allText().toStdString();
+        EXPECT_EQ(target.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(), QStringLiteral("one 2 three"));
+        EXPECT_EQ(target.takeKeys().join(u' '), QString()) << "nothing typed";
+    }
+    platform::AtspiSession::forgetUnresponsive();
+}
+
 // Targets that stall a write, "one two three" with "two" selected and "2"
 // written. One answers the write as done but never applies it until a key
 // comes: the text is pasted instead. One applies the insert a moment after its

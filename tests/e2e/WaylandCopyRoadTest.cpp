@@ -10,7 +10,9 @@
 #include "WaylandProcesses.h"
 #include "capture/Pasteboard.h"
 #include "capture/PasteboardSnapshot.h"
+#include "capture/ReplaceWriter.h"
 #include "capture/SyntheticKeystrokes.h"
+#include "core/Log.h"
 #include "platform/Clipboard.h"
 #include "platform/wayland/DataControlSelection.h"
 #include "platform/wayland/VirtualKeyboard.h"
@@ -117,6 +119,47 @@ TEST_P(WaylandCopyRoad, CopiesTheSelectionPastesOverItAndGivesTheUsersClipboardB
     // Another client sees the user's clipboard again once the change reaches it.
     test::ClipboardTypes seen;
     EXPECT_TRUE(test::personSeesUsersClipboard(*person_, seen));
+    EXPECT_EQ(seen, usersClipboard());
+}
+
+// The paste road reports a write only where its keys landed. The app's keys
+// reach a native window through the compositor on sway and KWin, and the
+// pasted text replaces the selection. GNOME takes no keys from another
+// program for a native window, yet its compositor fetches every new X
+// clipboard as a clipboard manager does: the write fails there, and the
+// text and the user's clipboard stay as they were.
+TEST(WaylandPasteWrite, IsReportedDoneOnlyWhereThePasteLanded) {
+    LineProcess person;
+    ASSERT_TRUE(person.start(QStringLiteral(QUILLORY_WAYLAND_PERSON_PATH), {}, waylandEnvironment()));
+    if (person.ready().value(QStringLiteral("clipboard")).toString().isEmpty())
+        GTEST_SKIP() << "no client here sees the clipboard";
+    const auto own = person.request({{QStringLiteral("cmd"), QStringLiteral("own")}, {QStringLiteral("types"), test::asJson(usersClipboard())}});
+    ASSERT_TRUE(own.value(QStringLiteral("ok")).toBool());
+    auto target = makeTarget("gtk3");
+    ASSERT_TRUE(target->start());
+    const QString text = QStringLiteral("Make this sentence better please");
+    target->setText(text);
+    ASSERT_TRUE(test::waitUntil([&] { return target->focused(); }, 20000)) << target->describe().toStdString();
+    target->select(5, 18);
+
+    LogCapture logs;
+    // As a capture through the clipboard leaves it: no element, no source.
+    const ReplaceOutcome outcome =
+        test::await(ReplaceWriter::replaceText(QStringLiteral("that phrase"), platform::AccessibilityElement(), std::nullopt));
+    if (platform::wayland::WaylandKeys::isAvailable()) {
+        EXPECT_EQ(replaceOutcomeName(outcome).toStdString(), "viaPaste") << logs.allText().toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return target->text() == QLatin1String("Make that phrase better please"); }, 10000))
+            << target->text().toStdString();
+    } else {
+        EXPECT_EQ(replaceOutcomeName(outcome).toStdString(), "failed") << logs.allText().toStdString();
+        EXPECT_EQ(logs.count(Log::Level::Error, QStringLiteral("Replace failed")), 1) << logs.allText().toStdString();
+        EXPECT_FALSE(logs.contains(QStringLiteral("Replaced via paste fallback")));
+        EXPECT_EQ(target->text(), text);
+    }
+    // The user's clipboard comes back once the paste has had its time.
+    ASSERT_TRUE(test::waitUntil([] { return PasteboardSnapshot::pendingRestoreCount() == 0; }));
+    test::ClipboardTypes seen;
+    EXPECT_TRUE(test::personSeesUsersClipboard(person, seen));
     EXPECT_EQ(seen, usersClipboard());
 }
 
