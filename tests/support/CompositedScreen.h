@@ -67,20 +67,17 @@ private:
 
 // The screen around a window's `frame` that is compared with and without it:
 // room for a compositor's shadow all around, on the page only, and clear of
-// the desktop's own panels and the shadows they cast (Plasma's falls 8 rows
-// deep onto the page): a panel changes its look as windows come near it or
-// take the keyboard, which no window of ours draws.
+// a band along the screen's edges, where the desktop's own panels sit: a
+// panel changes its look as windows come near it or take the keyboard, and
+// casts a shadow onto what is beside it (Plasma's 40 px panel, seen to darken
+// its top rows and to cast 8 rows of shadow onto the page while a window of
+// ours was up), which no window of ours draws.
 inline QRect aroundWindow(const QRect& frame, const BusyPage& page) {
-    constexpr int panelShadow = 16;
-    QRect area = frame.adjusted(-40, -40, 40, 40) & page.geometry();
-    for (const QRect& panel : desktopPanels()) {
-        const QRect shadowed = panel.adjusted(-panelShadow, -panelShadow, panelShadow, panelShadow);
-        if (!shadowed.intersects(area)) continue;
-        if (panel.top() > frame.bottom()) area.setBottom(std::min(area.bottom(), shadowed.top() - 1));
-        else if (panel.bottom() < frame.top()) area.setTop(std::max(area.top(), shadowed.bottom() + 1));
-        else if (panel.left() > frame.right()) area.setRight(std::min(area.right(), shadowed.left() - 1));
-        else if (panel.right() < frame.left()) area.setLeft(std::max(area.left(), shadowed.right() + 1));
-    }
+    constexpr int panelBand = 64;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return frame.adjusted(-40, -40, 40, 40) & page.geometry() &
+           screen.adjusted(panelBand, panelBand, -panelBand, -panelBand);
+}
     return area;
 }
 

@@ -12,9 +12,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <QList>
-
-#include <algorithm>
 #include <cstdlib>
 
 #include <xcb/xcb.h>
@@ -68,35 +65,6 @@ inline bool isViewable(quint32 window) {
     const bool viewable = reply->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(reply);
     return viewable;
-}
-
-// Where the desktop's own panels (windows of the dock type in the window
-// manager's client list) are, in root coordinates.
-inline QList<QRect> desktopPanels() {
-    auto* c = platform::X11Connection::connection();
-    const xcb_window_t root = platform::X11Connection::rootWindow();
-    const xcb_atom_t clients = platform::X11Connection::atom("_NET_CLIENT_LIST");
-    const xcb_atom_t type = platform::X11Connection::atom("_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t dock = platform::X11Connection::atom("_NET_WM_WINDOW_TYPE_DOCK");
-    QList<QRect> panels;
-    auto* list = xcb_get_property_reply(c, xcb_get_property(c, 0, root, clients, XCB_ATOM_WINDOW, 0, 1024), nullptr);
-    if (!list) return panels;
-    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
-    for (int i = 0; i < xcb_get_property_value_length(list) / 4; ++i) {
-        auto* types = xcb_get_property_reply(c, xcb_get_property(c, 0, windows[i], type, XCB_ATOM_ATOM, 0, 32), nullptr);
-        if (!types) continue;
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(types));
-        const bool isDock = std::find(atoms, atoms + xcb_get_property_value_length(types) / 4, dock) !=
-                            atoms + xcb_get_property_value_length(types) / 4;
-        std::free(types);
-        if (!isDock) continue;
-        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, windows[i]), nullptr);
-        if (!geometry) continue;
-        panels.append(QRect(serverPosition(windows[i]), QSize(geometry->width, geometry->height)));
-        std::free(geometry);
-    }
-    std::free(list);
-    return panels;
 }
 
 }  // namespace corvane::test
