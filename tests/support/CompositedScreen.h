@@ -78,8 +78,6 @@ inline QRect aroundWindow(const QRect& frame, const BusyPage& page) {
     return frame.adjusted(-40, -40, 40, 40) & page.geometry() &
            screen.adjusted(panelBand, panelBand, -panelBand, -panelBand);
 }
-    return area;
-}
 
 // Where a picture named `name` goes: $QUILLORY_GALLERY_DIR/<desktop>-<name>.png,
 // nothing when the variable is not set.
