@@ -50,9 +50,15 @@ public:
             Awaiter(Awaiter&& other) noexcept
                 : state(std::exchange(other.state, nullptr)), waiting(std::move(other.waiting)), abandoned(other.abandoned) {}
             bool await_ready() const noexcept { return state->value.has_value(); }
-            void await_suspend(std::coroutine_handle<> handle) {
+            bool await_suspend(std::coroutine_handle<> handle) {
+                // Nobody is left to set it: unwound at once.
+                if (state.use_count() == 1) {
+                    abandoned = true;
+                    return false;
+                }
                 state->waiters.emplace_back(handle, &abandoned);
                 waiting = std::exchange(state, nullptr);
+                return true;
             }
             T await_resume() const {
                 if (abandoned) throw detail::Abandoned{};
