@@ -57,9 +57,15 @@ export QUILLORY_SANITIZER_REPORTS=$reports
 status=0
 IFS='|' read -r -a label_list <<<"$labels"
 for label in "${label_list[@]}"; do
-  echo "sanitize: tests labelled $label under address,undefined ($ASAN_OPTIONS)"
+  # A leak inside libatspi, which is built without frame pointers, is told
+  # from one of ours only by its whole stack: where the tests read other
+  # applications over the accessibility bus, every allocation's stack is
+  # unwound in full (slower), so that tests/sanitizer/leaks.supp can match it.
+  options=$ASAN_OPTIONS
+  [ "$label" != a11y ] || options+=":fast_unwind_on_malloc=0"
+  echo "sanitize: tests labelled $label under address,undefined ($options)"
   started=$(date +%s)
-  (cd "$build" && ctest --output-on-failure -L "^$label\$" -j "${QUILLORY_TEST_JOBS:-$jobs}" "$@") || status=1
+  (cd "$build" && ASAN_OPTIONS=$options ctest --output-on-failure -L "^$label\$" -j "${QUILLORY_TEST_JOBS:-$jobs}" "$@") || status=1
   echo "sanitize: tests labelled $label took $(($(date +%s) - started)) s"
 done
 while IFS= read -r -d '' report; do
