@@ -58,11 +58,11 @@ status=0
 IFS='|' read -r -a label_list <<<"$labels"
 for label in "${label_list[@]}"; do
   # A leak inside libatspi, which is built without frame pointers, is told
-  # from one of ours only by its whole stack: where the tests read other
-  # applications over the accessibility bus, every allocation's stack is
+  # from one of ours only by its whole stack: where the tests or the app read
+  # other applications over the accessibility bus, every allocation's stack is
   # unwound in full (slower), so that tests/sanitizer/leaks.supp can match it.
   options=$ASAN_OPTIONS
-  [ "$label" != a11y ] || options+=":fast_unwind_on_malloc=0"
+  case $label in a11y | e2e) options+=":fast_unwind_on_malloc=0" ;; esac
   # Left out until it is understood: sanitized, the Ctrl+Q typed after Ctrl+,
   # opened the settings popover never reaches the main window's Quit.
   skip=()
