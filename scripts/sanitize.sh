@@ -6,8 +6,7 @@
 #   QUILLORY_SANITIZE_LABELS  test labels to run, one after another (default
 #                             'unit|x11|a11y|e2e'; the desktop and wayland
 #                             labels start whole desktops and compositors of
-#                             the system, the keyring label is covered by the
-#                             e2e keyring faults)
+#                             the system; the keyring label is not run here)
 #   ASAN_OPTIONS              leak reports are on (detect_leaks=1) unless set
 #   QUILLORY_FUZZ_SECONDS     seconds per fuzz target (default 30; 0 skips fuzzing)
 #   QUILLORY_JOBS             build jobs; QUILLORY_TEST_JOBS ctest jobs
