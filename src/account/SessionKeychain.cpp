@@ -8,6 +8,9 @@
 #include <qt6keychain/keychain.h>
 
 #include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "account/KeychainHelperProtocol.h"
 #include "account/SharedResult.h"
@@ -35,98 +38,138 @@ struct JobOutcome {
 // order they were started. The app's event loop keeps running while one
 // waits (the keyring may show its unlock dialog for as long as the user
 // leaves it open).
+//
+// The helper holds the only copy of each job's outcome that keeps its waiter
+// waiting. A job whose keychain goes, or which is still queued or running
+// when the app ends, drops it: the coroutines awaiting it are unwound there
+// and then, each local destroyed once and each frame freed, instead of being
+// left suspended for ever or resumed into a keychain that is gone.
 class KeychainHelper : public QObject {
 public:
     static constexpr int quitGraceMs = 500;
 
     static KeychainHelper& instance() {
-        static auto* helper = new KeychainHelper;
-        return *helper;
+        if (!existing_) existing_ = new KeychainHelper;
+        return *existing_;
     }
 
-    void enqueue(keychain_helper::Request request, SharedResult<JobOutcome> result) {
-        queue_.push_back({std::move(request), std::move(result)});
+    // Queues a job for `owner`; its outcome is set on `result`.
+    void enqueue(const SessionKeychain* owner, keychain_helper::Request request, SharedResult<JobOutcome> result) {
+        if (ending_) return;  // the app is ending: the waiter is unwound at once
+        queue_.push_back({owner, std::move(request), std::move(result)});
         if (!running_) startNext();
     }
 
+    // Drops the waits of `owner`'s jobs. A queued job is not run; one under
+    // way finishes (a write still reaches the keyring) unheard.
+    static void abandonJobsOf(const SessionKeychain* owner) {
+        if (!existing_) return;
+        std::vector<SharedResult<JobOutcome>> dropped;
+        auto& queue = existing_->queue_;
+        for (auto it = queue.begin(); it != queue.end();) {
+            if (it->owner != owner) {
+                ++it;
+                continue;
+            }
+            dropped.push_back(std::move(it->result));
+            it = queue.erase(it);
+        }
+        if (existing_->current_ && existing_->current_->owner == owner) dropped.push_back(std::exchange(existing_->current_, std::nullopt)->result);
+        // The waiters unwind here, once the queue is consistent again.
+        dropped.clear();
+    }
+
 private:
+    struct Pending {
+        const SessionKeychain* owner;
+        keychain_helper::Request request;
+        SharedResult<JobOutcome> result;
+    };
+
     KeychainHelper() {
         moveToThread(QCoreApplication::instance()->thread());
         // A write under way when the app ends still reaches the keyring if
         // it takes the usual moment; one waiting on the keyring (its unlock
         // prompt open) is ended with the app rather than left running with
-        // the tokens.
+        // the tokens. No later job starts, and no waiter is resumed: the
+        // event loop that would resume them is gone.
         qAddPostRoutine([] {
-            QProcess* running = instance().running_;
-            if (!running || running->waitForFinished(quitGraceMs)) return;
-            running->kill();
-            running->waitForFinished(1000);
+            KeychainHelper* helper = existing_;
+            if (!helper) return;
+            helper->ending_ = true;
+            std::deque<Pending> queued = std::exchange(helper->queue_, {});
+            std::optional<Pending> current = std::exchange(helper->current_, std::nullopt);
+            QProcess* running = helper->running_;
+            if (running && !running->waitForFinished(quitGraceMs)) {
+                running->kill();
+                running->waitForFinished(1000);
+            }
+            queued.clear();
+            current.reset();
         });
     }
 
     void startNext() {
-        if (queue_.empty()) return;
-        auto [request, result] = std::move(queue_.front());
+        if (queue_.empty() || ending_) return;
+        current_ = std::move(queue_.front());
         queue_.pop_front();
         const QString program = helperPath();
         if (program.isEmpty()) {
-            result.set({QKeychain::OtherError, u"the keychain helper (quillory-keychain) is not installed"_s, {}});
-            startNext();
+            deliver(nullptr, {QKeychain::OtherError, u"the keychain helper (quillory-keychain) is not installed"_s, {}});
             return;
         }
         auto* process = new QProcess(this);
         running_ = process;
         process->setProgram(program);
         process->setProcessChannelMode(QProcess::SeparateChannels);
-        auto finish = [this, process, result](JobOutcome outcome) mutable {
-            if (running_ != process) return;  // already answered
-            running_ = nullptr;
-            result.set(std::move(outcome));
-            process->deleteLater();
-            startNext();
-        };
-        connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) mutable {
+        connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart) return;  // a crash also ends in finished()
-            finish({QKeychain::OtherError, u"cannot run the keychain helper: %1"_s.arg(process->errorString()), {}});
+            deliver(process, {QKeychain::OtherError, u"cannot run the keychain helper: %1"_s.arg(process->errorString()), {}});
         });
-        connect(process, &QProcess::finished, this, [process, finish](int code, QProcess::ExitStatus status) mutable {
+        connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
             const auto reply = keychain_helper::Reply::decode(process->readAllStandardOutput());
             if (!reply || status != QProcess::NormalExit) {
-                finish({QKeychain::OtherError,
-                        status == QProcess::NormalExit ? u"the keychain helper gave no answer (exit code %1)"_s.arg(code)
-                                                       : u"the keychain helper stopped unexpectedly"_s,
-                        {}});
+                deliver(process, {QKeychain::OtherError,
+                                  status == QProcess::NormalExit ? u"the keychain helper gave no answer (exit code %1)"_s.arg(code)
+                                                                 : u"the keychain helper stopped unexpectedly"_s,
+                                  {}});
                 return;
             }
-            finish({QKeychain::Error(reply->error), reply->errorString, reply->data});
+            deliver(process, {QKeychain::Error(reply->error), reply->errorString, reply->data});
         });
+        const QByteArray input = current_->request.encode();
         process->start(QIODevice::ReadWrite);
-        process->write(request.encode());
+        process->write(input);
         process->closeWriteChannel();
     }
 
-    struct Pending {
-        keychain_helper::Request request;
-        SharedResult<JobOutcome> result;
-    };
+    // The outcome of the job `process` ran (none: it could not start).
+    void deliver(QProcess* process, JobOutcome outcome) {
+        if (running_ != process) return;  // already answered
+        running_ = nullptr;
+        if (process) process->deleteLater();
+        // A job whose keychain went meanwhile is heard by nobody.
+        if (auto finished = std::exchange(current_, std::nullopt)) finished->result.set(std::move(outcome));
+        startNext();
+    }
+
+    static inline KeychainHelper* existing_ = nullptr;
     std::deque<Pending> queue_;
+    std::optional<Pending> current_;
     QProcess* running_ = nullptr;
+    bool ending_ = false;
 };
 
-// Runs one job; the awaiting coroutine resumes on the application thread
-// once it has finished.
-// Only the queue holds the outcome, so a job the app ends before it ran
-// unwinds its waiter.
-QCoro::Task<JobOutcome> runJob(keychain_helper::Request request) {
+// Runs one job for `owner`; the awaiting coroutine resumes on the
+// application thread once it has finished, or is unwound when the job is
+// dropped (its keychain went, or the app ended first).
+QCoro::Task<JobOutcome> runJob(const SessionKeychain* owner, keychain_helper::Request request) {
     auto waiting = [&] {
         SharedResult<JobOutcome> result;
-        auto* helper = &KeychainHelper::instance();
-        QMetaObject::invokeMethod(
-            helper, [helper, request = std::move(request), result]() mutable { helper->enqueue(std::move(request), result); },
-            Qt::QueuedConnection);
+        KeychainHelper::instance().enqueue(owner, std::move(request), result);
         return result.wait();
     }();
-    co_return co_await waiting;
+    co_return co_await std::move(waiting);
 }
 
 QString describe(const JobOutcome& outcome) {
@@ -142,12 +185,14 @@ SessionKeychain& SessionKeychain::standard() {
 
 SessionKeychain::SessionKeychain(QString service, QString key) : service_(std::move(service)), key_(std::move(key)) {}
 
-SessionKeychain::~SessionKeychain() = default;
+SessionKeychain::~SessionKeychain() {
+    KeychainHelper::abandonJobsOf(this);
+}
 
 QCoro::Task<SessionKeychain::ReadResult> SessionKeychain::readItem() const {
     keychain_helper::Request request{keychain_helper::Request::Operation::read, service_, key_, {}};
     // Built outside the co_await: g++ 12 destroys temporaries there twice.
-    auto running = runJob(std::move(request));
+    auto running = runJob(this, std::move(request));
     const auto outcome = co_await std::move(running);
     ReadResult result;
     if (outcome.error == QKeychain::NoError) {
@@ -164,7 +209,7 @@ QCoro::Task<SessionKeychain::ReadResult> SessionKeychain::readItem() const {
 
 QCoro::Task<std::expected<void, QString>> SessionKeychain::writeItem(QByteArray data) const {
     keychain_helper::Request request{keychain_helper::Request::Operation::write, service_, key_, std::move(data)};
-    auto running = runJob(std::move(request));
+    auto running = runJob(this, std::move(request));
     const auto outcome = co_await std::move(running);
     if (outcome.error != QKeychain::NoError) co_return std::unexpected(describe(outcome));
     co_return std::expected<void, QString>{};
@@ -172,7 +217,7 @@ QCoro::Task<std::expected<void, QString>> SessionKeychain::writeItem(QByteArray 
 
 QCoro::Task<std::expected<void, QString>> SessionKeychain::removeItem() const {
     keychain_helper::Request request{keychain_helper::Request::Operation::remove, service_, key_, {}};
-    auto running = runJob(std::move(request));
+    auto running = runJob(this, std::move(request));
     const auto outcome = co_await std::move(running);
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound)
         co_return std::unexpected(describe(outcome));

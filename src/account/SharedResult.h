@@ -35,15 +35,30 @@ public:
 
     auto wait() const {
         // A waiter holds the outcome only weakly while it is suspended, so that
-        // waiting alone does not keep an abandoned outcome alive.
+        // waiting alone does not keep an abandoned outcome alive. A co_await
+        // of an awaiter that is a named local suspends a copy of it, which
+        // would leave the local holding the outcome: the awaiter moves only
+        // (co_await std::move(waiting)).
         struct Awaiter {
             std::shared_ptr<State> state;
             std::weak_ptr<State> waiting;
             bool abandoned = false;
+
+            explicit Awaiter(std::shared_ptr<State> outcome) : state(std::move(outcome)) {}
+            Awaiter(const Awaiter&) = delete;
+            Awaiter& operator=(const Awaiter&) = delete;
+            Awaiter(Awaiter&& other) noexcept
+                : state(std::exchange(other.state, nullptr)), waiting(std::move(other.waiting)), abandoned(other.abandoned) {}
             bool await_ready() const noexcept { return state->value.has_value(); }
-            void await_suspend(std::coroutine_handle<> handle) {
+            bool await_suspend(std::coroutine_handle<> handle) {
+                // Nobody is left to set it: unwound at once.
+                if (state.use_count() == 1) {
+                    abandoned = true;
+                    return false;
+                }
                 state->waiters.emplace_back(handle, &abandoned);
                 waiting = std::exchange(state, nullptr);
+                return true;
             }
             T await_resume() const {
                 if (abandoned) throw detail::Abandoned{};
@@ -51,7 +66,7 @@ public:
                 return *(state ? state : waiting.lock())->value;
             }
         };
-        return Awaiter{state_, {}};
+        return Awaiter(state_);
     }
 
 private:

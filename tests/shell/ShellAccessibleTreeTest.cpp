@@ -531,7 +531,10 @@ TEST_F(ShellAccessibleTreeTest, TheMemorySheetIsHeardAsItsEditorAlone) {
             EXPECT_TRUE(gain.object == sheet->editor() && gain.name == u"Memory"_s)
                 << "heard the focus on " << (gain.object ? gain.object->metaObject()->className() : "a deleted object")
                 << " \"" << gain.name.toStdString() << "\"";
-        QTest::keyClick(sheet->editor(), Qt::Key_Escape);
+        // Escape's press alone: Qt's accessibility bridge holds a copy of each
+        // key event until the registry answers, and loses the release's copy
+        // when the editor that would get it has closed by then.
+        QTest::keyPress(sheet->editor(), Qt::Key_Escape);
         ASSERT_TRUE(test::waitUntil(
             [&] { return !shell.memoriesLayer() || !shell.memoriesLayer()->findChild<MemoryEditorSheet*>(); }));
     }
