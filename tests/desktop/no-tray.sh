@@ -23,18 +23,30 @@ within() {
     sleep 0.1
   done
 }
+# Every call to the X server is bounded: a desktop that stops answering
+# (a shell stuck with the server grabbed) is named, and the waits go on by
+# the clock, instead of a check that hangs silently until it is killed.
+x() {
+  timeout 10 "$@"
+  local status=$?
+  [ $status -eq 124 ] && echo "the X server did not answer $1 $2 within 10 s ($SECONDS s in)" >&2
+  return $status
+}
+step() { echo "$SECONDS s: $*"; }
 logged() { grep -q "$1" "$work/app.log"; }
-window() { xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
-viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
-focused() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$(window '^Quillory$')" ]; }
+window() { x xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -n1; }
+viewable() { x xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+focused() { [ "$(x xdotool getactivewindow 2>/dev/null)" = "$(window '^Quillory$')" ]; }
 
 within 300 logged "Opening main window" || fail "the app opened no window"
+step "the app opened its main window"
 within 300 focused || fail "the main window never had the keyboard"
 main=$(window '^Quillory$')
+step "the main window has the keyboard"
 close_window() {
-  xdotool keydown alt+F4
+  x xdotool keydown alt+F4
   sleep 0.15
-  xdotool keyup alt+F4
+  x xdotool keyup alt+F4
 }
 close_window
 # Under load, GNOME Shell at times hands a window's first Alt+F4 to the
@@ -46,6 +58,7 @@ if ! within 50 logged "Main window closed with no system tray"; then
   close_window
 fi
 within 100 logged "Main window closed with no system tray" || fail "closing the window told nothing"
+step "the app heard the window close"
 gone() { ! viewable "$main"; }
 within 30 gone || fail "the main window is still on the screen"
 notice() { [ -n "$(window 'Quillory is still running')" ]; }

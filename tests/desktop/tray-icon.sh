@@ -178,7 +178,7 @@ top_bar_road() {
 within 60 main_shown || fail "the main window never opened"
 main=$(main_window)
 for _ in 1 2 3; do
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  timeout 10 xdotool windowactivate --sync "$main" >/dev/null 2>&1
   hold key alt+F4
   within 10 main_gone && break
 done
