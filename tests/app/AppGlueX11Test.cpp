@@ -65,6 +65,7 @@
 #include "platform/X11Connection.h"
 #include "pages/CVPromptEngineeringView.h"
 #include "shell/RootView.h"
+#include "shell/feedback/FeedbackWindowController.h"
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -388,6 +389,32 @@ TEST_F(AppGlueX11Test, QuittingReleasesTheShortcut) {
     ASSERT_TRUE(quit);
     QTimer::singleShot(0, quit, &QAction::trigger);
     EXPECT_EQ(QApplication::exec(), 0);
+    OtherGrab other;
+    EXPECT_TRUE(other.held()) << "the shortcut was released on quitting";
+}
+
+// The feedback window answers a close by the window manager as its own
+// Cancel and keeps itself open meanwhile: Quit (and SIGTERM, SIGINT and
+// SIGHUP, which end the app the same way) must not wait for it to agree.
+TEST_F(AppGlueX11Test, QuittingEndsTheAppWithTheFeedbackWindowOpen) {
+    CorvaneApp app;
+    app.delegate().setTrayAvailability([] { return true; });
+    app.start();
+    ASSERT_TRUE(test::waitUntil([&] { return app.delegate().isMainHotkeyActive(); }));
+    QAction* feedback = item(*app.menuContent().menu(), u"Send Feedback…"_s);
+    ASSERT_TRUE(feedback);
+    feedback->trigger();
+    FeedbackPanel* window = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        window = FeedbackWindowController::shared().window();
+        return window && window->isVisible();
+    }, 20000)) << "the feedback window did not show";
+    QAction* quit = item(*app.menuContent().menu(), u"Quit Quillory"_s);
+    ASSERT_TRUE(quit);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    // Not quit within 10 s: the loop ends with another code.
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0) << "Quit waited for the feedback window to close";
     OtherGrab other;
     EXPECT_TRUE(other.held()) << "the shortcut was released on quitting";
 }

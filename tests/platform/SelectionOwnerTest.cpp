@@ -205,9 +205,9 @@ std::tuple<T, double, double> readTimingTurns(QCoro::Task<T>&& read) {
 }
 
 // An owner that never answers, or answers only after we gave up, or sends a
-// transfer far longer than we wait for: the event loop keeps turning while
-// we wait, what was not answered is reported, and nothing it sends late
-// reaches a later read of another owner.
+// transfer far longer than we wait for, or dies in the middle of one: the
+// event loop keeps turning while we wait, what was not answered is reported,
+// and nothing it sends late reaches a later read of another owner.
 TEST_F(SelectionOwnerTest, HostileOwnersNeitherHoldTheEventLoopNorReachALaterRead) {
     struct Case {
         const char* name;
@@ -218,6 +218,8 @@ TEST_F(SelectionOwnerTest, HostileOwnersNeitherHoldTheEventLoopNorReachALaterRea
         {"silent", {QStringLiteral("silent")}, {}},
         {"answers after we gave up", {QStringLiteral("late"), QStringLiteral("2300"), QStringLiteral("old clipboard")}, {}},
         {"endless INCR", {QStringLiteral("incr"), QStringLiteral("209715200")}, {"UTF8_STRING"}},
+        // Its pieces so far are not the target's bytes: nothing of it is kept.
+        {"dies mid-INCR", {QStringLiteral("incr"), QStringLiteral("209715200"), QStringLiteral("3")}, {"UTF8_STRING"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

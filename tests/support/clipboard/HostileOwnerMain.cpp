@@ -7,6 +7,9 @@
 //       offers its text and application/x-huge, BYTES long, sent by INCR one
 //       256 KiB piece every 50 ms after each deletion: a transfer that takes
 //       far longer than anyone waits for.
+//   quillory-hostile-owner incr BYTES PIECES
+//       the same, but it dies (exits without a word) once PIECES pieces have
+//       gone out, mid-transfer.
 // It waits for a line on standard input before it takes the clipboard (so a
 // test decides the moment), prints "owned" once it is the owner, and exits
 // when another client takes the clipboard or its input closes.
@@ -50,11 +53,13 @@ int main(int argc, char** argv) {
     int lateMs = 0;
     std::string text = "the user's clipboard";
     size_t hugeBytes = 0;
+    size_t diesAfterPieces = 0;  // 0: never
     if (mode == "late" && argc >= 4) {
         lateMs = std::atoi(argv[2]);
         text = argv[3];
     } else if (mode == "incr" && argc >= 3) {
         hugeBytes = size_t(std::atoll(argv[2]));
+        if (argc >= 4) diesAfterPieces = size_t(std::atoll(argv[3]));
     } else if (mode != "silent") {
         return 2;
     }
@@ -137,6 +142,14 @@ int main(int argc, char** argv) {
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, t.requestor, t.property, huge, 8, uint32_t(n), piece.data());
             t.offset += n;
             t.waitingForDelete = true;
+        }
+        if (diesAfterPieces > 0) {
+            size_t sent = 0;
+            for (const auto& t : transfers) sent += (t.offset + pieceBytes - 1) / pieceBytes;
+            if (sent >= diesAfterPieces) {
+                xcb_flush(c);
+                std::_Exit(0);
+            }
         }
         xcb_flush(c);
         if (xcb_connection_has_error(c)) break;
