@@ -4,9 +4,9 @@
 # fuzz target of the decoders for a bounded time, starting from the corpus in
 # fuzz/corpus (copied, so the repository's corpus stays as it is).
 #   QUILLORY_SANITIZE_LABELS  test labels to run, one after another (default
-#                             'unit|x11|a11y|e2e'; the desktop and wayland
-#                             labels start whole desktops and compositors of
-#                             the system; the keyring label is not run here)
+#                             'unit|keyring|x11|a11y|e2e'; the desktop and
+#                             wayland labels start whole desktops and
+#                             compositors of the system and are not run here)
 #   ASAN_OPTIONS              leak reports are on (detect_leaks=1) unless set
 #   QUILLORY_FUZZ_SECONDS     seconds per fuzz target (default 30; 0 skips fuzzing)
 #   QUILLORY_JOBS             build jobs; QUILLORY_TEST_JOBS ctest jobs
@@ -22,7 +22,7 @@ fi
 build=${QUILLORY_SANITIZE_BUILD_DIR:-$root/build-sanitize}
 jobs=${QUILLORY_JOBS:-$(nproc)}
 seconds=${QUILLORY_FUZZ_SECONDS:-30}
-labels=${QUILLORY_SANITIZE_LABELS:-unit|x11|a11y|e2e}
+labels=${QUILLORY_SANITIZE_LABELS:-unit|keyring|x11|a11y|e2e}
 
 # -O1 -g1: sanitizers' usual optimisation, and line tables for their reports
 # (a smaller, faster build than full debug information). Sanitized code runs

@@ -28,8 +28,8 @@ if [ "${QUILLORY_IN_SESSION:-}" = 1 ]; then
     shift
     exec "$@"
   fi
-  # CI (CI=true, or QUILLORY_SANITIZER_STAGES=1) then runs the unit, x11,
-  # a11y and e2e tests under the sanitizers and each fuzz target for a
+  # CI (CI=true, or QUILLORY_SANITIZER_STAGES=1) then runs the unit, keyring,
+  # x11, a11y and e2e tests under the sanitizers and each fuzz target for a
   # bounded time
   # (scripts/sanitize.sh); a run with ctest arguments stays a plain ctest.
   if [ $# -eq 0 ] && { [ "${CI:-}" = true ] || [ "${QUILLORY_SANITIZER_STAGES:-}" = 1 ]; }; then
