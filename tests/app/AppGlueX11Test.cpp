@@ -19,6 +19,7 @@
 #include <QScreen>
 #include "design/CVAlert.h"
 #include "design/CVButton.h"
+#include "design/CVModalBackdrop.h"
 #include <QApplication>
 #include <QSet>
 #include <QSignalSpy>
@@ -29,6 +30,8 @@
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+#include <xcb/xtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -88,15 +91,40 @@ QMenu* modelMenu(const QMenu& menu) {
     return a ? a->menu() : nullptr;
 }
 
-// Pressed like a person: modifiers down, the key held ~0.15 s, all up again.
+// Pressed like a person: modifiers down, the key held 0.15 s, all up again,
+// while the app goes on handling its events. The X server times the hold (an
+// XTest delay, on a connection of its own that sleeps meanwhile): timed here,
+// a test busy elsewhere (the app drawing ahead under the sanitizers) would
+// hold the key into the server's auto-repeat, and one press would arrive as
+// many.
 void hold(const std::vector<quint32>& modifiers, quint32 keysym) {
+    constexpr quint32 holdMs = 150;
     platform::X11Connection::sync();
-    for (quint32 m : modifiers) platform::SyntheticKeys::press(m);
-    platform::SyntheticKeys::press(keysym);
-    test::waitUntil([] { return false; }, 150);
-    platform::SyntheticKeys::release(keysym);
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) platform::SyntheticKeys::release(*it);
-    platform::X11Connection::sync();
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        ADD_FAILURE() << "no X connection for the keys";
+        return;
+    }
+    const auto fake = [c](quint8 type, quint32 sym, quint32 delayMs) {
+        xcb_test_fake_input(c, type, platform::KeyboardMap::keycode(sym), delayMs, XCB_NONE, 0, 0, 0);
+    };
+    for (quint32 m : modifiers) fake(XCB_KEY_PRESS, m, 0);
+    fake(XCB_KEY_PRESS, keysym, 0);
+    fake(XCB_KEY_RELEASE, keysym, holdMs);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) fake(XCB_KEY_RELEASE, *it, 0);
+    // Answered once the server has taken every key above.
+    const unsigned int done = xcb_get_input_focus(c).sequence;
+    xcb_flush(c);
+    EXPECT_TRUE(test::waitUntil([&] {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (!xcb_poll_for_reply(c, done, &reply, &error) && !xcb_connection_has_error(c)) return false;
+        std::free(reply);
+        std::free(error);
+        return true;
+    })) << "the keys were not taken";
+    xcb_disconnect(c);
 }
 
 // Whether another client holds the keyboard: a grab from a connection of
@@ -596,7 +624,12 @@ TEST_F(AppGlueX11Test, TheMainWindowAnswersTheTrayShortcuts) {
         if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Q)) quit = a;
     ASSERT_TRUE(quit);
     QSignalSpy quits(quit, &QAction::triggered);
-    window->activateWindow();
+    // The popover holds the keyboard in the window that has the X focus.
+    auto* layer = shell->findChild<CVModalBackdrop*>(u"settingsLayer"_s);
+    ASSERT_TRUE(layer);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return layer->holdsKeyboard() && inputFocus() == xcb_window_t(window->winId()) && window->isActiveWindow();
+    }));
     hold({XK_Control_L}, XK_q);
     EXPECT_TRUE(test::waitUntil([&] { return quits.count() == 1; }));
 }
