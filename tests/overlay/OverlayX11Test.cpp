@@ -471,10 +471,15 @@ TEST(OverlayX11, APanelsFirstFrameIsOnTheScreenAsItsWindowMaps) {
         ASSERT_FALSE(inside.isEmpty()) << slab.x() << "," << slab.y() << " " << slab.width() << "x" << slab.height() << " in "
                                        << own.width() << "x" << own.height();
         int differing = 0;
+        int sampled = 0;
         for (int y = inside.top(); y <= inside.bottom(); y += 2)
-            for (int x = inside.left(); x <= inside.right(); x += 4)
+            for (int x = inside.left(); x <= inside.right(); x += 4, ++sampled)
                 if ((screen.pixel(x, y) & 0xffffff) != (own.pixel(x, y) & 0xffffff)) ++differing;
-        EXPECT_EQ(differing, 0) << "of the slab's pixels, not yet the panel's first frame; at its centre the screen is "
+        // The title's shimmer follows the clock: on a busy machine the frame
+        // drawn now has moved it on a little from the one that went out.
+        // A window that is not yet drawn differs almost everywhere.
+        EXPECT_LE(differing, sampled / 50) << differing << " of " << sampled
+                                           << " of the slab's pixels, not yet the panel's first frame; at its centre the screen is "
                                 << QColor(screen.pixel(inside.center())).name().toStdString() << ", the frame "
                                 << QColor(own.pixel(inside.center())).name().toStdString();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
