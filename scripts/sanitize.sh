@@ -62,14 +62,9 @@ for label in "${label_list[@]}"; do
   # unwound in full (slower), so that tests/sanitizer/leaks.supp can match it.
   options=$ASAN_OPTIONS
   case $label in a11y | e2e) options+=":fast_unwind_on_malloc=0" ;; esac
-  # Left out until it is understood: sanitized, after this test's Ctrl+Q has
-  # quit, its teardown's blocking wait for the keychain's clear at times
-  # comes back without the clear's result (an unset bool, which UBSan reports).
-  skip=()
-  [ "$label" != x11 ] || skip=(-E '^AppGlueX11Test\.TheMainWindowAnswersTheTrayShortcuts$')
   echo "sanitize: tests labelled $label under address,undefined ($options)"
   started=$(date +%s)
-  (cd "$build" && ASAN_OPTIONS=$options ctest --output-on-failure -L "^$label\$" "${skip[@]}" -j "${QUILLORY_TEST_JOBS:-$jobs}" "$@") || status=1
+  (cd "$build" && ASAN_OPTIONS=$options ctest --output-on-failure -L "^$label\$" -j "${QUILLORY_TEST_JOBS:-$jobs}" "$@") || status=1
   echo "sanitize: tests labelled $label took $(($(date +%s) - started)) s"
 done
 while IFS= read -r -d '' report; do

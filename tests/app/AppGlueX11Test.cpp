@@ -200,14 +200,16 @@ protected:
         UserDefaults::standard().setBool(QString::fromLatin1(RootView::onboardingCompleteKey), true);
         HotkeyBinding::save({keyY, ctrlAlt});
         // Each test starts signed out, whatever an earlier process left in the keyring.
-        QCoro::waitFor(SessionKeychain::standard().clear());
-        ASSERT_FALSE(QCoro::waitFor(SessionKeychain::standard().load()).has_value());
+        test::await(SessionKeychain::standard().clear());
+        ASSERT_FALSE(test::await(SessionKeychain::standard().load()).has_value());
     }
-    void TearDown() override { QCoro::waitFor(SessionKeychain::standard().clear()); }
+    // A test that quit the app has left Qt's event loops refusing to run
+    // (QCoreApplication::exit), so the waits here turn events by hand.
+    void TearDown() override { test::await(SessionKeychain::standard().clear()); }
 
     // The app's own keychain item holds a session the fixture issued.
     void storeSession() {
-        QCoro::waitFor(SessionKeychain::standard().save(
+        test::await(SessionKeychain::standard().save(
             test::fixtureSession(u"ada@example.com"_s, double(QDateTime::currentSecsSinceEpoch()) + 3600)));
     }
 
