@@ -81,24 +81,30 @@ void AccessibilityFocusTracker::report(AccessibilityElement element, bool focuse
 }
 
 AccessibilityElement AccessibilityFocusTracker::focusedElement(std::optional<qint64> processId, bool duringKeyGrab) {
-    if (!last_.isNull()) {
-        const auto pid = last_.processId();
+    // Copies: libatspi hands us the focus events that come in while it waits
+    // for an answer, and report() changes last_ and recent_ under a call
+    // made here.
+    const AccessibilityElement last = last_;
+    const std::optional<double> lostAt = lostAt_;
+    const QList<AccessibilityElement> recent = recent_;
+    if (!last.isNull()) {
+        const auto pid = last.processId();
         const bool sameProcess = pid && *pid != ownPid() && (!processId || *pid == *processId);
-        if (sameProcess && last_.isFocused()) return last_;
+        if (sameProcess && last.isFocused()) return last;
         // Only a loss this recent can be the grab's doing; the process must be
         // the one in front, so the grab is the only thing that moved.
-        const bool lostToGrab = !lostAt_ || monotonicSeconds() - *lostAt_ <= grabGraceSeconds;
-        if (duringKeyGrab && processId && sameProcess && lostToGrab && last_.isAlive()) {
+        const bool lostToGrab = !lostAt || monotonicSeconds() - *lostAt <= grabGraceSeconds;
+        if (duringKeyGrab && processId && sameProcess && lostToGrab && last.isAlive()) {
             log().debug(QStringLiteral("Focused element taken from before the key grab"));
-            return last_;
+            return last;
         }
     }
     // Coming back to a window does not always report its focus again (Qt
     // reports only a change of the focused widget): the element an earlier
     // event named in that process may still hold it.
     if (processId) {
-        for (const AccessibilityElement& earlier : std::as_const(recent_)) {
-            if (earlier == last_) continue;
+        for (const AccessibilityElement& earlier : recent) {
+            if (earlier == last) continue;
             const auto pid = earlier.processId();
             if (pid && *pid == *processId && earlier.isFocused()) return earlier;
         }

@@ -103,6 +103,12 @@ TEST_F(ReplaceWriterTest, ReadsAndWritesTheQtTargetThroughTheFocusTracker) {
     // A field value, trimmed, written back whole.
     app.focus(QStringLiteral("multi"));
     app.setText(QStringLiteral("multi"), QStringLiteral("  line one\nline two  "));
+    // Read once the target has told the bus of its new focus: until then the
+    // field before it still counts as focused.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto last = platform::AccessibilityFocusTracker::shared().lastReported();
+        return last.text() == QStringLiteral("  line one\nline two  ") && last.isFocused();
+    }));
     ASSERT_TRUE(test::waitUntil([&] {
         captured = captureAccessibilitySelection();
         return captured.has_value() && captured->source == Source::fieldValue;
@@ -384,12 +390,16 @@ TEST_F(ReplaceWriterTest, AWindowComingBackIsReadFromItsEarlierFocusReport) {
     // Back in front, the target answers about its field again: under load it
     // may still be busy with coming back, and a read then finds nothing.
     ASSERT_TRUE(app.activate());
+    SourceApplication inFront;
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto front = platform::Workspace::frontmostApplication();
-        return front && front->pid == app.pid() && field.isFocused() && field.selectedText() == QStringLiteral("fix me");
+        inFront = frontmostSourceApplication();
+        return inFront.processId == app.pid() && field.isFocused() && field.selectedText() == QStringLiteral("fix me");
     }, 20000));
+    // Read for the application in front as it was seen, as a press does: a
+    // busy window manager may still be handing the other target's late
+    // raise back and forth, which is not what this read is about.
     LogCapture logs;
-    const auto captured = captureAccessibilitySelection();
+    const auto captured = captureAccessibilitySelection(inFront, nullptr, AttachmentReading::now);
     ASSERT_TRUE(captured.has_value()) << "last focus report: " << tracker.lastReported().roleName().value_or(QStringLiteral("?")).toStdString()
                                       << " of pid " << tracker.lastReported().processId().value_or(0) << "\n"
                                       << logs.allText().toStdString();
