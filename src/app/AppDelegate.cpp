@@ -65,7 +65,7 @@ AppDelegate::AppDelegate()
     connect(&platform::Clipboard::instance(), &platform::Clipboard::quitting, coordinator_.get(),
             &CaptureCoordinator::applicationWillTerminate);
     warmUp_ = std::make_unique<FocusWarmUp>(
-        *overlay_, [this] { return coordinator_->inFlight() || overlay_->panel()->isVisible(); },
+        *overlay_, [this] { return coordinator_->inFlight() || overlay_->isShown(); },
         // The first press should not pay for opening the answer cache.
         [] { ImprovementCache::shared().prepare(); });
     if (const auto desktop = platform::waylandDesktop(); desktop != platform::WaylandDesktop::none) {

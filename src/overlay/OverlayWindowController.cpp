@@ -85,7 +85,7 @@ OverlayWindowController::~OverlayWindowController() {
 OverlayView* OverlayWindowController::hostingView() const { return hostingView_; }
 ResizeHandleOverlay* OverlayWindowController::resizeHandleOverlay() const { return resizeHandleOverlay_; }
 
-bool OverlayWindowController::isShown() const { return panel_->isVisible(); }
+bool OverlayWindowController::isShown() const { return panel_->isVisible() && !showingUnseen_; }
 
 QRect OverlayWindowController::clampToVisibleFrame(const QRect& frame) const {
     const Screens s = currentScreens();
@@ -154,6 +154,7 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
                                           std::function<void()> onCancel, std::function<void()> onImproveRequest,
                                           std::function<void()> onImproveSubmit, std::function<void()> onRetry) {
     if (!model) return;
+    endUnseenShow();
     if (!panel_->isVisible()) previousWindow_ = OverlayDesktop::current().activeWindow();
     cancelling_ = false;
     userMoving_ = false;
@@ -342,13 +343,25 @@ void OverlayWindowController::showOnceUnseen() {
     }
     if (!strayMapGuard_)
         strayMapGuard_ = std::make_unique<platform::StrayMapGuard>(quint32(panel_->winId()), [this] { return !panel_->isVisible(); });
-    const bool quietly = panel_->testAttribute(Qt::WA_ShowWithoutActivating);
+    if (!watchingExposure_ && panel_->windowHandle()) {
+        panel_->windowHandle()->installEventFilter(this);
+        watchingExposure_ = true;
+    }
+    shownQuietly_ = panel_->testAttribute(Qt::WA_ShowWithoutActivating);
     panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
     suppressMoveTracking_ = true;
     panel_->show();
+    // Hidden again once the window manager has mapped it (its exposure), not
+    // at once: a window hidden before the window manager took it in is mapped
+    // by some all the same (xfwm4), and KWin, busy, at times never maps it
+    // again after it was withdrawn from under it.
+}
+
+void OverlayWindowController::endUnseenShow() {
+    if (!showingUnseen_) return;
     panel_->hide();
     suppressMoveTracking_ = false;
-    panel_->setAttribute(Qt::WA_ShowWithoutActivating, quietly);
+    panel_->setAttribute(Qt::WA_ShowWithoutActivating, shownQuietly_);
     showingUnseen_ = false;
     traits_->updateShape();
 }
@@ -358,6 +371,8 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event) {
         paintAheadOfMap();
     } else if (event->type() == QEvent::Expose && watched == panel_->windowHandle() && panel_->windowHandle()->isExposed()) {
         dropPaintAhead();
+        // Out of Qt's handling of the exposure before the window goes again.
+        if (showingUnseen_) QMetaObject::invokeMethod(this, &OverlayWindowController::endUnseenShow, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -392,6 +407,7 @@ void OverlayWindowController::dropPaintAhead() {
 }
 
 void OverlayWindowController::hideOverlay() {
+    endUnseenShow();
     const bool handBack = cancelling_;
     cancelling_ = false;
     userMoving_ = false;

@@ -95,6 +95,7 @@ private:
     bool handlePanelTab(QPointer<OverlayViewModel> model, const std::function<void()>& onImproveRequest);
     bool slabIsDismissing() const;
     void showOnceUnseen();
+    void endUnseenShow();
     void paintAheadOfMap();
     void dropPaintAhead();
 
@@ -118,8 +119,10 @@ private:
     quint64 previousWindow_ = 0;
     bool cancelling_ = false;
     bool warmedUp_ = false;
-    // True during the show that nothing can see: the window is shaped to nothing.
+    // True during the show that nothing can see, from the show until the
+    // window manager has mapped the window: it is shaped to nothing.
     bool showingUnseen_ = false;
+    bool shownQuietly_ = false;  // WA_ShowWithoutActivating as it was before that show
     // True from a show that drew the panel's first frame into the window's
     // background until the window is on the screen or hidden again.
     bool paintedAhead_ = false;

@@ -159,6 +159,9 @@ TEST(OverlayX11, ReadyingShowsNothingAndTheNextPanelShowsAsEver) {
     ShapeAtShowAndHide spy(window);
     controller.panel()->installEventFilter(&spy);
     controller.warmUp();
+    EXPECT_FALSE(controller.isShown());
+    // Hidden again once the window manager has mapped it.
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.panel()->isVisible(); }));
     controller.panel()->removeEventFilter(&spy);
     ASSERT_EQ(spy.seen.size(), 2u);
     for (const auto& shape : spy.seen) EXPECT_TRUE(shape && shape->isEmpty()) << (shape ? shape->boundingRect().width() : -1);
@@ -441,7 +444,7 @@ TEST(OverlayX11, APanelsFirstFrameIsOnTheScreenAsItsWindowMaps) {
     controller.prepare();
     controller.warmUp();
     const auto window = quint32(controller.panel()->winId());
-    ASSERT_TRUE(test::waitUntil([&] { return !test::isViewable(window); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !controller.panel()->isVisible() && !test::isViewable(window); }));
     const QString texts[] = {QStringLiteral("text"), QStringLiteral("A second, longer text that the panel reads out")};
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
