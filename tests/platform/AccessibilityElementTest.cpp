@@ -109,7 +109,10 @@ TEST(AccessibilityElementGtk4Test, ReadsAndWritesAGtk4Entry) {
         20000));
     target.set(QStringLiteral("entry"), QStringLiteral("😀 hello wörld"));
     target.select(QStringLiteral("entry"), 2, 7);
-    EXPECT_EQ(entry.text(), QStringLiteral("😀 hello wörld"));
+    // A busy GTK 4 may let the first calls run into the bus's timeout.
+    std::optional<QString> text;
+    test::waitUntil([&] { return (text = entry.text()) && entry.selectedTextRange(); }, 20000);
+    EXPECT_EQ(text, QStringLiteral("😀 hello wörld"));
     const auto both = entry.selection();
     ASSERT_TRUE(both.has_value());
     EXPECT_EQ(both->text, QStringLiteral("hello"));
