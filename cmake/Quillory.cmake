@@ -59,3 +59,23 @@ function(quillory_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${locks_file}")
   endif()
 endfunction()
+
+# quillory_desktop_test(<name> <desktop> TIMEOUT <seconds> COMMAND ... [ENVIRONMENT ...])
+# A test that runs its command inside a whole desktop of its own, started and
+# torn down around it (scripts/desktop-session.sh <desktop>). At most three
+# such desktops come up at once (ctest's "desktops" resource, declared
+# below): a dozen starting together beside a busy build take longer to come
+# up and draw than any test waits. The session learns the test's time
+# limit and ends a command still running near it with the desktop's logs.
+set(QUILLORY_DESKTOPS_AT_ONCE 3 CACHE STRING "Desktop sessions the tests start at the same time")
+file(WRITE "${PROJECT_BINARY_DIR}/ctest-resources.json"
+  "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"desktops\": [{\"id\": \"0\", \"slots\": ${QUILLORY_DESKTOPS_AT_ONCE}}]}]}\n")
+set(CTEST_RESOURCE_SPEC_FILE "${PROJECT_BINARY_DIR}/ctest-resources.json")
+function(quillory_desktop_test name desktop)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND;ENVIRONMENT" ${ARGN})
+  add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/desktop-session.sh ${desktop} ${ARG_COMMAND})
+  set(environment ${ARG_ENVIRONMENT} QUILLORY_DESKTOP=${desktop} QUILLORY_DESKTOP_SECONDS=${ARG_TIMEOUT}
+    QUILLORY_BUILD_DIR=${PROJECT_BINARY_DIR} QUILLORY_GALLERY_DIR=${PROJECT_BINARY_DIR}/gallery/desktops)
+  set_tests_properties(${name} PROPERTIES LABELS desktop SKIP_RETURN_CODE 77 TIMEOUT ${ARG_TIMEOUT}
+    RESOURCE_GROUPS "desktops:1" ENVIRONMENT "${environment}")
+endfunction()

@@ -199,8 +199,23 @@ case "$desktop" in
 esac
 
 echo "desktop-session: $desktop up after $SECONDS s" >&2
+# A command still running close to the test's time limit
+# (QUILLORY_DESKTOP_SECONDS) is ended here, so that what the desktop's own
+# programs said gets printed: ctest's time limit ends us all without a word.
+limit=$((${QUILLORY_DESKTOP_SECONDS:-0} - SECONDS - 15))
 set +e
-"$@"
+if [ "${QUILLORY_DESKTOP_SECONDS:-0}" -gt 0 ]; then
+  timeout -k 5 "$((limit > 10 ? limit : 10))" "$@"
+else
+  "$@"
+fi
 status=$?
 set -e
+if [ "${QUILLORY_DESKTOP_SECONDS:-0}" -gt 0 ] && { [ $status = 124 ] || [ $status = 137 ]; }; then
+  echo "desktop-session: the command was still running near the test's time limit; the desktop's logs end:" >&2
+  for log in "$session"/*.log; do
+    echo "--- ${log##*/}" >&2
+    tail -n 15 "$log" >&2
+  done
+fi
 exit $status

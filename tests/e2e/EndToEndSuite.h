@@ -17,7 +17,7 @@ class EndToEndSuite : public ::testing::Test {
 protected:
     // The keychain emptied, the run's folder made and the fixture started.
     static void beginSuite(const QString& name) {
-        QCoro::waitFor(SessionKeychain::standard().clear());
+        test::await(SessionKeychain::standard().clear());
         dir = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quillory-%1-XXXXXX").arg(name));
         fixture = new FixtureProcess;
         ASSERT_TRUE(fixture->start());
@@ -46,7 +46,7 @@ protected:
         fixture = nullptr;
         delete dir;
         dir = nullptr;
-        QCoro::waitFor(SessionKeychain::standard().clear());
+        test::await(SessionKeychain::standard().clear());
     }
     void TearDown() override {
         if (HasFailure() && app && app->running()) {

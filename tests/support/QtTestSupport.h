@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -62,6 +64,11 @@ inline QCoro::Task<> awaitVoid(QCoro::Task<> task, bool* finished) {
     co_await std::move(task);
     *finished = true;
 }
+// A coroutine that never finishes leaves the test nothing to go on with.
+[[noreturn]] inline void giveUp(int timeoutMs) {
+    std::fprintf(stderr, "test::await: the awaited task did not finish within %d ms\n", timeoutMs);
+    std::abort();
+}
 }  // namespace detail
 
 // Runs a coroutine to completion on the current thread's event loop and
@@ -72,7 +79,7 @@ T await(QCoro::Task<T>&& task, int timeoutMs = 60000) {
     bool finished = false;
     auto runner = detail::awaitInto(std::move(task), &value, &finished);
     waitUntil([&] { return finished; }, timeoutMs);
-    if (!finished) std::abort();
+    if (!finished) detail::giveUp(timeoutMs);
     return std::move(*value);
 }
 
@@ -80,7 +87,7 @@ inline void await(QCoro::Task<>&& task, int timeoutMs = 60000) {
     bool finished = false;
     auto runner = detail::awaitVoid(std::move(task), &finished);
     waitUntil([&] { return finished; }, timeoutMs);
-    if (!finished) std::abort();
+    if (!finished) detail::giveUp(timeoutMs);
 }
 
 }  // namespace corvane::test
