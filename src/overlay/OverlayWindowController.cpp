@@ -349,6 +349,9 @@ void OverlayWindowController::showOnceUnseen() {
     }
     shownQuietly_ = panel_->testAttribute(Qt::WA_ShowWithoutActivating);
     panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    // Nothing to give the keyboard to, either: with no window active, a
+    // window manager (openbox) activates a new window whatever its user time.
+    panel_->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     suppressMoveTracking_ = true;
     panel_->show();
     // Hidden again once the window manager has mapped it (its exposure), not
@@ -362,6 +365,7 @@ void OverlayWindowController::endUnseenShow() {
     panel_->hide();
     suppressMoveTracking_ = false;
     panel_->setAttribute(Qt::WA_ShowWithoutActivating, shownQuietly_);
+    panel_->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, bool(panel_->windowFlags() & Qt::WindowDoesNotAcceptFocus));
     showingUnseen_ = false;
     traits_->updateShape();
 }
