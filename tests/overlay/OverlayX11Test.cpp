@@ -343,7 +343,10 @@ TEST(OverlayX11, WithoutACompositorTheBandCornersAndTipBoxShowTheDesktop) {
     OverlayOnDesktop overlay;
     overlay.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel()));
-    const QPoint at = overlay.controller.panel()->mapToGlobal(QPoint(0, 0));
+    // Where the window is as the X server has it: a busy window manager may
+    // still be placing it when it is first exposed.
+    const auto origin = [&] { return test::serverPosition(quint32(overlay.controller.panel()->winId())); };
+    QPoint at = origin();
     const int top = int(overlay_geometry::topInset);
     const int height = overlay.controller.panel()->height();
     // Where the desktop must show, and where the slab must be drawn.
@@ -351,6 +354,7 @@ TEST(OverlayX11, WithoutACompositorTheBandCornersAndTipBoxShowTheDesktop) {
     const QPoint slab[] = {{320, top + 40}, {24, height - 24}};
     // Once the slab has risen into place.
     EXPECT_TRUE(test::waitUntil([&] {
+        at = origin();
         for (const QPoint& p : see)
             if (!test::sameColour(test::screenPixel(at + p), desktop)) return false;
         for (const QPoint& p : slab)
