@@ -154,8 +154,12 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
                                           std::function<void()> onCancel, std::function<void()> onImproveRequest,
                                           std::function<void()> onImproveSubmit, std::function<void()> onRetry) {
     if (!model) return;
-    endUnseenShow();
-    if (!panel_->isVisible()) previousWindow_ = OverlayDesktop::current().activeWindow();
+    // A press that finds the unseen show still waiting for the window
+    // manager takes its window over as it is, mapped: hidden and shown again
+    // in one go, a busy window manager or compositor may never show it.
+    const bool takingOverUnseen = showingUnseen_;
+    if (takingOverUnseen) endUnseenShow(UnseenShowEnd::keepMapped);
+    if (!panel_->isVisible() || takingOverUnseen) previousWindow_ = OverlayDesktop::current().activeWindow();
     cancelling_ = false;
     userMoving_ = false;
 
@@ -248,6 +252,9 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     handles->raise();
     // 6. In front, with the keyboard.
     panel_->show();
+    // Already mapped, the window gets no show event: its first frame is
+    // drawn here, shown by the X server as the shape below reveals it.
+    if (takingOverUnseen) paintAheadOfMap();
     // The panel stands for the application the user came from, not for our
     // main window: when it closes, the keyboard goes back there. (On a
     // Wayland session; X11 window managers keep it as Qt marks it.)
@@ -343,10 +350,7 @@ void OverlayWindowController::showOnceUnseen() {
     }
     if (!strayMapGuard_)
         strayMapGuard_ = std::make_unique<platform::StrayMapGuard>(quint32(panel_->winId()), [this] { return !panel_->isVisible(); });
-    if (!watchingExposure_ && panel_->windowHandle()) {
-        panel_->windowHandle()->installEventFilter(this);
-        watchingExposure_ = true;
-    }
+    watchExposure();
     shownQuietly_ = panel_->testAttribute(Qt::WA_ShowWithoutActivating);
     panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
     // Nothing to give the keyboard to, either: with no window active, a
@@ -360,14 +364,16 @@ void OverlayWindowController::showOnceUnseen() {
     // again after it was withdrawn from under it.
 }
 
-void OverlayWindowController::endUnseenShow() {
+void OverlayWindowController::endUnseenShow(UnseenShowEnd end) {
     if (!showingUnseen_) return;
-    panel_->hide();
+    if (end == UnseenShowEnd::hide) panel_->hide();
     suppressMoveTracking_ = false;
     panel_->setAttribute(Qt::WA_ShowWithoutActivating, shownQuietly_);
     panel_->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, bool(panel_->windowFlags() & Qt::WindowDoesNotAcceptFocus));
     showingUnseen_ = false;
-    traits_->updateShape();
+    // A window kept mapped stays shaped to nothing until it has been placed
+    // and drawn for the panel that takes it over.
+    if (end == UnseenShowEnd::hide) traits_->updateShape();
 }
 
 bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event) {
@@ -376,7 +382,7 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::Expose && watched == panel_->windowHandle() && panel_->windowHandle()->isExposed()) {
         dropPaintAhead();
         // Out of Qt's handling of the exposure before the window goes again.
-        if (showingUnseen_) QMetaObject::invokeMethod(this, &OverlayWindowController::endUnseenShow, Qt::QueuedConnection);
+        if (showingUnseen_) QMetaObject::invokeMethod(this, [this] { endUnseenShow(UnseenShowEnd::hide); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -395,10 +401,13 @@ void OverlayWindowController::paintAheadOfMap() {
     panel_->render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
     if (!platform::WindowBackground::setPicture(quint32(panel_->winId()), frame)) return;
     paintedAhead_ = true;
-    if (!watchingExposure_ && panel_->windowHandle()) {
-        panel_->windowHandle()->installEventFilter(this);
-        watchingExposure_ = true;
-    }
+    watchExposure();
+}
+
+void OverlayWindowController::watchExposure() {
+    if (watchingExposure_ || !panel_->windowHandle()) return;
+    panel_->windowHandle()->installEventFilter(this);
+    watchingExposure_ = true;
 }
 
 void OverlayWindowController::dropPaintAhead() {
@@ -411,7 +420,7 @@ void OverlayWindowController::dropPaintAhead() {
 }
 
 void OverlayWindowController::hideOverlay() {
-    endUnseenShow();
+    endUnseenShow(UnseenShowEnd::hide);
     const bool handBack = cancelling_;
     cancelling_ = false;
     userMoving_ = false;

@@ -95,7 +95,9 @@ private:
     bool handlePanelTab(QPointer<OverlayViewModel> model, const std::function<void()>& onImproveRequest);
     bool slabIsDismissing() const;
     void showOnceUnseen();
-    void endUnseenShow();
+    enum class UnseenShowEnd { hide, keepMapped };
+    void endUnseenShow(UnseenShowEnd end);
+    void watchExposure();  // the panel's window exposures reach eventFilter
     void paintAheadOfMap();
     void dropPaintAhead();
 

@@ -9,10 +9,13 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "DesktopPixels.h"
 #include "EndToEndProcesses.h"
 #include "GtkTarget.h"
 #include "TargetAppProcess.h"
@@ -105,16 +108,8 @@ TEST(PanelEndToEnd, AWindowManagerCloseCancelsTheCaptureAndTheNextPressWorks) {
 
 // The frame of the window that has the keyboard, as the X server has it.
 QRect activeWindowFrame() {
-    QProcess active;
-    active.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
-    if (!active.waitForFinished(2000)) return {};
-    QHash<QString, int> values;
-    for (const QString& line : QString::fromUtf8(active.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-        const auto parts = line.split(u'=');
-        if (parts.size() == 2) values.insert(parts[0], parts[1].toInt());
-    }
-    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
-                 values.value(QStringLiteral("HEIGHT")));
+    const auto active = platform::Workspace::frontmostApplication();
+    return active ? test::serverFrame(active->window) : QRect();
 }
 
 QString describe(const QRect& r) {
@@ -161,10 +156,16 @@ TEST(PanelEndToEnd, EveryPanelOpensWherePlacedForCachedAndFreshAnswers) {
         ASSERT_TRUE(app.waitForKeyboard());
         // Every frame the panel shows while its answer settles (the height
         // follows the answer) keeps the slab's bottom centre in place.
+        // A frame is what stays on the screen for one refresh (16 ms): the
+        // window manager moves the panel's frame and then resizes the panel
+        // in it, and a read can fall between the two.
         QStringList misplaced;
         waitUntil([&] {
             const QRect frame = activeWindowFrame();
-            if (!placed(frame)) misplaced << describe(frame);
+            if (!placed(frame)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                if (activeWindowFrame() == frame) misplaced << describe(frame);
+            }
             return false;
         }, 600);
         EXPECT_TRUE(misplaced.isEmpty()) << "frames off the bottom centre (" << centreX << "," << bottom

@@ -4,8 +4,8 @@
 // keyboard back; the panel opens where it is placed unless the user dragged
 // it; without a compositor only the slab and the pill are drawn; a panel's
 // first frame is on the screen as its window maps; both stay on every
-// desktop; readying the panel shows nothing; a closed panel's views are let
-// go at rest.
+// desktop; readying the panel shows nothing, and a press during it shows the
+// panel in its window; a closed panel's views are let go at rest.
 #include <QApplication>
 #include <QBackingStore>
 #include <QDeadlineTimer>
@@ -145,17 +145,33 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A new panel whose window is made but not yet readied, over a target that
+// has the keyboard.
+struct UnreadiedPanel {
+    test::TargetAppProcess target;
+    OverlayWindowController controller;
+    quint32 window = 0;
+
+    ::testing::AssertionResult start() {
+        OverlayChime::instance().setOutputEnabled(false);
+        if (auto inFront = startInFront(target); !inFront) return inFront;
+        controller.prepare();
+        window = quint32(controller.panel()->winId());
+        return ::testing::AssertionSuccess();
+    }
+};
+
+}  // namespace
+
 // Readying the panel puts its window through a show and a hide: shaped to
 // nothing all the while, with the keyboard left to the target. The next
 // panel is shaped to its slab and takes the keyboard, as ever.
 TEST(OverlayX11, ReadyingShowsNothingAndTheNextPanelShowsAsEver) {
-    OverlayChime::instance().setOutputEnabled(false);
-    test::TargetAppProcess target;
-    ASSERT_TRUE(startInFront(target));
-
-    OverlayWindowController controller;
-    controller.prepare();
-    const quint32 window = quint32(controller.panel()->winId());
+    UnreadiedPanel fresh;
+    ASSERT_TRUE(fresh.start());
+    auto& [target, controller, window] = fresh;
     ShapeAtShowAndHide spy(window);
     controller.panel()->installEventFilter(&spy);
     controller.warmUp();
@@ -550,4 +566,46 @@ TEST(OverlayX11, AClosedPanelsViewsAreLetGoAtRestAndTheNextShowsAsEver) {
     EXPECT_TRUE(test::waitUntil([&] { return store->size() == overlay.controller.panel()->size(); }))
         << "the next panel was not painted whole";
     overlay.controller.hideOverlay();
+}
+
+// A press the moment after launch can come while the readying show still
+// waits for the window manager. It takes that window over as it is: never
+// hidden and shown again in between (a busy window manager may not show a
+// window withdrawn from under it again), drawn, with the keyboard, and still
+// up once the window manager has mapped it; Escape gives the keyboard back.
+TEST(OverlayX11, APressDuringTheReadyingTakesItsWindowOverAndShowsThePanel) {
+    UnreadiedPanel fresh;
+    ASSERT_TRUE(fresh.start());
+    auto& [target, controller, window] = fresh;
+    struct HideCounter : QObject {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Hide) ++hides;
+            return false;
+        }
+    } counter;
+    controller.panel()->installEventFilter(&counter);
+    controller.warmUp();
+    ASSERT_TRUE(controller.panel()->isVisible()) << "the readying show ended before the window manager mapped it";
+    EXPECT_FALSE(controller.isShown());
+
+    int cancels = 0;
+    ASSERT_TRUE(test::showOverlayWithKeyboard(controller, cancels));
+    EXPECT_EQ(counter.hides, 0) << "the panel's window was hidden and shown again";
+    const int top = int(overlay_geometry::topInset);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto shape = platform::WindowShape::boundingRegion(window);
+        return shape && shape->contains(QPoint(320, top + 40)) && shape->contains(QPoint(24, controller.panel()->height() - 24));
+    })) << "the panel is still shaped to nothing";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
+    test::expectNothingFor(300);
+    EXPECT_TRUE(controller.isShown());
+    EXPECT_TRUE(test::isViewable(window));
+    EXPECT_EQ(frontmostWindow(), window);
+    EXPECT_EQ(counter.hides, 0);
+
+    pressHeld(QStringLiteral("Escape"));
+    EXPECT_TRUE(test::waitUntil([&] { return cancels == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return frontmostWindow() == target.window(); })) << "the keyboard did not go back";
+    controller.panel()->removeEventFilter(&counter);
 }

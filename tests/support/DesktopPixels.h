@@ -58,6 +58,23 @@ inline QPoint serverPosition(quint32 window) {
     return at;
 }
 
+// Where the X server has `window` and its size, in root coordinates, read in
+// one moment: the server is held while both are asked, so a window moved and
+// resized in one go is never seen half-way (as two separate reads can).
+inline QRect serverFrame(quint32 window) {
+    auto* c = platform::X11Connection::connection();
+    xcb_grab_server(c);
+    const auto geometryCookie = xcb_get_geometry(c, window);
+    const auto placeCookie = xcb_translate_coordinates(c, window, platform::X11Connection::rootWindow(), 0, 0);
+    xcb_ungrab_server(c);
+    auto* geometry = xcb_get_geometry_reply(c, geometryCookie, nullptr);
+    auto* place = xcb_translate_coordinates_reply(c, placeCookie, nullptr);
+    const QRect frame = geometry && place ? QRect(place->dst_x, place->dst_y, geometry->width, geometry->height) : QRect();
+    std::free(geometry);
+    std::free(place);
+    return frame;
+}
+
 inline bool isViewable(quint32 window) {
     auto* c = platform::X11Connection::connection();
     auto* reply = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
