@@ -199,9 +199,10 @@ case "$desktop" in
 esac
 
 echo "desktop-session: $desktop up after $SECONDS s" >&2
-# A command still running close to the test's time limit
-# (QUILLORY_DESKTOP_SECONDS) is ended here, so that what the desktop's own
-# programs said gets printed: ctest's time limit ends us all without a word.
+# What the desktop's own programs said is printed when the command fails. A
+# command still running close to the test's time limit
+# (QUILLORY_DESKTOP_SECONDS) is ended here so that it gets printed: ctest's
+# time limit ends us all without a word.
 limit=$((${QUILLORY_DESKTOP_SECONDS:-0} - SECONDS - 15))
 set +e
 if [ "${QUILLORY_DESKTOP_SECONDS:-0}" -gt 0 ]; then
@@ -211,8 +212,12 @@ else
 fi
 status=$?
 set -e
-if [ "${QUILLORY_DESKTOP_SECONDS:-0}" -gt 0 ] && { [ $status = 124 ] || [ $status = 137 ]; }; then
-  echo "desktop-session: the command was still running near the test's time limit; the desktop's logs end:" >&2
+if [ $status != 0 ] && [ $status != 77 ]; then
+  if [ "${QUILLORY_DESKTOP_SECONDS:-0}" -gt 0 ] && { [ $status = 124 ] || [ $status = 137 ]; }; then
+    echo "desktop-session: the command was still running near the test's time limit; the desktop's logs end:" >&2
+  else
+    echo "desktop-session: the command failed ($status); the desktop's logs end:" >&2
+  fi
   for log in "$session"/*.log; do
     echo "--- ${log##*/}" >&2
     tail -n 15 "$log" >&2

@@ -26,7 +26,14 @@ while :; do
   [ -n "$window" ] || exit 0
   echo "new-wallet: the wallet's dialog is up ($window)"
   sleep "${QUILLORY_WALLET_ANSWER_AFTER:-0}"
-  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  # Keys go to the dialog only once it is the active window: a busy KWin
+  # takes a while to hand it the keyboard.
+  for _ in $(seq 1 50); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break
+    xdotool windowactivate "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
+    sleep 0.2
+  done
+  echo "new-wallet: the active window is $(xdotool getactivewindow 2>/dev/null)"
   sleep 0.5
   # "Classic, blowfish encrypted file" sits above the GPG choice it opens on.
   hold Up space Return

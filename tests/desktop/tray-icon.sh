@@ -176,6 +176,7 @@ top_bar_road() {
 
 # The launch opens the main window (nobody is signed in); a person closes it.
 within 60 main_shown || fail "the main window never opened"
+echo "the main window opened ${SECONDS} s after the launch"
 main=$(main_window)
 for _ in 1 2 3; do
   timeout 10 xdotool windowactivate --sync "$main" >/dev/null 2>&1
