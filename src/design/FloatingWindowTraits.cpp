@@ -126,16 +126,26 @@ bool FloatingWindowTraits::eventFilter(QObject* watched, QEvent* event) {
                 // before the frame was mapped drops it once told the window's
                 // opacity again, which it hears only once it has taken the
                 // frame in (on a busy desktop, seconds after the show): looked
-                // at on each frame of the screen until then.
+                // at on each frame of the screen until then. What it drew of
+                // that shadow around the window is then drawn over once the
+                // frame has the value: looked at for a second more (a window
+                // manager that copies no value to its frame never has it).
                 if (!restate_) {
                     restate_ = new QTimer(this);
                     restate_->setInterval(16);
                     connect(restate_, &QTimer::timeout, this, [this] {
-                        if (!window_->isVisible() || platform::restateFullOpacity(quint32(window_->winId())) ||
-                            restateSince_.hasExpired(10000))
+                        const quint32 id = quint32(window_->winId());
+                        if (!window_->isVisible() || restateSince_.hasExpired(10000)) {
                             restate_->stop();
+                        } else if (!restated_) {
+                            restated_ = platform::restateFullOpacity(id);
+                            if (restated_) restatedAt_.start();
+                        } else if (platform::redrawOnceFrameOpaque(id) || restatedAt_.hasExpired(1000)) {
+                            restate_->stop();
+                        }
                     });
                 }
+                restated_ = false;
                 restateSince_.start();
                 restate_->start();
             }

@@ -65,6 +65,8 @@ private:
     // then the window's opacity is told it again.
     QTimer* restate_ = nullptr;
     QElapsedTimer restateSince_;
+    bool restated_ = false;
+    QElapsedTimer restatedAt_;
     QMargins appliedExtents_;
     quint32 extentsOf_ = 0;
     // The shape last set, and the area it was worked out for moved to the

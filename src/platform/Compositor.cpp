@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -193,18 +194,26 @@ bool clientFrameExtentsWanted() {
     return wanted;
 }
 
+namespace {
+// The window's frame: its ancestor just below the root.
+xcb_window_t frameOf(xcb_connection_t* c, xcb_window_t window) {
+    xcb_window_t frame = window;
+    for (int depth = 0; depth < 8; ++depth) {
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr));
+        if (!tree) return XCB_WINDOW_NONE;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
+        frame = tree->parent;
+    }
+    return frame;
+}
+}  // namespace
+
 bool restateFullOpacity(quint32 window) {
     xcb_connection_t* c = X11Connection::connection();
     const xcb_atom_t property = X11Connection::atom("_NET_WM_WINDOW_OPACITY");
     if (!c || !window || property == XCB_ATOM_NONE) return false;
-    // The window's frame: its ancestor just below the root.
-    xcb_window_t frame = window;
-    for (int depth = 0; depth < 8; ++depth) {
-        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr));
-        if (!tree) return false;
-        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
-        frame = tree->parent;
-    }
+    const xcb_window_t frame = frameOf(c, window);
+    if (frame == XCB_WINDOW_NONE) return false;
     // Only once the compositor follows the frame's properties, which it
     // starts to do when it takes the mapped frame in.
     XcbReply<xcb_get_window_attributes_reply_t> attributes(
@@ -217,6 +226,31 @@ bool restateFullOpacity(quint32 window) {
     xcb_delete_property(c, window, property);
     const quint32 opaque = 0xffffffff;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_CARDINAL, 32, 1, &opaque);
+    xcb_flush(c);
+    return true;
+}
+
+bool redrawOnceFrameOpaque(quint32 window) {
+    xcb_connection_t* c = X11Connection::connection();
+    const xcb_atom_t property = X11Connection::atom("_NET_WM_WINDOW_OPACITY");
+    if (!c || !window || property == XCB_ATOM_NONE) return false;
+    const xcb_window_t frame = frameOf(c, window);
+    if (frame == XCB_WINDOW_NONE || frame == window) return false;
+    if (X11Connection::cardinal(frame, property, XCB_ATOM_CARDINAL) != 0xffffffffu) return false;
+    const xcb_window_t root = X11Connection::rootWindow();
+    XcbReply<xcb_get_geometry_reply_t> screen(xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr));
+    if (!screen) return false;
+    // An exposure of the whole root, as the X server would send it: the
+    // compositor draws the screen again, and nothing else changes.
+    xcb_expose_event_t expose{};
+    expose.response_type = XCB_EXPOSE;
+    expose.window = root;
+    expose.width = screen->width;
+    expose.height = screen->height;
+    char event[32] = {};
+    static_assert(sizeof(expose) <= sizeof(event));
+    std::memcpy(event, &expose, sizeof(expose));
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_EXPOSURE, event);
     xcb_flush(c);
     return true;
 }

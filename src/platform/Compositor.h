@@ -50,4 +50,13 @@ bool clientFrameExtentsWanted();
 // mapped), and without X11.
 bool restateFullOpacity(quint32 window);
 
+// xcompmgr drops that shadow once told the opacity again, but redraws only
+// the window's own rectangle: what it had drawn of the shadow around the
+// window stays on the screen until something else there is drawn again.
+// Once the window manager has copied the full opacity to the window's frame
+// (and so the compositor has heard of it), asks the compositor to draw the
+// whole screen again, with the exposure of the root an X server would send.
+// False, with nothing sent, until the frame has that value, and without X11.
+bool redrawOnceFrameOpaque(quint32 window);
+
 }  // namespace corvane::platform
