@@ -73,7 +73,7 @@ OverlayWindowController::OverlayWindowController(QObject* parent)
     // show the desktop, with a compositor or without.
     traits_ = FloatingWindowTraits::attach(panel_);
     traits_->setOnAllDesktops(true);
-    traits_->setVisibleArea([this] { return showingUnseen_ ? QPainterPath() : visibleSlabPath(); });
+    traits_->setVisibleArea([this] { return showingUnseen_ || awaitingMap_ ? QPainterPath() : visibleSlabPath(); });
     panel_->installEventFilter(this);
 }
 
@@ -158,7 +158,10 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     // manager takes its window over as it is, mapped: hidden and shown again
     // in one go, a busy window manager or compositor may never show it.
     const bool takingOverUnseen = showingUnseen_;
-    if (takingOverUnseen) endUnseenShow(UnseenShowEnd::keepMapped);
+    // (Its hints, position, shape and stacking are changed only once the
+    // window manager has mapped it: see below.)
+    const bool awaitMap = takingOverUnseen && panel_->windowHandle() && !panel_->windowHandle()->isExposed();
+    if (takingOverUnseen) endUnseenShow(awaitMap ? UnseenShowEnd::awaitMap : UnseenShowEnd::keepMapped);
     if (!panel_->isVisible() || takingOverUnseen) previousWindow_ = OverlayDesktop::current().activeWindow();
     cancelling_ = false;
     userMoving_ = false;
@@ -237,6 +240,32 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
     };
     panel_->onTab = [self, weakModel, onImproveRequest] { return self && self->handlePanelTab(weakModel, onImproveRequest); };
 
+    // 5-6. Placed and brought to the front. A window the window manager is
+    // still taking in from the unseen show is left alone until it has mapped
+    // it: moved, reshaped, raised and activated in the middle of that, a busy
+    // KWin at times never draws it (or falls over).
+    if (awaitMap) {
+        awaitingMap_ = true;
+        awaitedScreen_ = pointerScreen;
+        container->setGeometry(panel_->rect());
+        handles->setGeometry(panel_->rect());
+        // Should the window manager never get to it, the panel is brought up
+        // all the same.
+        QTimer::singleShot(2000, this, [this] { finishAwaitedShow(); });
+        return;
+    }
+    bringToFront(pointerScreen, takingOverUnseen);
+}
+
+void OverlayWindowController::finishAwaitedShow() {
+    if (!awaitingMap_) return;
+    awaitingMap_ = false;
+    restoreFocusHints();
+    // Mapped and exposed, the window has been painted: nothing to draw ahead.
+    bringToFront(awaitedScreen_, false);
+}
+
+void OverlayWindowController::bringToFront(const std::optional<QRectF>& pointerScreen, bool paintAhead) {
     // 5. Where the panel opens.
     suppressMoveTracking_ = true;
     if (userFrame_) {
@@ -245,16 +274,16 @@ void OverlayWindowController::showOverlay(OverlayViewModel* model, std::function
         setFrame(bottomCenterFrame(pointerScreen));
     }
     suppressMoveTracking_ = false;
-    container->setGeometry(panel_->rect());
-    handles->setGeometry(panel_->rect());
-    container->show();
-    handles->show();
-    handles->raise();
+    content_->setGeometry(panel_->rect());
+    resizeHandleOverlay_->setGeometry(panel_->rect());
+    content_->show();
+    resizeHandleOverlay_->show();
+    resizeHandleOverlay_->raise();
     // 6. In front, with the keyboard.
     panel_->show();
     // Already mapped, the window gets no show event: its first frame is
     // drawn here, shown by the X server as the shape below reveals it.
-    if (takingOverUnseen) paintAheadOfMap();
+    if (paintAhead) paintAheadOfMap();
     // The panel stands for the application the user came from, not for our
     // main window: when it closes, the keyboard goes back there. (On a
     // Wayland session; X11 window managers keep it as Qt marks it.)
@@ -368,12 +397,16 @@ void OverlayWindowController::endUnseenShow(UnseenShowEnd end) {
     if (!showingUnseen_) return;
     if (end == UnseenShowEnd::hide) panel_->hide();
     suppressMoveTracking_ = false;
-    panel_->setAttribute(Qt::WA_ShowWithoutActivating, shownQuietly_);
-    panel_->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, bool(panel_->windowFlags() & Qt::WindowDoesNotAcceptFocus));
+    if (end != UnseenShowEnd::awaitMap) restoreFocusHints();
     showingUnseen_ = false;
     // A window kept mapped stays shaped to nothing until it has been placed
     // and drawn for the panel that takes it over.
     if (end == UnseenShowEnd::hide) traits_->updateShape();
+}
+
+void OverlayWindowController::restoreFocusHints() {
+    panel_->setAttribute(Qt::WA_ShowWithoutActivating, shownQuietly_);
+    panel_->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, bool(panel_->windowFlags() & Qt::WindowDoesNotAcceptFocus));
 }
 
 bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event) {
@@ -383,6 +416,7 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event) {
         dropPaintAhead();
         // Out of Qt's handling of the exposure before the window goes again.
         if (showingUnseen_) QMetaObject::invokeMethod(this, [this] { endUnseenShow(UnseenShowEnd::hide); }, Qt::QueuedConnection);
+        if (awaitingMap_) QMetaObject::invokeMethod(this, [this] { finishAwaitedShow(); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -421,6 +455,10 @@ void OverlayWindowController::dropPaintAhead() {
 
 void OverlayWindowController::hideOverlay() {
     endUnseenShow(UnseenShowEnd::hide);
+    if (awaitingMap_) {
+        awaitingMap_ = false;
+        restoreFocusHints();
+    }
     const bool handBack = cancelling_;
     cancelling_ = false;
     userMoving_ = false;

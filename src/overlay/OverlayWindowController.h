@@ -88,6 +88,10 @@ private:
     void setFrame(const QRect& frame);
     void markPlacement();
     void placeOnSway();
+    // Places the panel built for a show, raises it and gives it the keyboard;
+    // `paintAhead` draws its first frame into a window already mapped.
+    void bringToFront(const std::optional<QRectF>& pointerScreen, bool paintAhead);
+    void finishAwaitedShow();
     QPainterPath visibleSlabPath() const;
     void updateInputRegion();
     void handlePanelReturn(QPointer<OverlayViewModel> model, const std::function<void(const QString&)>& onAccept,
@@ -95,8 +99,12 @@ private:
     bool handlePanelTab(QPointer<OverlayViewModel> model, const std::function<void()>& onImproveRequest);
     bool slabIsDismissing() const;
     void showOnceUnseen();
-    enum class UnseenShowEnd { hide, keepMapped };
+    // hide: the window goes; keepMapped: a press takes it over as it is;
+    // awaitMap: a press takes it over while the window manager has still to
+    // map it, and its hints stay as they are until it has.
+    enum class UnseenShowEnd { hide, keepMapped, awaitMap };
     void endUnseenShow(UnseenShowEnd end);
+    void restoreFocusHints();
     void watchExposure();  // the panel's window exposures reach eventFilter
     void paintAheadOfMap();
     void dropPaintAhead();
@@ -125,6 +133,11 @@ private:
     // window manager has mapped the window: it is shaped to nothing.
     bool showingUnseen_ = false;
     bool shownQuietly_ = false;  // WA_ShowWithoutActivating as it was before that show
+    // True from a press that took the unseen show's window over before the
+    // window manager had mapped it until it has (or a while has passed): the
+    // window stays shaped to nothing and where it was meanwhile.
+    bool awaitingMap_ = false;
+    std::optional<QRectF> awaitedScreen_;  // the pointer's screen at that press
     // True from a show that drew the panel's first frame into the window's
     // background until the window is on the screen or hidden again.
     bool paintedAhead_ = false;

@@ -571,8 +571,10 @@ TEST(OverlayX11, AClosedPanelsViewsAreLetGoAtRestAndTheNextShowsAsEver) {
 // A press the moment after launch can come while the readying show still
 // waits for the window manager. It takes that window over as it is: never
 // hidden and shown again in between (a busy window manager may not show a
-// window withdrawn from under it again), drawn, with the keyboard, and still
-// up once the window manager has mapped it; Escape gives the keyboard back.
+// window withdrawn from under it again), left shaped to nothing until the
+// window manager has mapped it (a busy KWin reshaped, moved and raised in the
+// middle of taking a window in at times never draws it), then drawn, with
+// the keyboard, and still up; Escape gives the keyboard back.
 TEST(OverlayX11, APressDuringTheReadyingTakesItsWindowOverAndShowsThePanel) {
     UnreadiedPanel fresh;
     ASSERT_TRUE(fresh.start());
@@ -590,7 +592,18 @@ TEST(OverlayX11, APressDuringTheReadyingTakesItsWindowOverAndShowsThePanel) {
     EXPECT_FALSE(controller.isShown());
 
     int cancels = 0;
-    ASSERT_TRUE(test::showOverlayWithKeyboard(controller, cancels));
+    controller.showOverlay(
+        new OverlayViewModel(QStringLiteral("text")), [](const QString&) {},
+        [&controller, &cancels] {
+            ++cancels;
+            controller.hideOverlay();
+        },
+        [] {}, [] {}, [] {});
+    ASSERT_FALSE(controller.panel()->windowHandle()->isExposed());
+    const auto meanwhile = platform::WindowShape::boundingRegion(window);
+    EXPECT_TRUE(meanwhile && meanwhile->isEmpty()) << "the window was reshaped while the window manager took it in";
+    ASSERT_TRUE(test::waitUntil([&] { return frontmostWindow() == window && controller.panel()->isActiveWindow(); }))
+        << "the panel did not get the keyboard";
     EXPECT_EQ(counter.hides, 0) << "the panel's window was hidden and shown again";
     const int top = int(overlay_geometry::topInset);
     EXPECT_TRUE(test::waitUntil([&] {
