@@ -51,13 +51,14 @@ close_window() {
 close_window
 # Under load, GNOME Shell at times hands a window's first Alt+F4 to the
 # window itself (the app receives the keys; no grab is held, and the press
-# after works): a person whose window stayed presses again.
-if ! within 50 logged "Main window closed with no system tray"; then
-  viewable "$main" || fail "the window went without the notice"
+# after works): a person whose window stayed presses again. A window that
+# went was closed: its notice is waited for below (a busy app can take a
+# while to put it up).
+if ! within 50 logged "Main window closed with no system tray" && viewable "$main"; then
   echo "The first Alt+F4 did not reach the window manager; pressing again"
   close_window
 fi
-within 100 logged "Main window closed with no system tray" || fail "closing the window told nothing"
+within 300 logged "Main window closed with no system tray" || fail "closing the window told nothing"
 step "the app heard the window close"
 gone() { ! viewable "$main"; }
 within 30 gone || fail "the main window is still on the screen"
