@@ -109,9 +109,11 @@ TEST(AccessibilityElementGtk4Test, ReadsAndWritesAGtk4Entry) {
         20000));
     target.set(QStringLiteral("entry"), QStringLiteral("😀 hello wörld"));
     target.select(QStringLiteral("entry"), 2, 7);
-    // A busy GTK 4 may let the first calls run into the bus's timeout.
+    // A busy GTK 4 may let the first calls run into the bus's timeout, and
+    // tells the bus of the new text a moment after it has it: at first the
+    // entry may still read as it was.
     std::optional<QString> text;
-    test::waitUntil([&] { return (text = entry.text()) && entry.selectedTextRange(); }, 20000);
+    test::waitUntil([&] { return (text = entry.text()) == QStringLiteral("😀 hello wörld") && entry.selectedTextRange(); }, 20000);
     EXPECT_EQ(text, QStringLiteral("😀 hello wörld"));
     const auto both = entry.selection();
     ASSERT_TRUE(both.has_value());
