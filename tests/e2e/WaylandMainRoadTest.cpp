@@ -219,6 +219,10 @@ void WaylandRoad::startSignedInApp(const QString& logName) {
     // No tray here: the main window stays open behind the target throughout,
     // and closing the panel must not hand it the keyboard.
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Opening main window (no system tray)"), 20000)) << app.log().toStdString();
+    // On the screen before any target starts: mapped after the target's
+    // window (GNOME starts XWayland only when the first X client comes), it
+    // would keep the focus from the target.
+    ASSERT_TRUE(waitUntil([&] { return !viewableWindowsOf(app.pid(), 100).isEmpty(); }, 20000)) << "the main window never showed";
     // The desktop holds the shortcut for quillory, and quillory knows it.
     EXPECT_EQ(app.count(QStringLiteral("not active")), 0) << app.log().toStdString();
 
