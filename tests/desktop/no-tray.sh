@@ -51,12 +51,18 @@ close_window() {
 close_window
 # Under load, GNOME Shell at times hands a window's first Alt+F4 to the
 # window itself (the app receives the keys; no grab is held, and the press
-# after works): a person whose window stayed presses again. A window that
-# went was closed: its notice is waited for below (a busy app can take a
-# while to put it up).
-if ! within 50 logged "Main window closed with no system tray" && viewable "$main"; then
-  echo "The first Alt+F4 did not reach the window manager; pressing again"
-  close_window
+# after works): a person whose window is still on the screen brings it to the
+# front and presses again. What the screen holds then is said, for a failure
+# below.
+if ! within 50 logged "Main window closed with no system tray"; then
+  now=$(window '^Quillory$')
+  echo "The first Alt+F4 closed nothing the app heard of (window $main viewable: $(viewable "$main" && echo yes || echo no); the main window now: ${now:-none})"
+  if [ -n "$now" ]; then
+    main=$now
+    x xdotool windowactivate "$main" >/dev/null 2>&1
+    within 100 focused
+    close_window
+  fi
 fi
 within 300 logged "Main window closed with no system tray" || fail "closing the window told nothing"
 step "the app heard the window close"
