@@ -107,19 +107,25 @@ std::optional<SingleInstance::Message> SingleInstance::decode(const QByteArray& 
     return std::nullopt;
 }
 
-bool SingleInstance::forward(const Message& message, int timeoutMs) {
+SingleInstance::Handover SingleInstance::handOver(const Message& message, int answerMs) {
+    using Result = Handover::Result;
     const QString path = socketPath();
     const QByteArray encoded = encode(message);
-    if (path.isEmpty() || encoded.size() > maxMessageBytes) return false;
+    if (path.isEmpty() || encoded.size() > maxMessageBytes) return {};
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    // Connecting to a listening socket is answered by the system, not by the
+    // instance, so it is quick even when the instance is busy.
+    if (!socket.waitForConnected(2000)) return {};
+    Handover handover{Result::unanswered, 0};
+    if (const auto holder = peerOf(socket); holder && holder->pid > 0) handover.holderPid = holder->pid;
     socket.write(encoded);
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    if (!socket.waitForBytesWritten(answerMs)) return handover;
     // The running instance answers "ok" once it has taken the message.
-    while (socket.bytesAvailable() < 3 && socket.waitForReadyRead(timeoutMs)) {
+    while (socket.bytesAvailable() < 3 && socket.waitForReadyRead(answerMs)) {
     }
-    return socket.readAll().startsWith("ok");
+    if (socket.readAll().startsWith("ok")) handover.result = Result::taken;
+    return handover;
 }
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}

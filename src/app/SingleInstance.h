@@ -40,9 +40,26 @@ public:
     static QByteArray encode(const Message& message);
     static std::optional<Message> decode(const QByteArray& line);
 
-    // Hands `message` to a running instance; true when one took it. A message
-    // longer than maxMessageBytes is never sent.
-    static bool forward(const Message& message, int timeoutMs = 2000);
+    // How handing a message over went.
+    struct Handover {
+        enum class Result {
+            taken,       // a running instance answered that it has it
+            noInstance,  // nobody listens: nothing was sent
+            unanswered,  // it was sent, but no answer came in time (a stopped
+                         // or hung instance; a busy one may still act on it)
+        };
+        Result result = Result::noInstance;
+        // The process at the other end, when one was reached.
+        qint64 holderPid = 0;
+    };
+
+    // Hands `message` to a running instance, waiting up to `answerMs` for it
+    // to say it has it. A message longer than maxMessageBytes is never sent.
+    static Handover handOver(const Message& message, int answerMs = 2000);
+    // handOver(), true when a running instance took the message.
+    static bool forward(const Message& message, int timeoutMs = 2000) {
+        return handOver(message, timeoutMs).result == Handover::Result::taken;
+    }
 
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;

@@ -56,6 +56,18 @@ void quitOnTerminationSignals(QCoreApplication& app) {
     sigaction(SIGHUP, &action, nullptr);
 }
 
+// A running instance holds the socket but did not take what we handed it
+// (stopped or hung): a second full instance would fight it for the hotkey and
+// the tray.
+int refuseBesideUnresponsive(qint64 holderPid) {
+    const QByteArray pid = holderPid > 0 ? " (process " + QByteArray::number(holderPid) + ")" : "";
+    std::fprintf(stderr,
+                 "quillory: Quillory is already running%s but does not respond. Not starting a second copy; "
+                 "end or resume the running one, then try again.\n",
+                 pid.constData());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +103,13 @@ int main(int argc, char** argv) {
                          static_cast<long long>(m.link.toUtf8().size()));
             return 1;
         }
-        if (SingleInstance::forward(m)) return 0;
+        // A busy instance (drawing, or under a debugger's weight) may take a
+        // while to answer; a message once sent is never sent again, or a
+        // slow instance would act on one link twice.
+        const auto handover = SingleInstance::handOver(m, 10000);
+        if (handover.result == SingleInstance::Handover::Result::taken) return 0;
+        if (handover.result == SingleInstance::Handover::Result::unanswered)
+            return refuseBesideUnresponsive(handover.holderPid);
     }
 
     // GTK's window scale, which Qt does not read on its own.
@@ -106,17 +124,11 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (!instance.listen()) {
         // Another instance started at the same moment: hand over to it.
-        if (SingleInstance::forward(*message)) return 0;
-        if (instance.holderPid() != 0) {
-            // It holds the socket but does not answer (stopped or hung): a
-            // second full instance would fight it for the hotkey and the tray.
-            const QByteArray pid = instance.holderPid() > 0 ? " (process " + QByteArray::number(instance.holderPid()) + ")" : "";
-            std::fprintf(stderr,
-                         "quillory: Quillory is already running%s but does not respond. Not starting a second copy; "
-                         "end or resume the running one, then try again.\n",
-                         pid.constData());
-            return 1;
-        }
+        const auto handover = SingleInstance::handOver(*message, 10000);
+        if (handover.result == SingleInstance::Handover::Result::taken) return 0;
+        if (handover.result == SingleInstance::Handover::Result::unanswered)
+            return refuseBesideUnresponsive(handover.holderPid);
+        if (instance.holderPid() != 0) return refuseBesideUnresponsive(instance.holderPid());
         std::fprintf(stderr, "quillory: cannot set up the single-instance socket\n");
     }
     // Before any window is asked for: a screen reader meets our own roles first.

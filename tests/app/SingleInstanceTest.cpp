@@ -145,7 +145,8 @@ TEST_F(SingleInstanceTest, LeftoverSocketFileOfADeadInstanceIsReplaced) {
 
 // A holder that takes connections but never answers, as a stopped instance
 // does: a later launch can neither hand over nor take the socket, and learns
-// which process holds it.
+// which process holds it. It also learns that what it sent may yet be read,
+// so it must not send it again: nobody listening is a different answer.
 TEST_F(SingleInstanceTest, AHolderThatNeverAnswersIsNamedAndKeepsTheSocket) {
     const QByteArray path = QFile::encodeName(SingleInstance::socketPath());
     const int holder = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -154,9 +155,13 @@ TEST_F(SingleInstanceTest, AHolderThatNeverAnswersIsNamedAndKeepsTheSocket) {
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+    EXPECT_EQ(SingleInstance::handOver(Message{}, 100).result, SingleInstance::Handover::Result::noInstance);
     ASSERT_EQ(::listen(holder, 8), 0);
 
-    EXPECT_FALSE(SingleInstance::forward(Message{}, 300));
+    const auto handover = SingleInstance::handOver(Message{}, 300);
+    EXPECT_EQ(handover.result, SingleInstance::Handover::Result::unanswered);
+    EXPECT_EQ(handover.holderPid, ::getpid());
     SingleInstance second;
     EXPECT_FALSE(second.listen());
     EXPECT_EQ(second.holderPid(), ::getpid());

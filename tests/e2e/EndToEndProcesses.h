@@ -260,8 +260,10 @@ public:
         QProcess second;
         second.setProcessEnvironment(environment());
         second.start(QStringLiteral(QUILLORY_APP_PATH), arguments);
-        waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10000);
-        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+        // A busy instance is given ten seconds to answer, and the launch
+        // its own start-up first.
+        waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000);
+        return second.state() == QProcess::NotRunning && second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     }
     void stop() {
         if (!process_ || process_->state() == QProcess::NotRunning) return;
