@@ -157,6 +157,10 @@ case "$desktop" in
       string:statusnotifierwatcher >/dev/null 2>&1 || not_up kded
     # Up once its tray has told the watcher it shows icons.
     sni_host_up 60 || not_up plasmashell
+    # The wallet's service, started here rather than by the bus so that what
+    # it says lands in its own log (the bus drops a started service's output).
+    start kwalletd kwalletd5
+    wait_for_name org.kde.kwalletd5 30 || not_up kwalletd
     # A new user's first wallet: the first application to open it brings up
     # KWallet's set-up dialog, answered as a person answers it.
     start new-wallet bash "$root/tests/desktop/new-wallet.sh"
