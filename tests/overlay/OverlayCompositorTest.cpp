@@ -7,7 +7,10 @@
 // compositor offers blur behind, the slab asks for it over its own shape.
 // Pictures of each go to $QUILLORY_GALLERY_DIR when set.
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,28 @@ protected:
     }
 };
 
+// Shows a panel and waits until its window is on the X server where the
+// controller put it; that place, or nothing. Pressed right after the
+// readying, as here, the panel takes over the readying's window and is placed
+// only once the window manager has mapped it, a moment after the window is
+// first exposed; and a window manager's late report of the window's earlier
+// place can still reach Qt after that.
+std::optional<QRect> showPanel(OverlayWindowController& controller) {
+    std::optional<QRect> placed;
+    QObject::connect(&controller, &OverlayWindowController::shown, &controller,
+                     [&] { placed = controller.panel()->geometry(); }, Qt::SingleShotConnection);
+    controller.showOverlay(
+        new OverlayViewModel(QStringLiteral("text")), [](const QString&) {}, [&controller] { controller.hideOverlay(); }, [] {},
+        [] {}, [] {});
+    if (!test::waitUntil([&] { return placed.has_value(); }, 5000) || !QTest::qWaitForWindowExposed(controller.panel()) ||
+        !controller.hostingView())
+        return std::nullopt;
+    const quint32 window = quint32(controller.panel()->winId());
+    if (!test::waitUntil([&] { return test::serverFrame(window) == *placed && controller.panel()->geometry() == *placed; }, 5000))
+        return std::nullopt;
+    return placed;
+}
+
 TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
     QColor fillOver[2];
     for (const bool dark : {false, true}) {
@@ -50,13 +75,10 @@ TEST_F(OverlayCompositor, OnlyTheSlabIsDrawnAndItsFillHidesThePage) {
         OverlayWindowController controller;
         // As the app does at start, before the first press.
         controller.warmUp();
-        controller.showOverlay(
-            new OverlayViewModel(QStringLiteral("text")), [](const QString&) {}, [&controller] { controller.hideOverlay(); },
-            [] {}, [] {}, [] {});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.panel()));
-        ASSERT_TRUE(test::waitUntil([&] { return controller.hostingView() != nullptr; }));
+        const std::optional<QRect> placed = showPanel(controller);
+        ASSERT_TRUE(placed.has_value()) << "the panel never stood where it was placed";
         controller.hostingView()->finishAnimations();
-        const QRect frame = controller.panel()->geometry();
+        const QRect frame = *placed;
         const QRect grabbed = aroundWindow(frame, page);
         ASSERT_TRUE(waitUntilDrawn(screenBefore, grabbed)) << "the compositor never drew the window";
         const QRect slab = controller.hostingView()->slabFrame().translated(
@@ -144,12 +166,7 @@ public:
 TEST_F(OverlayCompositor, WhereBlurIsOfferedTheSlabAsksForItAndOnlyThenLetsThePageThrough) {
     OverlayWindowController controller;
     controller.warmUp();
-    const auto show = [&] {
-        controller.showOverlay(
-            new OverlayViewModel(QStringLiteral("text")), [](const QString&) {}, [&controller] { controller.hideOverlay(); },
-            [] {}, [] {}, [] {});
-        return QTest::qWaitForWindowExposed(controller.panel()) && test::waitUntil([&] { return controller.hostingView() != nullptr; });
-    };
+    const auto show = [&] { return showPanel(controller).has_value(); };
     const auto window = [&] { return quint32(controller.panel()->winId()); };
     const xcb_atom_t blur = platform::X11Connection::atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
 
