@@ -20,10 +20,27 @@ hold() {
   done
 }
 
+# What kwalletd has on the X server, for a dialog that never shows.
+windows_of_kwalletd() {
+  local w
+  for w in $(xdotool search --class kwalletd5 2>/dev/null); do
+    echo "  $w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xwininfo -id "$w" 2>/dev/null | grep -o 'Map State: [A-Za-z]*')"
+  done
+}
+
 while :; do
   # The dialog is kwalletd's own window.
-  window=$(xdotool search --sync --onlyvisible --class kwalletd5 2>/dev/null | head -1)
-  [ -n "$window" ] || exit 0
+  waited=0
+  until window=$(xdotool search --onlyvisible --class kwalletd5 2>/dev/null | head -1) && [ -n "$window" ]; do
+    # The session ended: nobody left to answer.
+    xdotool getmouselocation >/dev/null 2>&1 || exit 0
+    sleep 0.5
+    waited=$((waited + 1))
+    if [ $((waited % 20)) = 0 ]; then
+      echo "new-wallet: no dialog after $((waited / 2)) s; kwalletd's windows:"
+      windows_of_kwalletd
+    fi
+  done
   echo "new-wallet: the wallet's dialog is up ($window)"
   sleep "${QUILLORY_WALLET_ANSWER_AFTER:-0}"
   # Keys go to the dialog only once it is the active window: a busy KWin
