@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Scheduler.h"
@@ -35,10 +36,37 @@ QList<ArcTraceLoader::Piece> ArcTraceLoader::pieces(double phase) {
     return {{start, phase}};
 }
 
-void ArcTraceLoader::paintFrame(QPainter& painter, const QSizeF& size, double t) const {
+QPointF ArcTraceLoader::Outline::at(double fraction) const {
+    if (points.isEmpty()) return {};
+    const double total = lengths.constLast();
+    if (total <= 0) return points.constFirst();
+    const double wanted = std::clamp(fraction, 0.0, 1.0) * total;
+    const auto next = std::upper_bound(lengths.cbegin(), lengths.cend(), wanted);
+    if (next == lengths.cend()) return points.constLast();
+    const auto i = qsizetype(next - lengths.cbegin());
+    if (i == 0) return points.constFirst();
+    const double span = lengths[i] - lengths[i - 1];
+    const double along = span > 0 ? (wanted - lengths[i - 1]) / span : 0;
+    return points[i - 1] + (points[i] - points[i - 1]) * along;
+}
+
+const ArcTraceLoader::Outline& ArcTraceLoader::outlineFor(const QSizeF& size) const {
+    if (outline_.size == size && !outline_.points.isEmpty()) return outline_;
     const double radius = std::max(4.0, cornerRadius_ - inset_);
     const QRectF rect(inset_, inset_, size.width() - 2 * inset_, size.height() - 2 * inset_);
-    const QPainterPath outline = overlay_style::roundedRect(rect, radius);
+    const QList<QPolygonF> polygons = overlay_style::roundedRect(rect, radius).toSubpathPolygons();
+    outline_ = Outline{size, polygons.isEmpty() ? QPolygonF() : polygons.constFirst(), {}};
+    double length = 0;
+    for (qsizetype i = 0; i < outline_.points.size(); ++i) {
+        if (i > 0) length += QLineF(outline_.points[i - 1], outline_.points[i]).length();
+        outline_.lengths.append(length);
+    }
+    return outline_;
+}
+
+void ArcTraceLoader::paintFrame(QPainter& painter, const QSizeF& size, double t) const {
+    const double radius = std::max(4.0, cornerRadius_ - inset_);
+    const Outline& outline = outlineFor(size);
     painter.setRenderHint(QPainter::Antialiasing);
 
     const QColor accent = overlay_style::accent();
@@ -49,7 +77,7 @@ void ArcTraceLoader::paintFrame(QPainter& painter, const QSizeF& size, double t)
             const int steps = std::max(2, int((piece.to - piece.from) * 160));
             for (int i = 0; i <= steps; ++i) {
                 const double pct = std::clamp(piece.from + (piece.to - piece.from) * i / steps, 0.0, 1.0);
-                const QPointF pt = outline.pointAtPercent(pct);
+                const QPointF pt = outline.at(pct);
                 if (i == 0) arc.moveTo(pt);
                 else arc.lineTo(pt);
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPolygonF>
 #include <QWidget>
 
 #include "overlay/FrameTicker.h"
@@ -46,10 +47,21 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
+    // The outline the arc runs along, flattened once per size: finding a point
+    // on the curved path measures all of it, dozens of times a frame.
+    struct Outline {
+        QSizeF size;
+        QPolygonF points;
+        QList<double> lengths;  // from the start to each point
+        QPointF at(double fraction) const;
+    };
+    const Outline& outlineFor(const QSizeF& size) const;
+
     double cornerRadius_;
     double inset_;
     double morph_ = 0;
     FrameTicker ticker_;
+    mutable Outline outline_;
 };
 
 }  // namespace corvane

@@ -149,6 +149,35 @@ TEST(LoadingAnimations, ArcPiecesAtPhasesAndMorph) {
     EXPECT_EQ(ArcTraceLoader::dotOpacity(0), 0);
 }
 
+// The arc is drawn where its lap fractions fall on the slab's outline, and a
+// loader that was drawn at one size draws the next size as a new one would.
+TEST(LoadingAnimations, ArcFollowsTheOutlineAfterAResize) {
+    const auto frame = [](const ArcTraceLoader& loader, QSize size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        loader.paintFrame(painter, QSizeF(size), 1.2);  // phase 0.5: the piece 0.22 .. 0.5
+        return image;
+    };
+    const auto inkNear = [](const QImage& image, QPointF at) {
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QPoint p = at.toPoint() + QPoint(dx, dy);
+                if (image.rect().contains(p) && qAlpha(image.pixel(p)) > 40) return true;
+            }
+        return false;
+    };
+    ArcTraceLoader reused(22, 6);
+    frame(reused, QSize(640, 160));
+    for (const QSize size : {QSize(640, 300), QSize(420, 220)}) {
+        const QImage drawn = frame(reused, size);
+        EXPECT_EQ(drawn, frame(ArcTraceLoader(22, 6), size)) << size.width() << "x" << size.height();
+        const QPainterPath outline = overlay_style::roundedRect(QRectF(6, 6, size.width() - 12, size.height() - 12), 16);
+        for (const double at : {0.25, 0.36, 0.47}) EXPECT_TRUE(inkNear(drawn, outline.pointAtPercent(at))) << at;
+        for (const double at : {0.1, 0.65, 0.9}) EXPECT_FALSE(inkNear(drawn, outline.pointAtPercent(at))) << at;
+    }
+}
+
 TEST(LoadingAnimations, ShimmerBandSweeps) {
     EXPECT_NEAR(ShimmerText::bandPosition(0), -0.25, 1e-9);
     EXPECT_NEAR(ShimmerText::bandPosition(0.95), 0.5, 1e-9);
