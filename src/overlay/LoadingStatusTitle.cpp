@@ -34,12 +34,17 @@ QString LoadingStatusTitle::visibleText() const {
 }
 
 QSize LoadingStatusTitle::sizeHint() const {
-    // Room for the longest phrase, so the title keeps its size while it types.
+    // Room for the longest phrase, so the title keeps its size while it types
+    // (measured once per font: layouts ask often).
+    const QString fontKey = font().key();
+    if (sizeHintFont_ == fontKey) return sizeHint_;
     const QFontMetricsF fm(font());
     double w = 0;
     for (int i = 0; i < phrases_.size(); ++i)
         w = std::max(w, fm.horizontalAdvance(typewriter::typewriterPhrase(i, kind_, transformName_)));
-    return QSize(int(std::ceil(w)) + 1, int(std::ceil(fm.height())));
+    sizeHintFont_ = fontKey;
+    sizeHint_ = QSize(int(std::ceil(w)) + 1, int(std::ceil(fm.height())));
+    return sizeHint_;
 }
 
 void LoadingStatusTitle::setReduceMotion(bool reduceMotion) {

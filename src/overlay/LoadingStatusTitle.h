@@ -54,6 +54,8 @@ private:
     QString typedFragment_;
     QString activeTaskID_;
     QStringList phrases_;
+    mutable QString sizeHintFont_;
+    mutable QSize sizeHint_;
     int phraseIndex_ = 0;
     QList<TypewriterFrame> frames_;
     int frameIndex_ = 0;

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "overlay/OverlayFailureKind.h"
@@ -83,8 +84,23 @@ std::optional<double> heightFromSizingCopy(const Stage& stage, double chrome, do
 
 double measureTextHeight(const QString& text, const QFont& font, double width) {
     if (text.isEmpty()) return 0;
+    // A slab measures the same few texts again and again while it shows (its
+    // subtitle on every height it works out): the last few answers are kept.
+    struct Measured {
+        QString text;
+        QString font;
+        double width;
+        double height;
+    };
+    thread_local std::array<Measured, 8> recent;
+    thread_local size_t next = 0;
+    const QString fontKey = font.key();
+    for (const Measured& m : recent)
+        if (m.width == width && m.text == text && m.font == fontKey) return m.height;
     const QFontMetricsF fm(font);
     const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e7), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+    recent[next] = Measured{text, fontKey, width, r.height()};
+    next = (next + 1) % recent.size();
     return r.height();
 }
 

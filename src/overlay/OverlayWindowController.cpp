@@ -98,7 +98,8 @@ void OverlayWindowController::setFrame(const QRect& frame) {
     frame_ = frame;
     ownMove_ = frame.topLeft();
     panel_->setGeometry(frame);
-    markPlacement();
+    // A hidden panel is marked once shown: showing it writes Qt's hints anew.
+    if (panel_->isVisible()) markPlacement();
     placeOnSway();
     updateInputRegion();
 }
@@ -279,7 +280,9 @@ void OverlayWindowController::bringToFront(const std::optional<QRectF>& pointerS
     content_->show();
     resizeHandleOverlay_->show();
     resizeHandleOverlay_->raise();
-    // 6. In front, with the keyboard.
+    // 6. In front, with the keyboard. A window being mapped is shaped on its
+    // way (its show event); one mapped already is reshaped below.
+    const bool mapped = panel_->isVisible();
     panel_->show();
     // Already mapped, the window gets no show event: its first frame is
     // drawn here, shown by the X server as the shape below reveals it.
@@ -290,12 +293,13 @@ void OverlayWindowController::bringToFront(const std::optional<QRectF>& pointerS
     if (QGuiApplication::platformName() == QLatin1String("xcb") &&
         platform::waylandDesktop() != platform::WaylandDesktop::none)
         platform::WindowHints::clearTransientFor(quint32(panel_->winId()));
+    // The window manager is taking the window in meanwhile: what is left
+    // asks the X server no more than it must. (Its input region was set with
+    // its frame; activating it raises it.)
     markPlacement();
     placeOnSway();
-    traits_->updateShape();
-    panel_->raise();
+    if (mapped) traits_->updateShape();
     OverlayDesktop::current().activate(panel_);
-    updateInputRegion();
     Q_EMIT shown();
 }
 

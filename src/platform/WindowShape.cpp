@@ -29,12 +29,19 @@ bool checked(xcb_connection_t* c, xcb_void_cookie_t cookie) {
     return false;
 }
 
-bool setRegion(quint32 window, xcb_shape_kind_t kind, const QRegion& region) {
+// `confirmed`: waits for the X server's answer (a round trip) to say whether
+// the shape took; otherwise only sent.
+bool setRegion(quint32 window, xcb_shape_kind_t kind, const QRegion& region, bool confirmed) {
     xcb_connection_t* c = connection();
     if (!c || !window || !hasShape(c)) return false;
     std::vector<xcb_rectangle_t> rects;
     for (const QRect& r : region)
         rects.push_back({qint16(r.x()), qint16(r.y()), quint16(r.width()), quint16(r.height())});
+    if (!confirmed) {
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0, quint32(rects.size()), rects.data());
+        xcb_flush(c);
+        return true;
+    }
     return checked(c, xcb_shape_rectangles_checked(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
                                                    quint32(rects.size()), rects.data()));
 }
@@ -55,12 +62,17 @@ std::optional<QRegion> region(quint32 window, xcb_shape_kind_t kind) {
 
 }  // namespace
 
-bool WindowShape::setInputRegion(quint32 window, const QRegion& region) { return setRegion(window, XCB_SHAPE_SK_INPUT, region); }
+// Sent, not confirmed: it is set on every move and resize of a panel.
+bool WindowShape::setInputRegion(quint32 window, const QRegion& region) {
+    return setRegion(window, XCB_SHAPE_SK_INPUT, region, false);
+}
 
 std::optional<QRegion> WindowShape::inputRegion(quint32 window) { return region(window, XCB_SHAPE_SK_INPUT); }
 
 bool WindowShape::setBoundingRegion(quint32 window, const std::optional<QRegion>& shape) {
-    if (shape) return setRegion(window, XCB_SHAPE_SK_BOUNDING, *shape);
+    // A shape of nothing is confirmed: a window is mapped unseen only once it
+    // surely has it.
+    if (shape) return setRegion(window, XCB_SHAPE_SK_BOUNDING, *shape, shape->isEmpty());
     xcb_connection_t* c = connection();
     if (!c || !window || !hasShape(c)) return false;
     // No mask: the shape is the window's own rectangle again.
