@@ -42,8 +42,14 @@ TEST(FeedbackCompositor, OnlyTheCardIsDrawnAndItsFillHidesThePage) {
             // Room for a compositor's shadow all around.
             const QRect grabbed = frame.adjusted(-40, -40, 40, 40);
             ASSERT_TRUE(waitUntilDrawn(screenBefore, grabbed)) << "the compositor never drew the window";
-            const QImage with = settledScreen(grabbed);
             const QPainterPath card = FeedbackView::cardShape(panel->size()).translated(frame.topLeft() - grabbed.topLeft());
+            // A busy compositor draws a new window's frame black around it
+            // until it has heard the frame's opacity, which the window
+            // restates once the compositor has taken the frame in: the band
+            // must go, however long the compositor takes to get there.
+            const QImage pageOnly = partOfScreen(screenBefore, grabbed);
+            waitUntil([&] { return differenceOutside(pageOnly, grabScreen(grabbed), touched(card)).count == 0; }, 20000);
+            const QImage with = settledScreen(grabbed);
             // Inside the card, on its left margin half-way down: no text there.
             const QPointF fillAt = (card.boundingRect().topLeft() + QPointF(6, card.boundingRect().height() / 2)) * scale;
             fillOver[darkPage] = with.pixelColor(fillAt.toPoint());
