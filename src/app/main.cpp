@@ -68,6 +68,18 @@ int refuseBesideUnresponsive(qint64 holderPid) {
     return 1;
 }
 
+// Hands `message` to a running instance. A busy instance (drawing, or under a
+// debugger's weight) may take a while to answer; a message once sent is never
+// sent again, or a slow instance would act on one link twice. The exit code
+// when this launch ends here, nothing when no instance listens.
+std::optional<int> handOverToRunning(const corvane::SingleInstance::Message& message) {
+    using Result = corvane::SingleInstance::Handover::Result;
+    const auto handover = corvane::SingleInstance::handOver(message, 10000);
+    if (handover.result == Result::taken) return 0;
+    if (handover.result == Result::unanswered) return refuseBesideUnresponsive(handover.holderPid);
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,13 +115,7 @@ int main(int argc, char** argv) {
                          static_cast<long long>(m.link.toUtf8().size()));
             return 1;
         }
-        // A busy instance (drawing, or under a debugger's weight) may take a
-        // while to answer; a message once sent is never sent again, or a
-        // slow instance would act on one link twice.
-        const auto handover = SingleInstance::handOver(m, 10000);
-        if (handover.result == SingleInstance::Handover::Result::taken) return 0;
-        if (handover.result == SingleInstance::Handover::Result::unanswered)
-            return refuseBesideUnresponsive(handover.holderPid);
+        if (const auto exit = handOverToRunning(m)) return *exit;
     }
 
     // GTK's window scale, which Qt does not read on its own.
@@ -124,10 +130,7 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (!instance.listen()) {
         // Another instance started at the same moment: hand over to it.
-        const auto handover = SingleInstance::handOver(*message, 10000);
-        if (handover.result == SingleInstance::Handover::Result::taken) return 0;
-        if (handover.result == SingleInstance::Handover::Result::unanswered)
-            return refuseBesideUnresponsive(handover.holderPid);
+        if (const auto exit = handOverToRunning(*message)) return *exit;
         if (instance.holderPid() != 0) return refuseBesideUnresponsive(instance.holderPid());
         std::fprintf(stderr, "quillory: cannot set up the single-instance socket\n");
     }
