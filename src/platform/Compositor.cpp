@@ -123,6 +123,63 @@ bool compositingManagerRunning() {
 
 namespace {
 constexpr const char* blurRegionName = "_KDE_NET_WM_BLUR_BEHIND_REGION";
+
+// Whether the root announces the blur effect: read once, then kept until the
+// X server reports a change of that property on the root, or a compositor
+// or window manager comes or goes. Shaping a panel asks on each show.
+class BlurWatch final : public QAbstractNativeEventFilter {
+public:
+    BlurWatch(xcb_connection_t* c, xcb_window_t root, xcb_atom_t blur) : c_(c), root_(root), blur_(blur) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr));
+        if (!attributes) return;
+        // The root's property changes reach this connection (Qt asks for them
+        // too); whatever else it gets from the root stays as it is.
+        if (!(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
+            const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        }
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        follows_ = true;
+    }
+
+    bool offered(CompositorWatch* compositor) {
+        const bool followed = follows_ && compositor && compositor->followsChanges();
+        const quint64 changes = compositor ? compositor->changes() : 0;
+        if (followed && known_ && known_->first == changes) return known_->second;
+        // Read after the last notice was seen: a change from here on comes
+        // as a notice of its own.
+        known_.reset();
+        const bool announced = readAnnounced();
+        if (followed) known_ = std::pair{changes, announced};
+        return announced;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        auto* notice = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (notice->window == root_ && notice->atom == blur_) known_.reset();
+        return false;
+    }
+
+private:
+    bool readAnnounced() const {
+        XcbReply<xcb_list_properties_reply_t> listed(xcb_list_properties_reply(c_, xcb_list_properties(c_, root_), nullptr));
+        if (!listed) return false;
+        const xcb_atom_t* atoms = xcb_list_properties_atoms(listed.get());
+        const int count = xcb_list_properties_atoms_length(listed.get());
+        return std::find(atoms, atoms + count, blur_) != atoms + count;
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_;
+    xcb_atom_t blur_;
+    bool follows_ = false;
+    std::optional<std::pair<quint64, bool>> known_;
+};
+
 }  // namespace
 
 bool blurBehindOffered() {
@@ -130,14 +187,9 @@ bool blurBehindOffered() {
     xcb_connection_t* c = X11Connection::connection();
     const xcb_atom_t blur = X11Connection::atom(blurRegionName);
     if (!c || blur == XCB_ATOM_NONE) return false;
-    XcbReply<xcb_list_properties_reply_t> listed(
-        xcb_list_properties_reply(c, xcb_list_properties(c, X11Connection::rootWindow()), nullptr));
-    if (!listed) return false;
-    const xcb_atom_t* atoms = xcb_list_properties_atoms(listed.get());
-    const int count = xcb_list_properties_atoms_length(listed.get());
-    for (int i = 0; i < count; ++i)
-        if (atoms[i] == blur) return true;
-    return false;
+    // The application's one X connection lives as long as the application.
+    static BlurWatch* watch = new BlurWatch(c, X11Connection::rootWindow(), blur);
+    return watch->offered(compositorWatch());
 }
 
 bool requestBlurBehind(quint32 window, const std::optional<QRegion>& region) {

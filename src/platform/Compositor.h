@@ -14,7 +14,8 @@ bool compositingManagerRunning();
 
 // True while the compositor blurs what lies behind a window that asks for
 // it (KWin's blur effect announces _KDE_NET_WM_BLUR_BEHIND_REGION on the
-// root window while it is loaded). Asked of the X server on each call.
+// root window while it is loaded). Read once and kept until the X server
+// reports that announcement changed, or a compositor came or went.
 bool blurBehindOffered();
 
 // Asks the compositor to blur what lies behind `region` of `window` (device

@@ -155,12 +155,16 @@ public:
         const quint8 value = 0;
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, platform::X11Connection::rootWindow(), blur, blur, 8, 1, &value);
         platform::X11Connection::sync();
+        // The app hears of it from the X server's notice, as of KWin's.
+        heard = test::waitUntil([] { return platform::blurBehindOffered(); });
     }
     ~BlurAnnounced() {
         xcb_delete_property(platform::X11Connection::connection(), platform::X11Connection::rootWindow(),
                             platform::X11Connection::atom("_KDE_NET_WM_BLUR_BEHIND_REGION"));
         platform::X11Connection::sync();
+        test::waitUntil([] { return !platform::blurBehindOffered(); });
     }
+    bool heard = false;
 };
 
 TEST_F(OverlayCompositor, WhereBlurIsOfferedTheSlabAsksForItAndOnlyThenLetsThePageThrough) {
@@ -177,7 +181,7 @@ TEST_F(OverlayCompositor, WhereBlurIsOfferedTheSlabAsksForItAndOnlyThenLetsThePa
     controller.hideOverlay();
 
     BlurAnnounced announced;
-    ASSERT_TRUE(platform::blurBehindOffered());
+    ASSERT_TRUE(announced.heard);
     ASSERT_TRUE(show());
     controller.hostingView()->finishAnimations();
     ASSERT_TRUE(test::waitUntil([&] { return platform::X11Connection::property(window(), blur).has_value(); }));

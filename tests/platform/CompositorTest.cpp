@@ -51,4 +51,39 @@ TEST(CompositorTest, FollowsACompositorThatStartsAndQuits) {
     }
 }
 
+// KWin's blur effect announces itself on the root while it is loaded, and
+// the effect can be turned off and on while the compositor runs.
+TEST(CompositorTest, FollowsTheBlurEffectComingAndGoing) {
+    if (platform::compositingManagerRunning()) GTEST_SKIP() << "a compositing manager runs";
+    SelectionHolder compositor;
+    ASSERT_TRUE(compositor.take());
+    ASSERT_TRUE(test::waitUntil([] { return platform::compositingManagerRunning(); }));
+    xcb_connection_t* effect = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(effect));
+    const platform::XcbReply<xcb_intern_atom_reply_t> blur(
+        xcb_intern_atom_reply(effect, xcb_intern_atom(effect, 0, 30, "_KDE_NET_WM_BLUR_BEHIND_REGION"), nullptr));
+    ASSERT_TRUE(blur);
+    const xcb_window_t root = platform::X11Connection::rootWindow();
+    EXPECT_FALSE(platform::blurBehindOffered());
+    for (int round = 0; round < 2; ++round) {
+        const quint32 none = 0;
+        xcb_change_property(effect, XCB_PROP_MODE_REPLACE, root, blur->atom, XCB_ATOM_CARDINAL, 32, 1, &none);
+        xcb_flush(effect);
+        EXPECT_TRUE(test::waitUntil([] { return platform::blurBehindOffered(); })) << "round " << round;
+        xcb_delete_property(effect, root, blur->atom);
+        xcb_flush(effect);
+        EXPECT_TRUE(test::waitUntil([] { return !platform::blurBehindOffered(); })) << "round " << round;
+    }
+    // Announced when the compositor quits: no compositor, no blur.
+    const quint32 none = 0;
+    xcb_change_property(effect, XCB_PROP_MODE_REPLACE, root, blur->atom, XCB_ATOM_CARDINAL, 32, 1, &none);
+    xcb_flush(effect);
+    EXPECT_TRUE(test::waitUntil([] { return platform::blurBehindOffered(); }));
+    compositor.quit();
+    EXPECT_TRUE(test::waitUntil([] { return !platform::blurBehindOffered(); }));
+    xcb_delete_property(effect, root, blur->atom);
+    xcb_flush(effect);
+    xcb_disconnect(effect);
+}
+
 }  // namespace
