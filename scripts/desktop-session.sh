@@ -16,12 +16,14 @@
 # A desktop that cannot start here (not installed, or it does not come up)
 # is a skip: exit 77 with the reason, never the command's pass.
 # QUILLORY_DESKTOP_SCREEN sets the screen (default 1600x1000x24),
-# QUILLORY_DESKTOP_KEEP a folder that keeps the logs.
+# QUILLORY_DESKTOP_KEEP a folder that keeps the logs (each session's in a folder
+# of its own, beside the command it ran).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLORY_BUILD_DIR:-$root/build}
 desktop=${1:?desktop name}
+command_line="${*:2}"
 shift
 ready="$build/tests/quillory-desktop-ready"
 appindicator=/usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com
@@ -61,7 +63,9 @@ source "$root/scripts/session-services.sh"
 cleanup() {
   end_started
   if [ -n "${QUILLORY_DESKTOP_KEEP:-}" ]; then
-    mkdir -p "$QUILLORY_DESKTOP_KEEP" && cp "$session"/*.log "$QUILLORY_DESKTOP_KEEP"/ 2>/dev/null || true
+    keep="$QUILLORY_DESKTOP_KEEP/${session##*/}"
+    mkdir -p "$keep" && cp "$session"/*.log "$keep"/ 2>/dev/null || true
+    echo "$desktop $command_line" >"$keep/command"
   fi
   rm -rf "$session"
 }
@@ -158,8 +162,9 @@ case "$desktop" in
     # Up once its tray has told the watcher it shows icons.
     sni_host_up 60 || not_up plasmashell
     # The wallet's service, started here rather than by the bus so that what
-    # it says lands in its own log (the bus drops a started service's output).
-    start kwalletd kwalletd5
+    # it says lands in its own log (the bus drops a started service's output),
+    # each line with its time, to be set beside the person's.
+    start kwalletd env QT_MESSAGE_PATTERN='%{time hh:mm:ss.zzz} %{message}' kwalletd5
     wait_for_name org.kde.kwalletd5 30 || not_up kwalletd
     # A new user's first wallet: the first application to open it brings up
     # KWallet's set-up dialog, answered as a person answers it.
