@@ -143,8 +143,11 @@ TEST_F(EndToEndTest, SignedInWithOnboardingDoneTheAppStartsWithoutWindow) {
               app->log().indexOf(QStringLiteral("Panel drawn ahead of the first press")))
         << app->log().toStdString();
     EXPECT_FALSE(app->log().contains(QStringLiteral("Opening main window"))) << app->log().toStdString();
-    const QStringList shown = viewableWindowsOf(app->pid());
-    EXPECT_TRUE(shown.isEmpty()) << shown.join(QStringLiteral(", ")).toStdString();
+    // Its window is mapped, shaped to nothing, until the window manager has
+    // taken it in, and then withdrawn: none stays.
+    QStringList shown;
+    EXPECT_TRUE(waitUntil([&] { return (shown = viewableWindowsOf(app->pid())).isEmpty(); }, 5000))
+        << shown.join(QStringLiteral(", ")).toStdString();
     EXPECT_NE(activeWindowPid(), app->pid());
     // The answer cache opens with it, so the first press finds it ready.
     EXPECT_TRUE(waitUntil([&] { return holdsAnswerCache(app->pid()); }));

@@ -64,7 +64,10 @@ TEST(CompositorTest, FollowsTheBlurEffectComingAndGoing) {
         xcb_intern_atom_reply(effect, xcb_intern_atom(effect, 0, 30, "_KDE_NET_WM_BLUR_BEHIND_REGION"), nullptr));
     ASSERT_TRUE(blur);
     const xcb_window_t root = platform::X11Connection::rootWindow();
-    EXPECT_FALSE(platform::blurBehindOffered());
+    // No effect loaded to begin with, whatever the root held.
+    xcb_delete_property(effect, root, blur->atom);
+    xcb_flush(effect);
+    EXPECT_TRUE(test::waitUntil([] { return !platform::blurBehindOffered(); }));
     for (int round = 0; round < 2; ++round) {
         const quint32 none = 0;
         xcb_change_property(effect, XCB_PROP_MODE_REPLACE, root, blur->atom, XCB_ATOM_CARDINAL, 32, 1, &none);
