@@ -20,6 +20,7 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -171,6 +172,21 @@ protected:
         return press({QStringLiteral("Control_L"), QStringLiteral("Alt_L"), QStringLiteral("space")}, hold, stagger);
     }
 
+    // Waits until `focused` (the target that opened last has the keyboard).
+    // GNOME Shell gives a new window the keyboard only when it was launched
+    // with the desktop's say-so (an activation token from its launcher) or
+    // nothing was used since it was started; a window started as the test
+    // starts it may open behind the one in use, as an editor started from a
+    // terminal does. A person then switches to it with Alt+Tab.
+    static bool waitForTargetFocus(const std::function<bool()>& focused) {
+        for (int tries = 0; tries < 4; ++tries) {
+            if (waitUntil(focused, 5000)) return true;
+            std::fprintf(stderr, "The target opened without the keyboard; the person switches to it with Alt+Tab\n");
+            if (!press({QStringLiteral("Alt_L"), QStringLiteral("Tab")}, 0.1)) return false;
+        }
+        return waitUntil(focused, 5000);
+    }
+
     // Starts the fixture and the signed-in app; `logName` names the app's
     // log kept with the session's.
     void startSignedInApp(const QString& logName);
@@ -223,6 +239,11 @@ void WaylandRoad::startSignedInApp(const QString& logName) {
     // window (GNOME starts XWayland only when the first X client comes), it
     // would keep the focus from the target.
     ASSERT_TRUE(waitUntil([&] { return !viewableWindowsOf(app.pid(), 100).isEmpty(); }, 20000)) << "the main window never showed";
+    // And active: the desktop has handled the show's request for the
+    // keyboard too. A busy GNOME Shell can get to that request only after a
+    // target's window came, and hand the main window the keyboard then.
+    ASSERT_TRUE(waitUntil([&] { return activeWindowPid() == app.pid(); }, 20000))
+        << "the main window never became active; the active window is " << activeWindow().second.toStdString();
     // The desktop holds the shortcut for quillory, and quillory knows it.
     EXPECT_EQ(app.count(QStringLiteral("not active")), 0) << app.log().toStdString();
 
@@ -241,7 +262,7 @@ TEST_P(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     ASSERT_TRUE(target->start()) << "the " << GetParam() << " target did not start";
     target->setText(QStringLiteral("Make this sentence better please"));
     const auto targetHasTheKeyboard = [&] { return target->focused() && keyboardWithTargetOnTheBus(target->pid()); };
-    const bool targetFocused = waitUntil(targetHasTheKeyboard, 20000);
+    const bool targetFocused = waitForTargetFocus(targetHasTheKeyboard);
     screenshot(name + QStringLiteral("-target"));
     ASSERT_TRUE(targetFocused) << target->describe().toStdString();
     target->select(5, 18);
@@ -315,7 +336,7 @@ TEST_F(WaylandRoad, AnApplicationOffTheAccessibilityBusIsCopiedFromWhereTheDeskt
     ASSERT_TRUE(target.start());
     const QString text = QStringLiteral("Make this sentence better please");
     target.setText(text);
-    ASSERT_TRUE(waitUntil([&] { return target.focused(); }, 20000)) << target.describe().toStdString();
+    ASSERT_TRUE(waitForTargetFocus([&] { return target.focused(); })) << target.describe().toStdString();
     target.select(5, 18);
     ClipboardTypes seen;
 
