@@ -36,6 +36,8 @@
 
 #include <poll.h>
 
+#include <string>
+
 using namespace corvane;
 using corvane::test::frontmostWindow;
 
@@ -126,6 +128,20 @@ TEST(OverlayX11, CancelGivesTheKeyboardBackToTheTarget) {
 }
 
 namespace {
+
+// What the X server and the window manager make of a window, for a failure's
+// message: its map state, its WM_STATE and whether it still sits in a frame.
+std::string serverState(quint32 window) {
+    auto* c = platform::X11Connection::connection();
+    const xcb_atom_t wmState = platform::X11Connection::atom("WM_STATE");
+    const auto state = platform::X11Connection::cardinal(window, wmState, wmState);
+    platform::XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    platform::XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    return "map state " + std::to_string(attributes ? attributes->map_state : -1) + ", WM_STATE " +
+           (state ? std::to_string(*state) : std::string("none")) + ", " +
+           (tree && tree->parent == tree->root ? "a child of the root" : "in a frame");
+}
 
 // The bounding shape of a window each time it is shown or hidden.
 class ShapeAtShowAndHide : public QObject {
@@ -287,7 +303,7 @@ TEST(OverlayX11, FortyShowsOpenWherePlacedAndOnlyAHandleDragIsTheUsersPosition) 
     for (int i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
         overlay.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel(), 20000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel(), 20000)) << serverState(overlay.window());
         EXPECT_TRUE(test::waitUntil(isPlaced, 20000))
             << "opened at " << test::serverPosition(overlay.window()).x() << "," << test::serverPosition(overlay.window()).y();
         EXPECT_EQ(platform::WindowHints::hasUserPosition(overlay.window()), std::optional<bool>(false));
