@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include "overlay/DesktopMotionSetting.h"
-#include "platform/HotkeyGrabber.h"
 #include "platform/WindowShape.h"
 #include "platform/Workspace.h"
 #include "platform/X11Connection.h"
@@ -41,10 +40,11 @@ quint64 OverlayDesktop::activeWindow() const {
 
 void OverlayDesktop::activate(QWidget* window) {
     window->raise();
-    // With the hotkey press's server time the window manager lets the panel
-    // take the keyboard past its focus-stealing prevention.
-    if (platform::X11Connection::isAvailable() &&
-        platform::Workspace::activate(quint32(window->winId()), platform::HotkeyGrabber::instance().lastPressTime()))
+    // Asked as the user's own request, at the server's current time: the
+    // hotkey press's time is older than the keys the copy road sent the
+    // application since, and GNOME's window manager then refuses the panel
+    // the keyboard as a window stealing it from one used later.
+    if (platform::X11Connection::isAvailable() && platform::Workspace::activate(quint32(window->winId()), XCB_CURRENT_TIME))
         return;
     window->activateWindow();
 }
