@@ -37,7 +37,7 @@ bool writePasteboardText(const QString& text, const PasteboardSnapshot& snapshot
     auto& clipboard = platform::Clipboard::instance(snapshot.selection);
     if (clipboard.setText(text)) return true;
     // The selection is in an unknown state now: give the user's contents back.
-    clipboard.setContents(snapshot.targets);
+    clipboard.setContents(snapshot.targets, snapshot.listed);
     return false;
 }
 

@@ -53,7 +53,7 @@ void apply(PendingRestore& entry) {
         log().error(QStringLiteral("Clipboard owner did not answer every format; restoring %1 of them")
                         .arg(entry.snapshot.targets.size()));
     }
-    clipboard.setContents(std::move(entry.snapshot.targets));
+    clipboard.setContents(std::move(entry.snapshot.targets), std::move(entry.snapshot.listed));
 }
 
 void run(std::list<PendingRestore>::iterator it) {
@@ -98,6 +98,7 @@ QCoro::Task<PasteboardSnapshot> PasteboardSnapshot::take(platform::SelectionKind
     // A target the owner refuses is left out.
     platform::SelectionRead read = co_await clipboard.read();
     snapshot.targets = std::move(read.contents);
+    snapshot.listed = std::move(read.listed);
     snapshot.complete = read.complete;
     if (!read.complete)
         log().error(QStringLiteral("Clipboard owner did not answer in time (%1 formats read)").arg(snapshot.targets.size()));

@@ -13,6 +13,7 @@ namespace corvane {
 struct PasteboardSnapshot {
     platform::SelectionKind selection = platform::SelectionKind::clipboard;
     platform::SelectionContents targets;  // in the owner's order; empty: nothing was there
+    std::vector<QByteArray> listed;       // the owner's list of targets, as it gave it
     // The selection's change counter when the copy was taken (`notTaken` for
     // a snapshot made otherwise).
     static constexpr quint64 notTaken = ~quint64(0);

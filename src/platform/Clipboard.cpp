@@ -154,7 +154,7 @@ QCoro::Task<QString> Clipboard::readText() const {
     co_return QString();
 }
 
-bool Clipboard::setContents(SelectionContents contents) {
+bool Clipboard::setContents(SelectionContents contents, std::vector<QByteArray> listed) {
     auto* owner = SelectionOwner::instance();
     auto* selection = dataControl(kind_);
     if (failNextWrite_ || (!owner && !selection)) {
@@ -165,7 +165,8 @@ bool Clipboard::setContents(SelectionContents contents) {
         clear();
         return true;
     }
-    const bool owned = selection ? selection->own(std::move(contents)) : owner->own(name(), std::move(contents));
+    const bool owned =
+        selection ? selection->own(std::move(contents)) : owner->own(name(), std::move(contents), std::move(listed));
     noteOwnWrite();
     return owned;
 }

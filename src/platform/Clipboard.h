@@ -42,8 +42,9 @@ public:
     QCoro::Task<QString> readText() const;
 
     // Offers exactly `contents` (empty: clears the selection); false when the
-    // X server did not make us the owner.
-    bool setContents(SelectionContents contents);
+    // X server did not make us the owner. `listed`: the list of targets the
+    // contents' own owner gave (SelectionRead::listed), offered as it was.
+    bool setContents(SelectionContents contents, std::vector<QByteArray> listed = {});
     // Offers `text` in the usual text targets.
     bool setText(const QString& text);
     void clear();

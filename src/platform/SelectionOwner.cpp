@@ -116,13 +116,36 @@ bool SelectionOwner::owns(const QByteArray& selection) const {
     return false;
 }
 
-const SelectionContents* SelectionOwner::ownContents(const QByteArray& selection) const {
+const SelectionOwner::Owned* SelectionOwner::ownedSelection(const QByteArray& selection) const {
     for (const auto& [name, value] : atoms_)
         if (name == selection) {
             auto it = owned_.find(value);
-            return it == owned_.end() ? nullptr : &it->second.contents;
+            return it == owned_.end() ? nullptr : &it->second;
         }
     return nullptr;
+}
+
+const SelectionContents* SelectionOwner::ownContents(const QByteArray& selection) const {
+    const Owned* owned = ownedSelection(selection);
+    return owned ? &owned->contents : nullptr;
+}
+
+std::vector<QByteArray> SelectionOwner::targetNames(const Owned& owned) const {
+    const auto held = [&](const QByteArray& name) {
+        return std::any_of(owned.contents.begin(), owned.contents.end(), [&](const SelectionTarget& t) { return t.target == name; });
+    };
+    std::vector<QByteArray> names;
+    if (owned.listed.empty()) {
+        names = {"TARGETS", "TIMESTAMP", "MULTIPLE"};
+    } else {
+        // The clipboard put back as its owner listed it, protocol targets and
+        // order too: a data target that could not be kept is not offered.
+        for (const QByteArray& name : owned.listed)
+            if (isProtocolTarget(name) || held(name)) names.push_back(name);
+    }
+    for (const auto& t : owned.contents)
+        if (std::find(names.begin(), names.end(), t.target) == names.end()) names.push_back(t.target);
+    return names;
 }
 
 bool SelectionOwner::sameClient(xcb_window_t a, xcb_window_t b) const {
@@ -171,10 +194,10 @@ xcb_timestamp_t SelectionOwner::serverTime() {
     return time;
 }
 
-bool SelectionOwner::own(const QByteArray& selection, SelectionContents contents) {
+bool SelectionOwner::own(const QByteArray& selection, SelectionContents contents, std::vector<QByteArray> listed) {
     const xcb_atom_t sel = atom(selection);
     const xcb_timestamp_t time = serverTime();
-    owned_[sel] = Owned{std::move(contents), time};
+    owned_[sel] = Owned{std::move(contents), time, std::move(listed)};
     xcb_set_selection_owner(c_, window_, sel, time);
     const bool ok = owner(selection) == window_;
     if (!ok) owned_.erase(sel);
@@ -377,8 +400,9 @@ QCoro::Task<std::optional<QByteArray>> SelectionOwner::readTarget(QByteArray sel
 QCoro::Task<SelectionRead> SelectionOwner::read(QByteArray selection, double timeoutSeconds) {
     SelectionRead result;
     const xcb_window_t current = currentOwner(selection);
-    if (const auto* own = ownContents(selection)) {
-        result.contents = *own;
+    if (const Owned* own = ownedSelection(selection)) {
+        result.contents = own->contents;
+        result.listed = targetNames(*own);
         co_return result;
     }
     if (current == XCB_WINDOW_NONE) co_return result;
@@ -396,8 +420,10 @@ QCoro::Task<SelectionRead> SelectionOwner::read(QByteArray selection, double tim
     }
     if (list.data && list.data->format == 32) {
         const auto* atoms = reinterpret_cast<const xcb_atom_t*>(list.data->bytes.constData());
-        for (int i = 0; i < list.data->bytes.size() / 4; ++i)
+        for (int i = 0; i < list.data->bytes.size() / 4; ++i) {
+            result.listed.push_back(atomName(atoms[i]));
             if (std::find(targets.begin(), targets.end(), atoms[i]) == targets.end()) targets.push_back(atoms[i]);
+        }
     } else {
         // An owner that does not list its targets: the text forms at least.
         targets = {atom("UTF8_STRING"), XCB_ATOM_STRING};
@@ -494,8 +520,8 @@ void SelectionOwner::handle(xcb_generic_event_t* event) {
 bool SelectionOwner::writeTarget(xcb_window_t requestor, xcb_atom_t property, const Owned& owned, xcb_atom_t target,
                                  bool* dataTarget) {
     if (target == atom("TARGETS")) {
-        std::vector<xcb_atom_t> list{atom("TARGETS"), atom("TIMESTAMP"), atom("MULTIPLE")};
-        for (const auto& t : owned.contents) list.push_back(atom(t.target));
+        std::vector<xcb_atom_t> list;
+        for (const QByteArray& name : targetNames(owned)) list.push_back(atom(name));
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32, uint32_t(list.size()),
                             list.data());
         return true;

@@ -24,6 +24,9 @@ struct SelectionRead {
     // answered in time: `contents` then lacks it. A target the owner refused
     // is simply absent.
     bool complete = true;
+    // The owner's own answer to TARGETS, every name in its order (the
+    // protocol targets too); empty when it gave none.
+    std::vector<QByteArray> listed;
 };
 
 // X selections (CLIPBOARD, PRIMARY) read and served byte for byte on a
@@ -64,8 +67,11 @@ public:
                                                       double timeoutSeconds = 0.5);
 
     // Becomes the owner of `selection` and serves `contents`. False when the
-    // server did not make us the owner.
-    bool own(const QByteArray& selection, SelectionContents contents);
+    // server did not make us the owner. `listed`, a list of targets another
+    // owner gave (SelectionRead::listed), is what TARGETS then answers, less
+    // any data target not in `contents`; without it TARGETS, TIMESTAMP,
+    // MULTIPLE and the data targets.
+    bool own(const QByteArray& selection, SelectionContents contents, std::vector<QByteArray> listed = {});
     // Gives up our ownership (the selection is then empty).
     void disown(const QByteArray& selection);
 
@@ -95,7 +101,10 @@ private:
     struct Owned {
         SelectionContents contents;
         xcb_timestamp_t time = 0;
+        std::vector<QByteArray> listed;
     };
+    const Owned* ownedSelection(const QByteArray& selection) const;
+    std::vector<QByteArray> targetNames(const Owned& owned) const;
     struct Transfer {  // one INCR send in progress
         xcb_window_t requestor;
         xcb_atom_t property;

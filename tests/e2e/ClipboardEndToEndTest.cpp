@@ -67,7 +67,7 @@ protected:
         ForeignClipboard clipboard(folder);
         ASSERT_TRUE(clipboard.started) << clipboard.owner.output().toStdString();
         const SelectionDump before = dumpSelection();
-        ASSERT_EQ(targetList(before), "UTF8_STRING image/png text/html");
+        ASSERT_EQ(targetList(before), "TIMESTAMP TARGETS UTF8_STRING text/html image/png");
         Mousepad mousepad(folder, document);
         ASSERT_TRUE(mousepad.started);
         ASSERT_TRUE(mousepad.selectAll()) << "mousepad never became the active window";
@@ -89,7 +89,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; }));
         const SelectionDump after = dumpSelection();
         EXPECT_EQ(targetList(after), targetList(before));
-        for (auto it = before.begin(); it != before.end(); ++it)
+        for (auto it = before.bytes.begin(); it != before.bytes.end(); ++it)
             EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
         EXPECT_FALSE(app->log().contains(QStringLiteral("Copy chord could not be sent")));
     }
@@ -118,7 +118,7 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
         ForeignClipboard clipboard(folder);
         ASSERT_TRUE(clipboard.started) << clipboard.owner.output().toStdString();
         const SelectionDump before = dumpSelection();
-        ASSERT_EQ(targetList(before), "UTF8_STRING image/png text/html");
+        ASSERT_EQ(targetList(before), "TIMESTAMP TARGETS UTF8_STRING text/html image/png");
 
         Mousepad mousepad(folder, c.document);
         ASSERT_TRUE(mousepad.started);
@@ -152,7 +152,7 @@ TEST_F(ClipboardEndToEndTest, TheCopyRoadLeavesAnotherApplicationsClipboardExact
         EXPECT_EQ(mousepad.savedText(), c.written);
         const SelectionDump after = dumpSelection();
         EXPECT_EQ(targetList(after), targetList(before));
-        for (auto it = before.begin(); it != before.end(); ++it)
+        for (auto it = before.bytes.begin(); it != before.bytes.end(); ++it)
             EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
     }
 }

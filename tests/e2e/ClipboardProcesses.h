@@ -26,32 +26,41 @@ inline QString runText(const QString& program, const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// The selection as another X client reads it (xclip): every target the owner
-// offers, but the protocol ones, with its bytes.
-using SelectionDump = QMap<QString, QByteArray>;
+// The selection as another X client reads it (xclip): the whole list of
+// targets the owner offers, in its order, and every data target's bytes.
+struct SelectionDump {
+    QStringList targets;
+    QMap<QString, QByteArray> bytes;
+    bool operator==(const SelectionDump&) const = default;
+    QByteArray value(const QString& target) const { return bytes.value(target); }
+};
+// Its data targets alone: what is left when another owner, with protocol
+// targets of its own, has taken the clipboard over.
+inline SelectionDump dataOf(SelectionDump dump) {
+    dump.targets.removeIf([](const QString& t) { return QStringList{"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"}.contains(t); });
+    return dump;
+}
+
 inline SelectionDump dumpSelection(const QString& selection = QStringLiteral("clipboard")) {
     SelectionDump dump;
-    const QStringList targets = runText(QStringLiteral("xclip"), {QStringLiteral("-selection"), selection, QStringLiteral("-o"),
-                                                                  QStringLiteral("-t"), QStringLiteral("TARGETS")})
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& target : targets) {
-        if (QStringList{"TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS"}.contains(target)) continue;
+    dump.targets = runText(QStringLiteral("xclip"), {QStringLiteral("-selection"), selection, QStringLiteral("-o"),
+                                                     QStringLiteral("-t"), QStringLiteral("TARGETS")})
+                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& target : dataOf(dump).targets) {
         QProcess one;
         one.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), selection, QStringLiteral("-o"), QStringLiteral("-t"), target});
-        dump.insert(target, one.waitForFinished(5000) && one.exitCode() == 0 ? one.readAllStandardOutput()
-                                                                              : QByteArray("<refused>"));
+        dump.bytes.insert(target, one.waitForFinished(5000) && one.exitCode() == 0 ? one.readAllStandardOutput()
+                                                                                    : QByteArray("<refused>"));
     }
     return dump;
 }
 
 // The targets offered, in order, one string (readable in a failure).
-inline std::string targetList(const SelectionDump& dump) {
-    return dump.keys().join(QLatin1Char(' ')).toStdString();
-}
+inline std::string targetList(const SelectionDump& dump) { return dump.targets.join(QLatin1Char(' ')).toStdString(); }
 
 inline std::string describe(const SelectionDump& dump) {
-    std::string text;
-    for (auto it = dump.begin(); it != dump.end(); ++it)
+    std::string text = targetList(dump) + ": ";
+    for (auto it = dump.bytes.begin(); it != dump.bytes.end(); ++it)
         text += it.key().toStdString() + " (" + std::to_string(it.value().size()) + " bytes) ";
     return text;
 }

@@ -140,7 +140,7 @@ TEST_F(DesktopRoadTest, TheCopyRoadLeavesTheClipboardAsItWasAndQuittingHandsItTo
     if (clipboardManagerRuns())
         ASSERT_TRUE(clipboard.owner.waitForOutput(QStringLiteral("served "))) << "the clipboard manager never asked the owner";
     const SelectionDump before = dumpSelection();
-    ASSERT_EQ(targetList(before), "UTF8_STRING image/png text/html");
+    ASSERT_EQ(targetList(before), "TIMESTAMP TARGETS UTF8_STRING text/html image/png");
     const QString document = QStringLiteral("keep this but change that");
     Mousepad mousepad(folder, document);
     ASSERT_TRUE(mousepad.started);
@@ -157,7 +157,7 @@ TEST_F(DesktopRoadTest, TheCopyRoadLeavesTheClipboardAsItWasAndQuittingHandsItTo
     EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; })) << describe(dumpSelection());
     SelectionDump after = dumpSelection();
     EXPECT_EQ(targetList(after), targetList(before));
-    for (auto it = before.begin(); it != before.end(); ++it) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    for (auto it = before.bytes.begin(); it != before.bytes.end(); ++it) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
 
     const bool manager = clipboardManagerRuns();
     if (!manager && !klipperRuns()) {
@@ -180,11 +180,17 @@ TEST_F(DesktopRoadTest, TheCopyRoadLeavesTheClipboardAsItWasAndQuittingHandsItTo
     // Whether quillory still owned the clipboard and the manager took the
     // hand-off, or the manager had taken the clipboard over already, or
     // restores it itself once its owner is gone (xfce4-clipman has been seen
-    // to do each): what a person pastes next is the clipboard as it was.
-    EXPECT_TRUE(waitUntil([&] { return dumpSelection() == before; })) << describe(dumpSelection());
+    // to do each): what a person pastes next is the clipboard as it was. The
+    // manager offers it with protocol targets of its own, in an order of its own.
+    const auto kept = [](const SelectionDump& dump) {
+        SelectionDump data = dataOf(dump);
+        data.targets.sort();
+        return data;
+    };
+    EXPECT_TRUE(waitUntil([&] { return kept(dumpSelection()) == kept(before); })) << describe(dumpSelection());
     after = dumpSelection();
-    EXPECT_EQ(targetList(after), targetList(before));
-    for (auto it = before.begin(); it != before.end(); ++it) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(targetList(kept(after)), targetList(kept(before)));
+    for (auto it = before.bytes.begin(); it != before.bytes.end(); ++it) EXPECT_EQ(after.value(it.key()), it.value()) << it.key().toStdString();
 }
 
 }  // namespace

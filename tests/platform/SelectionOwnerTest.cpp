@@ -122,6 +122,48 @@ TEST_F(SelectionOwnerTest, ReadsEveryTargetOfAnotherClientIncludingInPieces) {
     serving.waitForFinished(5000);
 }
 
+// Put back, a clipboard offers the list of targets its owner gave, in its
+// order and with its protocol targets, less a data target that was not kept.
+TEST_F(SelectionOwnerTest, OffersTheTargetsAnotherOwnerListedAsItListedThem) {
+    const xcb_window_t earlier = owner->owner("CLIPBOARD");
+    QProcess serving;
+    serving.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")});
+    ASSERT_TRUE(serving.waitForStarted(5000));
+    serving.write("theirs");
+    serving.closeWriteChannel();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const xcb_window_t now = owner->owner("CLIPBOARD");
+        return now != XCB_WINDOW_NONE && now != earlier && now != owner->window();
+    }));
+    const QStringList theirs = targetsOffered(QStringLiteral("clipboard"));
+    ASSERT_FALSE(theirs.isEmpty());
+    platform::SelectionRead read = test::await(owner->read("CLIPBOARD"));
+    ASSERT_TRUE(owner->own("CLIPBOARD", read.contents, read.listed));
+    EXPECT_EQ(targetsOffered(QStringLiteral("clipboard")), theirs);
+    EXPECT_EQ(bytesOf(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("theirs"));
+    serving.waitForFinished(5000);
+
+    const SelectionTarget text{"UTF8_STRING", "UTF8_STRING", 8, QByteArray("kept")};
+    const struct {
+        const char* name;
+        std::vector<QByteArray> listed;
+        QStringList offered;
+    } cases[] = {
+        {"a toolkit's list, protocol targets first",
+         {"TIMESTAMP", "TARGETS", "MULTIPLE", "SAVE_TARGETS", "UTF8_STRING"},
+         {"TIMESTAMP", "TARGETS", "MULTIPLE", "SAVE_TARGETS", "UTF8_STRING"}},
+        {"a data target that was not kept", {"TARGETS", "image/png", "UTF8_STRING"}, {"TARGETS", "UTF8_STRING"}},
+        {"no list given", {}, {"TARGETS", "TIMESTAMP", "MULTIPLE", "UTF8_STRING"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(owner->own("CLIPBOARD", {text}, c.listed));
+        EXPECT_EQ(targetsOffered(QStringLiteral("clipboard")), c.offered);
+        EXPECT_EQ(bytesOf(QStringLiteral("clipboard"), QStringLiteral("UTF8_STRING")), QByteArray("kept"));
+    }
+    owner->disown("CLIPBOARD");
+}
+
 TEST_F(SelectionOwnerTest, EveryOwnerChangeMovesTheCounterEvenInTheSameMillisecond) {
     auto& clipboard = platform::Clipboard::instance();
     for (int i = 0; i < 5; ++i) {

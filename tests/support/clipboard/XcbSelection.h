@@ -64,10 +64,16 @@ inline std::string serve(xcb_connection_t* c, const xcb_selection_request_event_
     const xcb_atom_t property = r->property == XCB_ATOM_NONE ? r->target : r->property;
     const std::string asked = atomName(c, r->target);
     if (asked == "TARGETS") {
-        std::vector<xcb_atom_t> list{atom(c, "TARGETS")};
+        // As toolkits list them: the protocol targets first.
+        std::vector<xcb_atom_t> list{atom(c, "TIMESTAMP"), atom(c, "TARGETS")};
         for (const auto& t : targets) list.push_back(atom(c, t.name));
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32, uint32_t(list.size()),
                             list.data());
+        answered = property;
+    } else if (asked == "TIMESTAMP") {
+        // Taken at CurrentTime (own() below), the time it stands for.
+        const uint32_t time = XCB_CURRENT_TIME;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_INTEGER, 32, 1, &time);
         answered = property;
     } else {
         for (const auto& t : targets) {
