@@ -115,8 +115,14 @@ int main(int argc, char** argv) {
         for (int done = 0, tries = 0; done < 10 && tries < 15; ++tries)
             if (cycle(quillory, target, uniqueText())) ++done;
         pump(settleMs);
-        if (anyWindowOpen(quillory.pid())) ++windowsLeftOpen;
         ours.push_back(memoryOfTree(quillory.pid()));
+        if (const QStringList open = viewableWindowsOf(quillory.pid()); !open.isEmpty()) {
+            // Which window, and what the app did last: a figure taken with one open is not idle.
+            ++windowsLeftOpen;
+            std::fprintf(stderr, "bench_memory: launch %d ended with %s open (private dirty %.1f MB); its log ends:\n%s\n", i,
+                         qPrintable(open.join(QStringLiteral(", "))), ours.back().privateDirtyKb / 1024,
+                         qPrintable(quillory.log().right(4000)));
+        }
         if (const QString keep = qEnvironmentVariable("QUILLORY_BENCH_SMAPS"); !keep.isEmpty()) {
             QFile in(QStringLiteral("/proc/%1/smaps").arg(quillory.pid()));
             QFile out(keep + QString::number(i));
