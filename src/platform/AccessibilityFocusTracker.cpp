@@ -69,6 +69,10 @@ void AccessibilityFocusTracker::onEvent(void* rawEvent, void* self) {
 
 void AccessibilityFocusTracker::report(AccessibilityElement element, bool focused) {
     if (focused) {
+        // By address only (no call to the application): tests wait for this
+        // line to know the app has heard a focus move before they press.
+        const AccessibleAddress address = element.address();
+        log().debug(QStringLiteral("Focus reported on %1 %2").arg(address.busName, address.path));
         remember(element);
         last_ = std::move(element);
         lostAt_.reset();

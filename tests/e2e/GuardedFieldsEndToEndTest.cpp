@@ -398,9 +398,17 @@ protected:
         // The read-only input, its text selected: the rewrite stays in the
         // panel. Tabbing into an input selects its text in both browsers
         // (Chromium moves the caret of a read-only one on shift+Home, but
-        // selects nothing).
+        // selects nothing). The app follows the focus through the browser's
+        // focus events: a person presses well after the ring has moved, by
+        // when the app has long heard of it, so the press waits until it has.
+        // Pressed before that, the app takes the password input as still
+        // focused and only hidden by the hotkey's key grab.
+        const QString heard = QStringLiteral("Focus reported on %1 %2").arg(readOnly.address().busName, readOnly.address().path);
+        const int heardBefore = app->count(heard);
         pressKeys(QStringLiteral("Tab"));
         ASSERT_TRUE(waitUntil([&] { return readOnly.isFocused(); }));
+        ASSERT_TRUE(app->waitForLog(heard, 20000, heardBefore + 1)) << "the app never heard the focus move\n"
+                                                                    << app->log().toStdString();
         ASSERT_TRUE(waitUntil([&] { return readOnly.selectedText() == QStringLiteral("fixed notice text"); }))
             << readOnly.selectedText().value_or(QStringLiteral("<none>")).toStdString();
         const int captured = app->count(QStringLiteral("AX capture from"));
