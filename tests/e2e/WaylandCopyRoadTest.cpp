@@ -62,7 +62,10 @@ protected:
             }
         }
         // Selected once it has the focus: a Wayland client sets PRIMARY only then.
-        target->select(start, end);
+        if (!target->select(start, end)) {
+            ADD_FAILURE() << "the selection was never drawn: " << target->describe().toStdString();
+            return nullptr;
+        }
         return target;
     }
 
@@ -140,7 +143,7 @@ TEST(WaylandPasteWrite, IsReportedDoneOnlyWhereThePasteLanded) {
     const QString text = QStringLiteral("Make this sentence better please");
     target->setText(text);
     ASSERT_TRUE(test::waitUntil([&] { return target->focused(); }, 20000)) << target->describe().toStdString();
-    target->select(5, 18);
+    ASSERT_TRUE(target->select(5, 18)) << target->describe().toStdString();
 
     LogCapture logs;
     // As a capture through the clipboard leaves it: no element, no source.

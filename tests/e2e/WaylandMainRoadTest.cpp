@@ -265,7 +265,9 @@ TEST_P(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     const bool targetFocused = waitForTargetFocus(targetHasTheKeyboard);
     screenshot(name + QStringLiteral("-target"));
     ASSERT_TRUE(targetFocused) << target->describe().toStdString();
-    target->select(5, 18);
+    // Pressed once the selection shows: a target still drawing it answers
+    // the bus late, and the app would give up on it for this press.
+    ASSERT_TRUE(target->select(5, 18)) << "the selection was never drawn: " << target->describe().toStdString();
 
     const auto pressShortcutForTheAnswer = [&](int answers, double hold, double stagger) {
         ASSERT_TRUE(pressShortcut(hold, stagger));
@@ -304,7 +306,7 @@ TEST_P(WaylandMainRoad, HeldShortcutAcceptedWithReturnThenDismissedWithEscapeLea
     // Dismiss, after a press held long enough for the keys to be down still
     // when the answer shows: neither the text nor the clipboard changes.
     const QString before = target->text();
-    target->select(0, 4);
+    ASSERT_TRUE(target->select(0, 4)) << "the selection was never drawn: " << target->describe().toStdString();
     pressShortcutForTheAnswer(1, 0.6, 0.08);
     if (HasFatalFailure()) return;
     screenshot(name + QStringLiteral("-panel-escape"));

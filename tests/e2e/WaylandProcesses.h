@@ -117,7 +117,9 @@ public:
     virtual ~Target() = default;
     virtual bool start() = 0;
     virtual void setText(const QString& text) = 0;
-    virtual void select(int start, int end) = 0;
+    // True once the selection is made and on the screen, as a person sees
+    // it before pressing the shortcut.
+    virtual bool select(int start, int end) = 0;
     virtual QString text() = 0;
     // Its field has the focus and its window the keyboard, as the toolkit says.
     virtual bool focused() = 0;
@@ -139,7 +141,13 @@ public:
         return started;
     }
     void setText(const QString& text) override { gtk_.set(QStringLiteral("entry"), text); }
-    void select(int start, int end) override { gtk_.select(QStringLiteral("entry"), start, end); }
+    // GTK 4 draws in software here: the frame that shows the selection can
+    // hold its main loop, and with it every accessibility answer, for half a
+    // second on a busy machine.
+    bool select(int start, int end) override {
+        gtk_.select(QStringLiteral("entry"), start, end);
+        return gtk_.painted();
+    }
     QString text() override { return gtk_.get(QStringLiteral("entry")).value(QStringLiteral("text")).toString(); }
     bool focused() override {
         const QJsonObject state = gtk_.get(QStringLiteral("entry"));
@@ -167,9 +175,10 @@ public:
         app_.request({{QStringLiteral("cmd"), QStringLiteral("set")}, {QStringLiteral("field"), QStringLiteral("single")},
                       {QStringLiteral("text"), text}});
     }
-    void select(int start, int end) override {
-        app_.request({{QStringLiteral("cmd"), QStringLiteral("select")}, {QStringLiteral("field"), QStringLiteral("single")},
-                      {QStringLiteral("start"), start}, {QStringLiteral("length"), end - start}});
+    bool select(int start, int end) override {
+        return !app_.request({{QStringLiteral("cmd"), QStringLiteral("select")}, {QStringLiteral("field"), QStringLiteral("single")},
+                              {QStringLiteral("start"), start}, {QStringLiteral("length"), end - start}})
+                    .isEmpty();
     }
     QString text() override { return state().value(QStringLiteral("single")).toObject().value(QStringLiteral("text")).toString(); }
     bool focused() override {

@@ -84,6 +84,13 @@ QJsonObject GtkTarget::get(const QString& widget) {
     return command({{QStringLiteral("cmd"), QStringLiteral("get")}, {QStringLiteral("widget"), widget}});
 }
 
+bool GtkTarget::painted(int timeoutMs) {
+    const int seconds = qMax(1, timeoutMs / 1000);
+    return command({{QStringLiteral("cmd"), QStringLiteral("painted")}, {QStringLiteral("seconds"), seconds}}, timeoutMs + 5000)
+        .value(QStringLiteral("painted"))
+        .toBool();
+}
+
 QJsonObject GtkTarget::labels(const QStringList& labels) {
     return command({{QStringLiteral("cmd"), QStringLiteral("labels")},
                     {QStringLiteral("labels"), QJsonArray::fromStringList(labels)}});

@@ -12,7 +12,7 @@ namespace corvane::test {
 // AT-SPI always. Commands go in as JSON lines; each answer holds the widget's
 // text, its selection in characters, and whether it has the focus.
 // `gtkVersion` 4 starts the GTK 4 window (gtk4_target.py: set, select, focus,
-// get and keys only).
+// get, keys and painted only).
 class GtkTarget {
 public:
     explicit GtkTarget(const QString& title = QStringLiteral("quillory-gtk-target"), int gtkVersion = 3);
@@ -33,6 +33,9 @@ public:
     QJsonObject caret(const QString& widget, int offset);
     QJsonObject focus(const QString& widget);
     QJsonObject get(const QString& widget);
+    // True once the window has painted a frame drawn after every command
+    // before this one: what a person sees is what was asked for.
+    bool painted(int timeoutMs = 20000);
     QJsonObject labels(const QStringList& labels);
     QJsonObject nest(int depth, const QString& label);
     // The entry refuses edits (through accessibility too) until a key reaches it.

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A GTK 4 window with an entry and a text view, driven by JSON lines on stdin
-like gtk_target.py (commands: set, select, focus, get, keys, quit); every
+like gtk_target.py (commands: set, select, focus, get, keys, painted, quit); every
 command is answered with one JSON line on stdout."""
 import sys
 

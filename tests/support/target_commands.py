@@ -1,6 +1,6 @@
 """What the GTK 3 and GTK 4 target windows (gtk_target.py, gtk4_target.py)
 share: naming the keys they see, reading and selecting their entry and text
-view, the commands both answer (set, select, focus, get, keys), and the loop
+view, the commands both answer (set, select, focus, get, keys, painted), and the loop
 that reads one JSON command a line on stdin and answers each with one JSON
 line on stdout.
 
@@ -64,6 +64,29 @@ class TargetWindow:
     def command(self, op, name, cmd):
         pass
 
+    def wait_for_paint(self, seconds):
+        """Draws the window once more and returns True once that frame is
+        painted, False when none came within `seconds`: the window then shows
+        what the commands before it asked for, as a person would see it. GTK
+        draws a frame only when the compositor asks for one, and a frame
+        drawn in software on a busy machine can hold the main loop (and every
+        accessibility answer) for half a second."""
+        clock = self.window.get_frame_clock()
+        if clock is None:
+            return False
+        painted = []
+        expired = []
+        handler = clock.connect("after-paint", lambda *_: painted.append(True))
+        timeout = GLib.timeout_add(int(seconds * 1000), lambda: expired.append(True) or False)
+        self.window.queue_draw()
+        context = GLib.MainContext.default()
+        while not painted and not expired:
+            context.iteration(True)
+        clock.disconnect(handler)
+        if not expired:
+            GLib.source_remove(timeout)
+        return bool(painted)
+
     def handle(self, cmd):
         op = cmd.get("cmd")
         name = cmd.get("widget", "entry")
@@ -85,6 +108,9 @@ class TargetWindow:
         elif op == "keys":
             keys, self.keys = self.keys, []
             return {"keys": keys}
+        elif op == "painted":
+            painted = self.wait_for_paint(cmd.get("seconds", 10))
+            return dict(self.handle({"cmd": "get", "widget": name}), painted=painted)
         elif op == "quit":
             self.quit()
         else:
