@@ -78,7 +78,7 @@ OverlayWindowController::OverlayWindowController(QObject* parent)
 }
 
 OverlayWindowController::~OverlayWindowController() {
-    strayMapGuard_.reset();
+    mapStateGuard_.reset();
     delete panel_;
 }
 
@@ -283,6 +283,7 @@ void OverlayWindowController::bringToFront(const std::optional<QRectF>& pointerS
     // 6. In front, with the keyboard. A window being mapped is shaped on its
     // way (its show event); one mapped already is reshaped below.
     const bool mapped = panel_->isVisible();
+    guardMapState();
     panel_->show();
     // Already mapped, the window gets no show event: its first frame is
     // drawn here, shown by the X server as the shape below reveals it.
@@ -381,8 +382,7 @@ void OverlayWindowController::showOnceUnseen() {
         traits_->updateShape();
         return;
     }
-    if (!strayMapGuard_)
-        strayMapGuard_ = std::make_unique<platform::StrayMapGuard>(quint32(panel_->winId()), [this] { return !panel_->isVisible(); });
+    guardMapState();
     watchExposure();
     shownQuietly_ = panel_->testAttribute(Qt::WA_ShowWithoutActivating);
     panel_->setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -395,6 +395,11 @@ void OverlayWindowController::showOnceUnseen() {
     // at once: a window hidden before the window manager took it in is mapped
     // by some all the same (xfwm4), and KWin, busy, at times never maps it
     // again after it was withdrawn from under it.
+}
+
+void OverlayWindowController::guardMapState() {
+    if (!mapStateGuard_ && QGuiApplication::platformName() == QLatin1String("xcb"))
+        mapStateGuard_ = std::make_unique<platform::MapStateGuard>(quint32(panel_->winId()), [this] { return !panel_->isVisible(); });
 }
 
 void OverlayWindowController::endUnseenShow(UnseenShowEnd end) {

@@ -16,7 +16,7 @@ namespace corvane {
 
 class FloatingWindowTraits;
 namespace platform {
-class StrayMapGuard;
+class MapStateGuard;
 }
 class OverlayPanel;
 class OverlayView;
@@ -99,6 +99,7 @@ private:
     bool handlePanelTab(QPointer<OverlayViewModel> model, const std::function<void()>& onImproveRequest);
     bool slabIsDismissing() const;
     void showOnceUnseen();
+    void guardMapState();
     // hide: the window goes; keepMapped: a press takes it over as it is;
     // awaitMap: a press takes it over while the window manager has still to
     // map it, and its hints stay as they are until it has.
@@ -142,9 +143,10 @@ private:
     // background until the window is on the screen or hidden again.
     bool paintedAhead_ = false;
     bool watchingExposure_ = false;
-    // Keeps the window withdrawn while it is hidden, whatever the window
-    // manager makes of a show and hide in one go.
-    std::unique_ptr<platform::StrayMapGuard> strayMapGuard_;
+    // Keeps the window withdrawn while it is hidden and mapped while it is
+    // shown, whatever the window manager makes of a show and a hide close
+    // together.
+    std::unique_ptr<platform::MapStateGuard> mapStateGuard_;
     bool userMoving_ = false;  // the drag handle was pressed since the panel showed
     FloatingWindowTraits* traits_ = nullptr;
 };

@@ -53,6 +53,15 @@ std::optional<QList<quint32>> sizeHints(xcb_window_t window) {
     return words;
 }
 
+// True when `event` says the window manager has withdrawn `window`: its
+// WM_STATE gone or set to Withdrawn (ICCCM 4.1.4).
+bool isWithdrawal(xcb_window_t window, const xcb_property_notify_event_t* event) {
+    const xcb_atom_t wmState = X11Connection::atom("WM_STATE");
+    if (event->window != window || event->atom != wmState) return false;
+    if (event->state == XCB_PROPERTY_DELETE) return true;
+    return X11Connection::cardinal(window, wmState, wmState) == std::optional<quint32>(0);
+}
+
 }  // namespace
 
 bool WindowHints::setOnAllDesktops(quint32 window, bool mapped) {
@@ -111,32 +120,43 @@ bool WindowHints::clearTransientFor(quint32 window) {
     return true;
 }
 
-StrayMapGuard::StrayMapGuard(quint32 window, std::function<bool()> hidden) : window_(window), hidden_(std::move(hidden)) {
+MapStateGuard::MapStateGuard(quint32 window, std::function<bool()> hidden) : window_(window), hidden_(std::move(hidden)) {
     if (window_ && X11Connection::isAvailable()) QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-StrayMapGuard::~StrayMapGuard() {
+MapStateGuard::~MapStateGuard() {
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-bool StrayMapGuard::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+bool MapStateGuard::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
-    const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-    if (mapped->window != window_ || !hidden_()) return false;
     auto* c = X11Connection::connection();
-    xcb_unmap_window(c, window_);
-    // Withdrawn, as ICCCM asks: a synthetic UnmapNotify to the root.
-    xcb_unmap_notify_event_t withdrawn;
-    std::memset(&withdrawn, 0, sizeof withdrawn);
-    withdrawn.response_type = XCB_UNMAP_NOTIFY;
-    withdrawn.event = X11Connection::rootWindow();
-    withdrawn.window = window_;
-    withdrawn.from_configure = 0;
-    xcb_send_event(c, 0, X11Connection::rootWindow(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&withdrawn));
+    switch (event->response_type & 0x7f) {
+    case XCB_MAP_NOTIFY: {
+        const auto* mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        if (mapped->window != window_ || !hidden_()) return false;
+        xcb_unmap_window(c, window_);
+        // Withdrawn, as ICCCM asks: a synthetic UnmapNotify to the root.
+        xcb_unmap_notify_event_t withdrawn;
+        std::memset(&withdrawn, 0, sizeof withdrawn);
+        withdrawn.response_type = XCB_UNMAP_NOTIFY;
+        withdrawn.event = X11Connection::rootWindow();
+        withdrawn.window = window_;
+        withdrawn.from_configure = 0;
+        xcb_send_event(c, 0, X11Connection::rootWindow(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&withdrawn));
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY:
+        // Mapped once more, the window is the window manager's to take in as
+        // for any show (a map of a window it has taken in already is nothing).
+        if (hidden_() || !isWithdrawal(window_, reinterpret_cast<const xcb_property_notify_event_t*>(event))) return false;
+        xcb_map_window(c, window_);
+        break;
+    default: return false;
+    }
     xcb_flush(c);
     return false;
 }

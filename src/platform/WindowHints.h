@@ -35,17 +35,26 @@ public:
     static bool clearTransientFor(quint32 window);
 };
 
-// Withdraws `window` again each time the window manager maps it while
-// `hidden()` says it is hidden. A window shown and hidden at once, before the
-// window manager took it in, is mapped by some window managers all the same
-// (xfwm4): it then stays on the screen, unseen, a window a click on our other
-// windows can give the keyboard to. Does nothing without X11.
-class StrayMapGuard final : public QAbstractNativeEventFilter {
+// Keeps `window` on the screen or off it as `hidden()` says, whatever the
+// window manager makes of a show and a hide that come close together:
+// - Mapped by the window manager while hidden, it is withdrawn again. A
+//   window shown and hidden at once, before the window manager took it in, is
+//   mapped by some window managers all the same (xfwm4): it then stays on the
+//   screen, unseen, a window a click on our other windows can give the
+//   keyboard to.
+// - Withdrawn by the window manager while shown, it asks to be mapped again.
+//   A hide that comes while the window manager is still taking the window in
+//   (openbox lets go of the server before it maps the window) leaves it a
+//   notice of the withdrawal that it reads only after it has mapped the
+//   window; the next show's map finds the window mapped and asks it for
+//   nothing, and the notice then withdraws the window that was meant to show.
+// Does nothing without X11.
+class MapStateGuard final : public QAbstractNativeEventFilter {
 public:
-    StrayMapGuard(quint32 window, std::function<bool()> hidden);
-    ~StrayMapGuard() override;
-    StrayMapGuard(const StrayMapGuard&) = delete;
-    StrayMapGuard& operator=(const StrayMapGuard&) = delete;
+    MapStateGuard(quint32 window, std::function<bool()> hidden);
+    ~MapStateGuard() override;
+    MapStateGuard(const MapStateGuard&) = delete;
+    MapStateGuard& operator=(const MapStateGuard&) = delete;
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 

@@ -5,7 +5,9 @@
 // it; without a compositor only the slab and the pill are drawn; a panel's
 // first frame is on the screen as its window maps; both stay on every
 // desktop; readying the panel shows nothing, and a press during it shows the
-// panel in its window; a closed panel's views are let go at rest.
+// panel in its window; a panel the window manager withdraws while it shows is
+// mapped again; a closed panel's views are let go at rest.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QBackingStore>
 #include <QDeadlineTimer>
@@ -129,19 +131,33 @@ TEST(OverlayX11, CancelGivesTheKeyboardBackToTheTarget) {
 
 namespace {
 
-// What the X server and the window manager make of a window, for a failure's
-// message: its map state, its WM_STATE and whether it still sits in a frame.
-std::string serverState(quint32 window) {
-    auto* c = platform::X11Connection::connection();
-    const xcb_atom_t wmState = platform::X11Connection::atom("WM_STATE");
-    const auto state = platform::X11Connection::cardinal(window, wmState, wmState);
-    platform::XcbReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    platform::XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-    return "map state " + std::to_string(attributes ? attributes->map_state : -1) + ", WM_STATE " +
-           (state ? std::to_string(*state) : std::string("none")) + ", " +
-           (tree && tree->parent == tree->root ? "a child of the root" : "in a frame");
-}
+// What the X server and the window manager make of a window: its map state,
+// its WM_STATE and whether it still sits in a frame.
+struct ServerState {
+    int mapState = -1;
+    std::optional<quint32> wmState;
+    bool inFrame = false;
+
+    explicit ServerState(quint32 window) {
+        auto* c = platform::X11Connection::connection();
+        const xcb_atom_t atom = platform::X11Connection::atom("WM_STATE");
+        wmState = platform::X11Connection::cardinal(window, atom, atom);
+        platform::XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        platform::XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (attributes) mapState = attributes->map_state;
+        inFrame = tree && tree->parent != tree->root;
+    }
+    // On the screen in the window manager's frame, in the normal state.
+    bool managed() const { return mapState == XCB_MAP_STATE_VIEWABLE && wmState == std::optional<quint32>(1) && inFrame; }
+    std::string text() const {
+        return "map state " + std::to_string(mapState) + ", WM_STATE " + (wmState ? std::to_string(*wmState) : std::string("none")) +
+               ", " + (inFrame ? "in a frame" : "a child of the root");
+    }
+};
+
+// For a failure's message.
+std::string serverState(quint32 window) { return ServerState(window).text(); }
 
 // The bounding shape of a window each time it is shown or hidden.
 class ShapeAtShowAndHide : public QObject {
@@ -261,6 +277,41 @@ void sendDeleteWindow(quint32 window) {
     xcb_flush(c);
 }
 
+// The notice Qt leaves the window manager as it hides a window (ICCCM
+// 4.1.4): a synthetic UnmapNotify to the root.
+void sendWithdrawalNotice(quint32 window) {
+    auto* c = platform::X11Connection::connection();
+    xcb_unmap_notify_event_t notice{};
+    notice.response_type = XCB_UNMAP_NOTIFY;
+    notice.event = platform::X11Connection::rootWindow();
+    notice.window = window;
+    xcb_send_event(c, 0, notice.event, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&notice));
+    xcb_flush(c);
+}
+
+// The map ('m') and unmap ('u') notices the X server itself sent for one of
+// our windows (not synthetic ones), in the order they came.
+class MapNotices : public QAbstractNativeEventFilter {
+public:
+    explicit MapNotices(quint32 window) : window_(window) { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~MapNotices() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    std::string seen;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (event->response_type == XCB_MAP_NOTIFY && reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == window_)
+            seen += 'm';
+        if (event->response_type == XCB_UNMAP_NOTIFY && reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == window_)
+            seen += 'u';
+        return false;
+    }
+
+private:
+    quint32 window_;
+};
+
 struct OverlayOnDesktop {
     OverlayWindowController controller;
     int cancels = 0;
@@ -339,6 +390,26 @@ TEST(OverlayX11, FortyShowsOpenWherePlacedAndOnlyAHandleDragIsTheUsersPosition) 
     overlay.show();
     EXPECT_TRUE(test::waitUntil([&] { return test::serverPosition(overlay.window()) == dragged; }));
     EXPECT_EQ(platform::WindowHints::hasUserPosition(overlay.window()), std::optional<bool>(true));
+    overlay.controller.hideOverlay();
+}
+
+// A hide that comes while the window manager is still taking the panel in
+// leaves it a withdrawal notice that a busy openbox reads only after it has
+// mapped the panel for the next show, whose own map then asked it for
+// nothing: it withdraws the panel that is showing. The panel asks to be
+// mapped again and is back on the screen.
+TEST(OverlayX11, APanelTheWindowManagerWithdrawsLateIsShownAgain) {
+    OverlayOnDesktop overlay;
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.controller.panel(), 20000));
+    const quint32 window = overlay.window();
+    ASSERT_TRUE(test::waitUntil([&] { return ServerState(window).managed(); })) << serverState(window);
+    MapNotices notices(window);
+    sendWithdrawalNotice(window);
+    EXPECT_TRUE(test::waitUntil([&] { return notices.seen == "um"; })) << "notices " << notices.seen << ", " << serverState(window);
+    EXPECT_TRUE(test::waitUntil([&] { return ServerState(window).managed() && overlay.controller.panel()->windowHandle()->isExposed(); }))
+        << serverState(window);
+    EXPECT_TRUE(overlay.controller.isShown());
     overlay.controller.hideOverlay();
 }
 
