@@ -321,7 +321,13 @@ struct OverlayOnDesktop {
         // Qt takes a window that shows again before its focus-out has settled
         // (a few tenths of a second) for one that never lost the keyboard, and
         // leaves it inactive; a person's next capture comes later than that.
-        test::waitUntil([&] { return QGuiApplication::focusWindow() != controller.panel()->windowHandle(); }, 2000);
+        // Qt also counts a hidden window exposed until it hears that the X
+        // server unmapped it: a panel shown again before then passes for
+        // exposed at once, before the window manager has taken this show in.
+        if (const QWindow* window = controller.panel()->windowHandle()) {
+            test::waitUntil([&] { return QGuiApplication::focusWindow() != window; }, 2000);
+            test::waitUntil([&] { return !window->isExposed(); });
+        }
         controller.showOverlay(
             new OverlayViewModel(QStringLiteral("text")), [](const QString&) {},
             [this] {
