@@ -125,7 +125,7 @@ QCoro::Task<SelectionRead> Clipboard::read() const {
     if (auto* selection = dataControl(kind_)) co_return co_await selection->read();
     auto* owner = SelectionOwner::instance();
     if (!owner || qtOwns(kind_)) {
-        SelectionRead fromQtClipboard{fromQt(kind_), true};
+        SelectionRead fromQtClipboard{fromQt(kind_), true, {}};
         co_return fromQtClipboard;
     }
     co_return co_await owner->read(name());
