@@ -1,6 +1,7 @@
 #include "core/HttpSession.h"
 #include "core/Task.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -92,8 +93,21 @@ QString TransportError::description() const {
 }
 
 HttpSession& HttpSession::shared() {
-    static auto* session = new HttpSession;
+    static auto* session = [] {
+        auto* made = new HttpSession;
+        // Qt runs the connections on a thread of its own. It has to stop while
+        // the application object is still whole: a late socket event there (a
+        // server closing a kept-alive connection) would otherwise reach an
+        // application half torn down and crash the quitting process.
+        qAddPostRoutine([] { shared().close(); });
+        return made;
+    }();
     return *session;
+}
+
+void HttpSession::close() {
+    delete manager_;
+    manager_ = nullptr;
 }
 
 HttpSession::HttpSession() : manager_(new QNetworkAccessManager) {
@@ -105,6 +119,9 @@ HttpSession::~HttpSession() { delete manager_; }
 
 QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
     if (request.cancel.isCancelled())
+        co_return std::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError, {}});
+
+    if (!manager_)
         co_return std::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError, {}});
 
     QNetworkRequest req(request.url);

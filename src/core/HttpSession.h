@@ -77,6 +77,9 @@ public:
     ~HttpSession();
 
     QCoro::Task<HttpResult> send(HttpRequest request);
+    // Ends every connection; what is sent afterwards ends as cancelled. Done
+    // once as the application quits.
+    void close();
 
     QNetworkAccessManager& manager() { return *manager_; }
     void setMaxBodyBytes(qint64 bytes) { maxBodyBytes_ = bytes; }

@@ -1,3 +1,4 @@
+#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -237,4 +238,15 @@ TEST(HttpSessionTest, AnswersThatDoNotEndCleanlyAreTransportErrors) {
     const auto whole = test::await(HttpSession::shared().send(req));
     ASSERT_TRUE(whole.has_value());
     EXPECT_EQ(whole->body, QByteArray::fromStdString(complete));
+}
+
+// A quitting app whose network thread outlives the application object can
+// crash on its way out when a kept-alive connection closes late.
+TEST(HttpSessionTest, QuittingStopsTheNetworkThreadWhileTheApplicationIsWhole) {
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral(QUILLORY_HTTP_QUIT_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAll().toStdString();
 }
