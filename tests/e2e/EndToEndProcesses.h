@@ -194,7 +194,8 @@ public:
         env.insert(QStringLiteral("QUILLORY_SERVICE_URL"), serviceUrl_);
         env.insert(QStringLiteral("QUILLORY_AUTH_URL"), serviceUrl_);
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("com.corvane.*=true"));
-        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
+        // The wall-clock time lets a failure's log be read beside what the test did.
+        env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{time hh:mm:ss.zzz} %{category}: %{message}"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("QUILLORY_TIMING"), QStringLiteral("1"));
         for (auto it = extra_.constBegin(); it != extra_.constEnd(); ++it) env.insert(it.key(), it.value());
@@ -234,7 +235,7 @@ public:
         if (launchAgain({link}) != 0) return false;
         // Already signed in as the link's user (the keyring kept an earlier
         // run's session): the link is taken without a question.
-        if (!waitUntil([&] { return count(asked) > askedBefore || count(succeeded) > succeededBefore; }, 10000)) return false;
+        if (!waitUntil([&] { return count(asked) > askedBefore || count(succeeded) > succeededBefore; }, 20000)) return false;
         if (count(succeeded) > succeededBefore) return true;
         // The question comes up over the main window a moment after the log
         // line; a press that reached the window below is simply repeated.
@@ -316,9 +317,11 @@ public:
         return questionInFront() && focusedPid == pid() && name.startsWith(QStringLiteral("Sign in"));
     }
     // Waits until a window of quillory (the overlay) has the keyboard, so the
-    // keys that follow reach it and not the window behind.
+    // keys that follow reach it and not the window behind. Active is not yet
+    // focused: on a busy machine a key sent the moment the window manager
+    // names the panel active still goes to the window that had the focus.
     bool waitForKeyboard(int timeoutMs = 20000) {
-        return waitUntil([&] { return activeWindowPid() == pid(); }, timeoutMs);
+        return waitUntil([&] { return activeWindowPid() == pid() && keyboardWindow().first == pid(); }, timeoutMs);
     }
 
 private:

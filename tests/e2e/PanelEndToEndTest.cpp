@@ -172,7 +172,8 @@ TEST(PanelEndToEnd, EveryPanelOpensWherePlacedForCachedAndFreshAnswers) {
                                          << "): " << misplaced.join(QStringLiteral("; ")).toStdString();
         const int cancels = app.count(QStringLiteral("Cancel/Esc pressed"));
         pressKeys(QStringLiteral("Escape"));
-        ASSERT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1));
+        ASSERT_TRUE(app.waitForLog(QStringLiteral("Cancel/Esc pressed"), 20000, cancels + 1))
+            << "the keyboard is with " << keyboardWindow().second.toStdString() << "\n" << app.log().toStdString();
     }
     EXPECT_EQ(cached, 20);
     EXPECT_EQ(fresh, 20);
