@@ -1,11 +1,13 @@
 // A process that uses the network session and quits: run by HttpSessionTest.
-// After its application object is gone it lists the threads still running
-// and exits 1 when Qt's network thread is among them.
+// Once its application object is gone, Qt's network thread must end; the
+// probe exits 1 when it still runs.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "FixtureService.h"
 #include "QtTestSupport.h"
@@ -26,14 +28,24 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    int network = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        if (!comm.open(QIODevice::ReadOnly)) continue;
-        const QByteArray name = comm.readAll().trimmed();
-        std::printf("thread %s\n", name.constData());
-        if (name.startsWith("QNetworkAccess")) ++network;
-    }
-    return network == 0 ? 0 : 1;
+    // A thread whose event loop has ended still shows for a moment while it
+    // exits; one nobody stopped stays.
+    QByteArrayList threads;
+    const auto networkThreads = [&threads] {
+        threads.clear();
+        int network = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+            if (!comm.open(QIODevice::ReadOnly)) continue;
+            threads << comm.readAll().trimmed();
+            if (threads.last().startsWith("QNetworkAccess")) ++network;
+        }
+        return network;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (networkThreads() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (networkThreads() == 0) return 0;
+    std::printf("threads still running: %s\n", threads.join(", ").constData());
+    return 1;
 }
