@@ -98,6 +98,9 @@ TEST_F(OverlayAccessibleTree, BackAndWhatChangedAnswerTheirMnemonics) {
         if (b->text().contains(QStringLiteral("What changed"))) disclosure = b;
     ASSERT_NE(disclosure, nullptr);
     QSignalSpy opened(disclosure, &QAbstractButton::clicked);
+    // A mnemonic belongs to the window with the focus: the keys wait for the
+    // window manager to hand the panel the focus, as a person's would.
+    ASSERT_TRUE(waitUntil([&] { return view()->window()->isActiveWindow(); }, 20000)) << "the panel never got the focus";
     QTest::keyClick(view()->window(), Qt::Key_W, Qt::AltModifier);
     EXPECT_TRUE(waitUntil([&] { return opened.count() == 1; })) << "Alt+W opens what changed";
 
