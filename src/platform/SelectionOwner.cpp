@@ -216,13 +216,18 @@ void SelectionOwner::disown(const QByteArray& selection) {
 }
 
 template <typename Match>
-xcb_generic_event_t* SelectionOwner::waitFor(Match match, double deadline) {
+xcb_generic_event_t* SelectionOwner::waitFor(Match match, double deadline, const std::function<bool()>& settled,
+                                             bool* settledOut) {
     xcb_flush(c_);
     for (;;) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
             if (match(event)) return event;
             handle(event);
             std::free(event);
+            if (settled && settled()) {
+                if (settledOut) *settledOut = true;
+                return nullptr;
+            }
         }
         if (xcb_connection_has_error(c_)) return nullptr;
         const double left = deadline - now();
@@ -593,16 +598,27 @@ void SelectionOwner::serve(const xcb_selection_request_event_t* request) {
                 const int count = xcb_get_property_value_length(pairs.get()) / 4;
                 std::vector<xcb_atom_t> list(count);
                 std::memcpy(list.data(), xcb_get_property_value(pairs.get()), size_t(count) * 4);
-                for (int i = 0; i + 1 < count; i += 2)
-                    if (list[i + 1] == XCB_ATOM_NONE ||
-                        !writeTarget(request->requestor, list[i + 1], owned->second, list[i], &fetched))
+                for (int i = 0; i + 1 < count; i += 2) {
+                    bool data = false;
+                    if (list[i + 1] == XCB_ATOM_NONE || !writeTarget(request->requestor, list[i + 1], owned->second, list[i], &data))
                         list[i + 1] = XCB_ATOM_NONE;
+                    else if (data)
+                        owned->second.readBy[request->requestor].insert(list[i]);
+                    else if (list[i] == atom("TARGETS"))
+                        owned->second.readBy[request->requestor].clear();
+                    fetched = fetched || data;
+                }
                 xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request->requestor, property, pairs->type, 32,
                                     uint32_t(count), list.data());
                 notify.property = property;
             }
         } else if (writeTarget(request->requestor, property, owned->second, request->target, &fetched)) {
             notify.property = property;
+            // A list of targets read starts a new round of reads.
+            if (fetched)
+                owned->second.readBy[request->requestor].insert(request->target);
+            else if (request->target == atom("TARGETS"))
+                owned->second.readBy[request->requestor].clear();
         }
     }
     xcb_send_event(c_, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
@@ -614,7 +630,30 @@ bool SelectionOwner::handOffToClipboardManager(double timeoutSeconds) {
     const xcb_atom_t clipboard = atom("CLIPBOARD");
     auto owned = owned_.find(clipboard);
     if (owned == owned_.end() || owner("CLIPBOARD") != window_) return false;
-    if (owner("CLIPBOARD_MANAGER") == XCB_WINDOW_NONE) return false;
+    const xcb_window_t managerWindow = owner("CLIPBOARD_MANAGER");
+    if (managerWindow == XCB_WINDOW_NONE) return false;
+    // Whether the manager's program has read every data target, since it last
+    // read the list of targets (a manager may read a target for a look of its
+    // own, then read the list and every target to keep them). Some managers
+    // (xfce4-clipman) copy the clipboard whenever it changes and put it back
+    // once its owner is gone, but never answer the request: waiting for that
+    // answer would only hold the quitting app on the screen.
+    std::map<xcb_window_t, bool> ofManager;
+    const auto managerHasAll = [&] {
+        auto held = owned_.find(clipboard);
+        if (held == owned_.end()) return false;
+        std::set<xcb_atom_t> read;
+        for (const auto& [requestor, targets] : held->second.readBy) {
+            auto known = ofManager.find(requestor);
+            if (known == ofManager.end()) known = ofManager.emplace(requestor, sameProcess(requestor, managerWindow)).first;
+            if (known->second) read.insert(targets.begin(), targets.end());
+        }
+        // (A target sent in pieces is still under way.)
+        return !held->second.contents.empty() && transfers_.empty() &&
+               std::all_of(held->second.contents.begin(), held->second.contents.end(),
+                           [&](const SelectionTarget& t) { return read.count(atom(t.target)) != 0; });
+    };
+    if (managerHasAll()) return true;
     std::vector<xcb_atom_t> targets;
     for (const auto& t : owned->second.contents) targets.push_back(atom(t.target));
     const xcb_atom_t property = atom("_QUILLORY_SAVE_TARGETS");
@@ -624,13 +663,15 @@ bool SelectionOwner::handOffToClipboardManager(double timeoutSeconds) {
                         targets.data());
     xcb_convert_selection(c_, window_, manager, save, property, XCB_CURRENT_TIME);
     // The manager fetches our targets now (served while we wait), then answers.
+    bool readAll = false;
     xcb_generic_event_t* event = waitFor(
         [&](xcb_generic_event_t* e) {
             if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
             auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
             return n->requestor == window_ && n->selection == manager && n->target == save;
         },
-        now() + timeoutSeconds);
+        now() + timeoutSeconds, managerHasAll, &readAll);
+    if (readAll) return true;
     if (!event) return false;
     const bool saved = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property != XCB_ATOM_NONE;
     std::free(event);

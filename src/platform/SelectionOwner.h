@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <functional>
+#include <set>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -83,6 +85,8 @@ public:
 
     // When we own CLIPBOARD and a clipboard manager runs, asks it to save our
     // targets and serves its requests until it answers; true when it saved them.
+    // A manager that has read every data target (some copy the clipboard as
+    // it changes and never answer the request) has them too.
     bool handOffToClipboardManager(double timeoutSeconds = 3.0);
 
     // Data larger than this goes out in INCR pieces of this size.
@@ -102,6 +106,9 @@ private:
         SelectionContents contents;
         xcb_timestamp_t time = 0;
         std::vector<QByteArray> listed;
+        // The data targets each requestor window has read of this ownership
+        // since it last read the list of targets.
+        std::map<xcb_window_t, std::set<xcb_atom_t>> readBy;
     };
     const Owned* ownedSelection(const QByteArray& selection) const;
     std::vector<QByteArray> targetNames(const Owned& owned) const;
@@ -127,8 +134,11 @@ private:
                      bool* dataTarget);
     void continueTransfer(xcb_window_t window, xcb_atom_t property);
     // Waits for an event matching `match`, handling every other event meanwhile.
+    // With `settled`, also ends (returning null) once it holds after an event
+    // was handled; `settledOut` then tells the two ends apart.
     template <typename Match>
-    xcb_generic_event_t* waitFor(Match match, double deadline);
+    xcb_generic_event_t* waitFor(Match match, double deadline, const std::function<bool()>& settled = {},
+                                 bool* settledOut = nullptr);
     struct Conversion;
     struct Converted {
         std::optional<SelectionTarget> data;

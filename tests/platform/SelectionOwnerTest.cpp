@@ -164,6 +164,45 @@ TEST_F(SelectionOwnerTest, OffersTheTargetsAnotherOwnerListedAsItListedThem) {
     owner->disown("CLIPBOARD");
 }
 
+// On quitting, what we own goes to the clipboard manager. One that answers
+// the request has it; so has one that copies every target and never
+// answers (xfce4-clipman), which the app must not wait out; one that
+// ignores the request has nothing.
+TEST_F(SelectionOwnerTest, TheClipboardManagerHasOurTargetsOnceItAnsweredOrReadThemAll) {
+    const SelectionTarget text{"UTF8_STRING", "UTF8_STRING", 8, QByteArray("kept")};
+    const SelectionTarget html{"text/html", "text/html", 8, QByteArray("<b>kept</b>")};
+    const struct {
+        const char* mode;
+        double timeoutSeconds;
+        bool handedOver;
+        const char* said;
+    } cases[] = {
+        {"answers", 20.0, true, "saved 2"},
+        {"copies", 20.0, true, "saved 2"},
+        {"ignores", 1.0, false, "ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QProcess manager;
+        manager.start(QStringLiteral(QUILLORY_CLIP_MANAGER_PATH), {QString::fromLatin1(c.mode)});
+        QByteArray said;
+        const auto hears = [&](const char* line) {
+            return test::waitUntil([&] {
+                said += manager.readAllStandardOutput();
+                return said.contains(line);
+            }, 10000);
+        };
+        ASSERT_TRUE(hears("ready"));
+        ASSERT_TRUE(owner->own("CLIPBOARD", {text, html}));
+        EXPECT_EQ(owner->handOffToClipboardManager(c.timeoutSeconds), c.handedOver);
+        // As the app quits then: nothing more is served.
+        owner->disown("CLIPBOARD");
+        EXPECT_TRUE(hears(c.said)) << said.toStdString();
+        manager.kill();
+        manager.waitForFinished(5000);
+    }
+}
+
 TEST_F(SelectionOwnerTest, EveryOwnerChangeMovesTheCounterEvenInTheSameMillisecond) {
     auto& clipboard = platform::Clipboard::instance();
     for (int i = 0; i < 5; ++i) {

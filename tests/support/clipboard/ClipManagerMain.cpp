@@ -3,11 +3,15 @@
 // owner's targets (the ones the request lists, else all of them), answers,
 // and takes the clipboard over once its owner is gone, serving the saved
 // targets. Prints "ready", "saved N" and "took over".
+// Run as "copies", it fetches the targets but never answers, as
+// xfce4-clipman does (a first look at one target, then all of them); as
+// "ignores", it does nothing with the request.
 #include "XcbSelection.h"
 
 #include <poll.h>
 
 #include <cstdio>
+#include <string>
 
 using namespace corvane::test::xsel;
 
@@ -65,7 +69,8 @@ xcb_window_t clipboardOwner() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "answers";
     c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 2;
     window = makeWindow(c);
@@ -78,8 +83,19 @@ int main() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
                 auto* r = reinterpret_cast<xcb_selection_request_event_t*>(event);
-                if (r->selection == atom(c, "CLIPBOARD_MANAGER") && r->target == atom(c, "SAVE_TARGETS")) {
+                if (r->selection == atom(c, "CLIPBOARD_MANAGER") && r->target == atom(c, "SAVE_TARGETS") && mode == "ignores") {
+                    std::printf("ignored\n");
+                    std::fflush(stdout);
+                } else if (r->selection == atom(c, "CLIPBOARD_MANAGER") && r->target == atom(c, "SAVE_TARGETS")) {
                     std::vector<xcb_atom_t> wanted = r->property ? atomsIn(r->requestor, r->property) : std::vector<xcb_atom_t>{};
+                    if (mode == "copies" && !wanted.empty()) {
+                        // As xfce4-clipman: a look at the list and at one
+                        // target first, then the list and every target again.
+                        Target look;
+                        fetch(atom(c, "TARGETS"), &look);
+                        fetch(wanted.back(), &look);
+                        fetch(atom(c, "TARGETS"), &look);
+                    }
                     if (wanted.empty()) {
                         Target list;
                         if (fetch(atom(c, "TARGETS"), &list) && list.format == 32) {
@@ -94,7 +110,7 @@ int main() {
                         Target t;
                         if (fetch(target, &t)) saved.push_back(t);
                     }
-                    notify(c, r, r->property ? r->property : r->target);
+                    if (mode != "copies") notify(c, r, r->property ? r->property : r->target);
                     std::printf("saved %zu\n", saved.size());
                     std::fflush(stdout);
                 } else {
