@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <atspi/atspi.h>
@@ -54,6 +55,41 @@ StoredSession signedInSession() {
 }
 
 bool onGnome() { return qgetenv("QUILLORY_WAYLAND_SESSION") == "gnome"; }
+
+// Writes quillory's keybinding to GNOME's settings, as the app does when the
+// person sets its shortcut, and waits until GNOME Shell holds the keys: the
+// media-keys service hears of the change and asks the shell to grab them, a
+// moment later on a busy machine. A press before that reaches the window in
+// front. (Watched on the session bus: the request naming the keys, and the
+// shell's answer to it.)
+bool writeKeybindingAndWaitForTheGrab(const platform::gnome_keybinding::Entry& entry) {
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--session"),
+                                                   QStringLiteral("type='method_call',interface='org.gnome.Shell',member='GrabAccelerators'"),
+                                                   QStringLiteral("type='method_return'")});
+    QByteArray seen;
+    const auto read = [&] {
+        monitor.waitForReadyRead(50);
+        seen += monitor.readAllStandardOutput();
+    };
+    // Listening once it has given up its own name on the bus.
+    if (!waitUntil([&] { read(); return seen.contains("NameLost"); }, 10000)) return false;
+    if (!platform::gnome_keybinding::write(entry)) return false;
+    const QByteArray keys = "string \"" + entry.binding.toUtf8() + "\"";
+    const bool grabbed = waitUntil([&] {
+        read();
+        const qsizetype named = seen.indexOf(keys);
+        if (named < 0) return false;
+        const qsizetype call = seen.lastIndexOf("member=GrabAccelerators", named);
+        const qsizetype serialAt = seen.lastIndexOf(" serial=", call);
+        if (call < 0 || serialAt < 0) return false;
+        const QByteArray serial = seen.mid(serialAt + 8, seen.indexOf(' ', serialAt + 8) - serialAt - 8);
+        return seen.indexOf("reply_serial=" + serial + "\n", named) >= 0;
+    }, 30000);
+    monitor.kill();
+    monitor.waitForFinished(2000);
+    return grabbed;
+}
 
 // GNOME Shell takes screenshots only for its own tools, which it knows by the
 // name they hold on the session bus.
@@ -205,12 +241,16 @@ void WaylandRoad::startSignedInApp(const QString& logName) {
     ASSERT_TRUE(fixture_.start());
     ASSERT_TRUE(QCoro::waitFor(SessionKeychain::standard().save(signedInSession())))
         << "the session's keyring did not keep the signed-in session";
-    if (onGnome()) {
+    // Once in the session, as a person sets the shortcut once.
+    static bool keybindingWritten = false;
+    if (onGnome() && !keybindingWritten) {
         // The keybinding quillory wrote to GNOME's settings when the person
         // set its shortcut, running the forwarder installed beside it.
         const QString forwarder = QFileInfo(QStringLiteral(QUILLORY_APP_PATH)).absolutePath() + QStringLiteral("/quillory-capture");
-        ASSERT_TRUE(platform::gnome_keybinding::write(
-            {QStringLiteral("Quillory"), platform::shellQuoted(forwarder), QStringLiteral("<Control><Alt>space")}));
+        ASSERT_TRUE(writeKeybindingAndWaitForTheGrab(
+            {QStringLiteral("Quillory"), platform::shellQuoted(forwarder), QStringLiteral("<Control><Alt>space")}))
+            << "GNOME Shell never took the shortcut";
+        keybindingWritten = true;
     }
 
     app_ = std::make_unique<QuilloryProcess>(dir_.path() + QStringLiteral("/app"), fixture_.baseUrl());
