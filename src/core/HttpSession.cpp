@@ -118,10 +118,8 @@ HttpSession::HttpSession() : manager_(new QNetworkAccessManager) {
 HttpSession::~HttpSession() { delete manager_; }
 
 QCoro::Task<HttpResult> HttpSession::send(HttpRequest request) {
-    if (request.cancel.isCancelled())
-        co_return std::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError, {}});
-
-    if (!manager_)
+    // (After close() nothing is sent either.)
+    if (request.cancel.isCancelled() || !manager_)
         co_return std::unexpected(TransportError{TransportError::Kind::Cancelled, QNetworkReply::OperationCanceledError, {}});
 
     QNetworkRequest req(request.url);

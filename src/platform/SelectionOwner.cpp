@@ -197,7 +197,7 @@ xcb_timestamp_t SelectionOwner::serverTime() {
 bool SelectionOwner::own(const QByteArray& selection, SelectionContents contents, std::vector<QByteArray> listed) {
     const xcb_atom_t sel = atom(selection);
     const xcb_timestamp_t time = serverTime();
-    owned_[sel] = Owned{std::move(contents), time, std::move(listed)};
+    owned_[sel] = Owned{std::move(contents), time, std::move(listed), {}};
     xcb_set_selection_owner(c_, window_, sel, time);
     const bool ok = owner(selection) == window_;
     if (!ok) owned_.erase(sel);
@@ -586,6 +586,14 @@ void SelectionOwner::serve(const xcb_selection_request_event_t* request) {
 
     bool fetched = false;
     auto owned = owned_.find(request->selection);
+    // What each requestor has read of this ownership: a list of targets read
+    // starts a new round of reads.
+    const auto noteRead = [&](xcb_atom_t target, bool data) {
+        if (data)
+            owned->second.readBy[request->requestor].insert(target);
+        else if (target == atom("TARGETS"))
+            owned->second.readBy[request->requestor].clear();
+    };
     // Obsolete clients name no property: the target is the property then.
     const xcb_atom_t property = request->property == XCB_ATOM_NONE ? request->target : request->property;
     // The request's time is not checked against our ownership: toolkits send
@@ -602,10 +610,8 @@ void SelectionOwner::serve(const xcb_selection_request_event_t* request) {
                     bool data = false;
                     if (list[i + 1] == XCB_ATOM_NONE || !writeTarget(request->requestor, list[i + 1], owned->second, list[i], &data))
                         list[i + 1] = XCB_ATOM_NONE;
-                    else if (data)
-                        owned->second.readBy[request->requestor].insert(list[i]);
-                    else if (list[i] == atom("TARGETS"))
-                        owned->second.readBy[request->requestor].clear();
+                    else
+                        noteRead(list[i], data);
                     fetched = fetched || data;
                 }
                 xcb_change_property(c_, XCB_PROP_MODE_REPLACE, request->requestor, property, pairs->type, 32,
@@ -614,11 +620,7 @@ void SelectionOwner::serve(const xcb_selection_request_event_t* request) {
             }
         } else if (writeTarget(request->requestor, property, owned->second, request->target, &fetched)) {
             notify.property = property;
-            // A list of targets read starts a new round of reads.
-            if (fetched)
-                owned->second.readBy[request->requestor].insert(request->target);
-            else if (request->target == atom("TARGETS"))
-                owned->second.readBy[request->requestor].clear();
+            noteRead(request->target, fetched);
         }
     }
     xcb_send_event(c_, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
